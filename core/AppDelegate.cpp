@@ -1,0 +1,128 @@
+#include "core/AppDelegate.h"
+
+#include "core/BaseViewController.h"
+#include "core/BaseWindow.h"
+#include "platform/NotificationCenter.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QScreen>
+#include <QThread>
+#include <QTimer>
+#include <QWindowStateChangeEvent>
+#include <cstdio>
+
+AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {}
+
+AppDelegate::~AppDelegate() {
+    if (m_refreshThread) {
+        m_refreshThread->quit();
+        m_refreshThread->wait();
+        delete m_refreshThread;
+    }
+    qApp->removeEventFilter(this);
+    delete m_window;
+}
+
+void AppDelegate::applicationWillFinishLaunching() {
+    m_window = new BaseWindow;
+    m_window->setObjectName(QStringLiteral("mainWindow"));
+    m_window->setWindowTitle(QStringLiteral("Dolmesk"));
+    m_window->resize(kMainWindowSize);
+    m_window->setAutoFillBackground(true);
+    QPalette palette = m_window->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    m_window->setPalette(palette);
+
+    m_loginVC = new BaseViewController(this);
+    QWidget* loginView = m_loginVC->view();
+    loginView->setParent(m_window);
+    loginView->setGeometry(m_window->rect());
+
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        m_window->move(available.center() - QPoint(m_window->width() / 2, m_window->height() / 2));
+    }
+}
+
+void AppDelegate::applicationDidFinishLaunching() {
+    qApp->installEventFilter(this);
+    refreshMySchedule();
+}
+
+void AppDelegate::close() {
+    QCoreApplication::quit();
+}
+
+void AppDelegate::refreshMySchedule() {
+    if (m_refreshThread) {
+        return;
+    }
+    m_refreshThread = new QThread;
+    m_refreshThread->setObjectName(QStringLiteral("refreshMyschedule"));
+    auto* timer = new QTimer;
+    timer->setInterval(m_refreshIntervalMs);
+    timer->moveToThread(m_refreshThread);
+    connect(m_refreshThread, &QThread::started, timer, qOverload<>(&QTimer::start));
+    connect(m_refreshThread, &QThread::finished, timer, &QObject::deleteLater);
+    // The tick runs on the refresh thread and waits there until the GUI thread has posted.
+    connect(timer, &QTimer::timeout, timer, [] {
+        NotificationCenter::defaultCenter()->postNotificationNameAndWait(QStringLiteral("refreshMyschedule"));
+    });
+    m_refreshThread->start();
+}
+
+void AppDelegate::refresh() {
+    NotificationCenter::defaultCenter()->postNotificationNameAndWait(QStringLiteral("refreshMyschedule"));
+}
+
+void AppDelegate::windowDidResize(QWidget*) {
+    const QVariantMap info{{QStringLiteral("a"), QStringLiteral("123")}};
+    NotificationCenter::defaultCenter()->postNotificationName(QStringLiteral("changeWindow1"), nullptr, info);
+    QTimer::singleShot(10, this, [info] {
+        NotificationCenter::defaultCenter()->postNotificationName(QStringLiteral("changeWindow"), nullptr, info);
+    });
+}
+
+void AppDelegate::willEnterFull(QWidget*) {
+    if (m_window) {
+        std::printf("%.2f===%.2f\n", double(m_window->frameGeometry().width()),
+                    double(m_window->frameGeometry().height()));
+        std::fflush(stdout);
+    }
+    NotificationCenter::defaultCenter()->postNotificationName(
+        QStringLiteral("changeWindow"), nullptr, QVariantMap{{QStringLiteral("a"), QStringLiteral("666")}});
+}
+
+bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_window && event->type() == QEvent::Close) {
+        // The main window's close button quits the application.
+        QTimer::singleShot(0, this, &AppDelegate::close);
+        return false;
+    }
+    if (!watched->isWidgetType()) {
+        return false;
+    }
+    auto* widget = static_cast<QWidget*>(watched);
+    if (!widget->isWindow() || widget->windowType() == Qt::ToolTip || widget->windowType() == Qt::Popup) {
+        return false;
+    }
+    switch (event->type()) {
+    case QEvent::Resize:
+        windowDidResize(widget);
+        break;
+    case QEvent::WindowStateChange: {
+        auto* change = static_cast<QWindowStateChangeEvent*>(event);
+        if (widget->isFullScreen() && !(change->oldState() & Qt::WindowFullScreen)) {
+            willEnterFull(widget);
+        }
+        break;
+    }
+    case QEvent::Close:
+        windowWillClose(widget);
+        break;
+    default:
+        break;
+    }
+    return false;
+}

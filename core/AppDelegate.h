@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include "core/BaseWindow.h"
+
+#include <QWidget>
+
+class BaseViewController;
+class QThread;
+
+// Start-up: the main window with the sign-in view, the window notifications ("changeWindow1" at
+// once and "changeWindow" 10 ms after any window is resized, "changeWindow" when one enters full
+// screen), the main window's close button quitting, and the thread that posts "refreshMyschedule"
+// every 600 s.
+class AppDelegate : public QObject {
+    Q_OBJECT
+public:
+    explicit AppDelegate(QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    QWidget* window() const { return m_window; }
+    BaseViewController* loginVC() const { return m_loginVC; }
+
+    void applicationWillFinishLaunching();
+    void applicationDidFinishLaunching();
+    void applicationWillTerminate() {}
+
+    // Quits the application.
+    void close();
+    // Starts the refresh thread, once per delegate.
+    void refreshMySchedule();
+    void refresh();
+    void windowDidResize(QWidget* window);
+    void willEnterFull(QWidget* window);
+    void windowWillClose(QWidget*) {}
+
+    static constexpr int kRefreshIntervalMs = 600 * 1000;
+    // The refresh period; only tests change it, before the launch finishes.
+    void setRefreshIntervalMs(int ms) { m_refreshIntervalMs = ms; }
+
+    static constexpr QSize kMainWindowSize{1000, 640};
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    BaseWindow* m_window = nullptr;
+    BaseViewController* m_loginVC = nullptr;
+    QThread* m_refreshThread = nullptr;
+    int m_refreshIntervalMs = kRefreshIntervalMs;
+};

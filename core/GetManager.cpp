@@ -1,0 +1,205 @@
+#include "core/GetManager.h"
+
+#include "core/EMRToast.h"
+#include "core/LogRedaction.h"
+#include "core/NSDictionary.h"
+#include "core/NSError.h"
+#include "core/NSObject.h"
+#include "core/Singleton.h"
+#include "platform/JsonMapper.h"
+#include "platform/NetworkPolicy.h"
+
+#include <QApplication>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
+
+namespace {
+
+const char* kApiBase = "https://api.dolmesk.com/api";
+
+void printLine(const QString& text) {
+    std::fputs(text.toUtf8().constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+QJsonObject currentHeaders() {
+    Singleton* store = Singleton::defaultSingleton();
+    return QJsonObject{{QStringLiteral("token"), store->studentToken()},
+                       {QStringLiteral("uid"), store->userID()},
+                       {QStringLiteral("stuId"), store->studentID()}};
+}
+
+bool acceptableContentType(const QVariant& header) {
+    const QString mime = header.toString().section(QLatin1Char(';'), 0, 0).trimmed().toLower();
+    return mime == QLatin1String("application/json");
+}
+
+} // namespace
+
+QString GetManager::apiBase() {
+    const QString fromEnv = qEnvironmentVariable("DOLMESK_API_BASE");
+    return fromEnv.isEmpty() ? QString::fromLatin1(kApiBase) : fromEnv;
+}
+
+void GetManager::httpManagerWithUrl(const QString& path, const QJsonObject& parameters, int httpModel,
+                                    Success success, Failure failture) {
+    printLine(QStringLiteral("token====%1").arg(LogRedaction::mask(Singleton::defaultSingleton()->studentToken())));
+    if (httpModel != 0) {
+        return;
+    }
+    const QJsonObject headers = currentHeaders();
+    auto start = [=] {
+        auto* client = new GetManager(path, parameters, headers, success, failture);
+        client->send();
+    };
+    QCoreApplication* app = QCoreApplication::instance();
+    if (QThread::currentThread() == app->thread()) {
+        start();
+    } else {
+        QMetaObject::invokeMethod(app, start, Qt::QueuedConnection);
+    }
+}
+
+GetManager::GetManager(const QString& path, const QJsonObject& parameters, const QJsonObject& headers,
+                       Success success, Failure failture)
+    : m_path(path), m_url(apiBase() + path), m_parameters(parameters), m_headers(headers),
+      m_success(std::move(success)), m_failture(std::move(failture)) {}
+
+void GetManager::send() {
+    const QUrl url(m_url);
+    if (!NetworkPolicy::isAllowedUrl(url)) {
+        // Plain http leaves this machine only over TLS.
+        const int code = url.scheme() == QLatin1String("http") ? int(NetworkPolicy::SecureConnectionFailed)
+                                                                : int(NetworkPolicy::BadURL);
+        QTimer::singleShot(0, this, [this, code] { handleTransportError(code); });
+        return;
+    }
+    m_http = new QNetworkAccessManager(this);
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    request.setRawHeader("Accept", "application/json");
+    for (auto it = m_headers.constBegin(); it != m_headers.constEnd(); ++it) {
+        request.setRawHeader(it.key().toUtf8(), it.value().toString().toUtf8());
+    }
+    m_reply = m_http->post(request, QJsonDocument(m_parameters).toJson(QJsonDocument::Compact));
+    connect(m_reply, &QNetworkReply::finished, this, &GetManager::replyFinished);
+    m_timeout = new QTimer(this);
+    m_timeout->setSingleShot(true);
+    connect(m_timeout, &QTimer::timeout, this, [this] {
+        m_timedOut = true;
+        m_reply->abort();
+    });
+    m_timeout->start(kTimeoutMs);
+}
+
+void GetManager::replyFinished() {
+    m_timeout->stop();
+    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QNetworkReply::NetworkError error = m_reply->error();
+    const QByteArray body = m_reply->readAll();
+    const QVariant contentType = m_reply->header(QNetworkRequest::ContentTypeHeader);
+    m_reply->deleteLater();
+
+    int code = NetworkPolicy::errorCode(error, status, m_timedOut);
+    if (code == 0 && !acceptableContentType(contentType)) {
+        code = NetworkPolicy::CannotDecodeContentData;
+    }
+    if (code != 0) {
+        handleTransportError(code);
+    } else {
+        handleEnvelope(body);
+    }
+}
+
+void GetManager::handleEnvelope(const QByteArray& body) {
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    QJsonValue parsed;
+    if (parseError.error == QJsonParseError::NoError) {
+        parsed = document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
+    }
+    const QJsonValue cleaned = NSDictionary::changeType(parsed);
+    logExchange(__LINE__, "replyFinished", cleaned);
+
+    // A reply that is not a JSON object has no envelope: it reads as code 0 with no message.
+    const QJsonObject envelope = cleaned.toObject();
+    const QJsonValue codeValue = envelope.value(QStringLiteral("code"));
+    qint64 code = 0;
+    if (codeValue.isDouble()) {
+        code = qint64(codeValue.toDouble());
+    } else if (codeValue.isString()) {
+        code = JsonMapper::integerValueOfText(codeValue.toString());
+    }
+    const QJsonValue msgValue = envelope.value(QStringLiteral("msg"));
+    const QString msg = msgValue.isString() ? msgValue.toString()
+                        : msgValue.isDouble() ? QString::number(msgValue.toDouble())
+                                              : QString();
+
+    if (code == 200) {
+        QJsonValue data = envelope.value(QStringLiteral("data"));
+        if (data.isUndefined() || data.isNull()) {
+            data = QStringLiteral("");
+        }
+        if (m_success) {
+            m_success(data, msg);
+        }
+    } else if (code == -1002) {
+        endSession();
+    } else {
+        if (m_failture) {
+            m_failture(msg, int(code));
+        }
+        if (msg != QLatin1String("无需提示")) {
+            EMRToast::Show(msg.isEmpty() ? NSError::errorMessage(3840) : msg);
+        }
+    }
+    deleteLater();
+}
+
+void GetManager::handleTransportError(int code) {
+    const QString text = NSError::errorMessage(code);
+    EMRToast::Show(text);
+    if (m_failture) {
+        m_failture(text, 0);
+    }
+    deleteLater();
+}
+
+void GetManager::endSession() {
+    Singleton* store = Singleton::defaultSingleton();
+    const QString empty = QStringLiteral("");
+    store->setUserID(empty);
+    store->setUserHeaderImage(empty);
+    store->setUserID(empty);
+    store->setUserName(empty);
+    store->setUserHeaderImage(empty);
+    store->setStudentToken(empty);
+    store->setStudentSex(empty);
+    store->setStudentHeaderImage(empty);
+    store->setStudentName(empty);
+    store->setUserNickName(empty);
+    store->setUserSignature(empty);
+    store->setIsLogin(false);
+    store->setUserPhone(empty);
+    store->setUserEmail(empty);
+    if (QWidget* key = QApplication::activeWindow()) {
+        key->hide();
+    }
+}
+
+void GetManager::logExchange(int line, const char* method, const QJsonValue& cleaned) const {
+    const QString header = QString::asprintf("class: <%p %s:(%d) > method: %s \n", static_cast<const void*>(this),
+                                             "GetManager.cpp", line, method);
+    const QString exchange =
+        QStringLiteral("\nURL========%1 \nheader======%2 \n请求参数=====%3 \nresult======%4")
+            .arg(m_url, NSObject::my_description(LogRedaction::redact(currentHeaders())),
+                 NSObject::my_description(LogRedaction::redact(m_parameters)),
+                 NSObject::my_description(LogRedaction::redact(cleaned)));
+    printLine(header + exchange + QLatin1Char('\n'));
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QTimer;
+
+// The one client of the tutoring service's API. Every request is a POST of a JSON object to the
+// API base plus a path, with the headers "token", "uid" and "stuId" from the session store; the
+// reply envelope {"code","data","msg"} is cleaned of nulls and sorted by its code.
+class GetManager : public QObject {
+    Q_OBJECT
+public:
+    using Success = std::function<void(const QJsonValue& data, const QString& msg)>;
+    using Failure = std::function<void(const QString& msg, int code)>;
+
+    // May be called from any thread; both callbacks run later on the GUI thread (neither for a
+    // kind other than 0 or for a session end).
+    static void httpManagerWithUrl(const QString& path, const QJsonObject& parameters, int httpModel,
+                                   Success success, Failure failture);
+
+    // The API base address: the program's constant, or $DOLMESK_API_BASE when set.
+    static QString apiBase();
+    static constexpr int kTimeoutMs = 30000;
+
+private:
+    GetManager(const QString& path, const QJsonObject& parameters, const QJsonObject& headers, Success success,
+               Failure failture);
+    void send();
+    void replyFinished();
+    void handleEnvelope(const QByteArray& body);
+    void handleTransportError(int code);
+    void logExchange(int line, const char* method, const QJsonValue& cleaned) const;
+    static void endSession();
+
+    QString m_path;
+    QString m_url;
+    QJsonObject m_parameters;
+    QJsonObject m_headers;
+    Success m_success;
+    Failure m_failture;
+    QNetworkAccessManager* m_http = nullptr;
+    QNetworkReply* m_reply = nullptr;
+    QTimer* m_timeout = nullptr;
+    bool m_timedOut = false;
+};

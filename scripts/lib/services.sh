@@ -1,0 +1,103 @@
+# Helpers shared by scripts/test and scripts/run: the local services Dolmesk talks to.
+# Every service binds to 127.0.0.1, lives in a fresh folder under $DOLMESK_RUN_DIR and is
+# stopped by its process id in stop_services.
+
+DOLMESK_PIDS=()
+
+free_port() {
+    local port
+    for _ in $(seq 1 50); do
+        port=$((20000 + RANDOM % 30000))
+        if ! (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null; then
+            echo "$port"
+            return 0
+        fi
+    done
+    return 1
+}
+
+start_pulseaudio() {
+    export XDG_RUNTIME_DIR="$DOLMESK_RUN_DIR/xdg"
+    mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+    pulseaudio --start --exit-idle-time=-1 >/dev/null 2>&1 || true
+    for _ in $(seq 1 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+    pactl load-module module-null-sink sink_name=virtual_speaker \
+        sink_properties=device.description=VirtualSpeaker >/dev/null 2>&1 || true
+    pactl load-module module-null-source source_name=virtual_mic >/dev/null 2>&1 || true
+}
+
+start_keyring() {
+    export HOME="$DOLMESK_RUN_DIR/home"
+    mkdir -p "$HOME/.local/share/keyrings"
+    printf '[keyring]\ndisplay-name=login\nctime=0\nmtime=0\nlock-on-idle=false\nlock-after=false\n' \
+        >"$HOME/.local/share/keyrings/login.keyring"
+    chmod 600 "$HOME/.local/share/keyrings/login.keyring"
+    printf login >"$HOME/.local/share/keyrings/default"
+    eval "$(gnome-keyring-daemon --start --components=secrets 2>/dev/null | sed 's/^/export /')"
+}
+
+start_prosody() {
+    local d="$DOLMESK_RUN_DIR/prosody"
+    mkdir -p "$d/data"
+    export DOLMESK_PROSODY_PORT=$(free_port)
+    export DOLMESK_PROSODY_HTTP_PORT=$(free_port)
+    export DOLMESK_PROSODY_DOMAIN=localhost
+    export DOLMESK_PROSODY_CONFIG="$d/prosody.cfg.lua"
+    cat >"$DOLMESK_PROSODY_CONFIG" <<CFG
+run_as_root = true
+pidfile = "$d/prosody.pid"
+data_path = "$d/data"
+log = { { levels = { min = "info" }, to = "file", filename = "$d/prosody.log" } }
+interfaces = { "127.0.0.1" }
+c2s_ports = { $DOLMESK_PROSODY_PORT }
+c2s_direct_tls_ports = { }
+s2s_ports = { }
+http_ports = { $DOLMESK_PROSODY_HTTP_PORT }
+https_ports = { }
+http_interfaces = { "127.0.0.1" }
+http_default_host = "localhost"
+http_external_url = "http://127.0.0.1:$DOLMESK_PROSODY_HTTP_PORT/"
+modules_disabled = { "s2s" }
+c2s_require_encryption = false
+allow_unencrypted_plain_auth = true
+authentication = "internal_plain"
+allow_registration = false
+modules_enabled = { "roster"; "saslauth"; "disco"; "ping"; "mam"; "posix" }
+archive_expires_after = "1w"
+default_archive_policy = true
+max_archive_query_results = 200
+VirtualHost "localhost"
+Component "conference.localhost" "muc"
+  modules_enabled = { "muc_mam" }
+  restrict_room_creation = false
+  muc_room_locking = false
+  muc_room_default_public = true
+  muc_room_default_persistent = true
+  max_history_messages = 100
+Component "upload.localhost" "http_file_share"
+  http_file_share_size_limit = 10485760
+  http_file_share_access = { "localhost" }
+CFG
+    prosody --config "$DOLMESK_PROSODY_CONFIG" -F >"$d/stdout.log" 2>&1 &
+    DOLMESK_PIDS+=($!)
+    for _ in $(seq 1 100); do
+        (exec 3<>/dev/tcp/127.0.0.1/$DOLMESK_PROSODY_PORT) 2>/dev/null && return 0
+        sleep 0.1
+    done
+    echo "services: Prosody did not start; see $d" >&2
+    cat "$d/prosody.log" "$d/stdout.log" >&2 || true
+    return 1
+}
+
+stop_services() {
+    local pid
+    for pid in "${DOLMESK_PIDS[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    for pid in "${DOLMESK_PIDS[@]}"; do
+        for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+        kill -9 "$pid" 2>/dev/null || true
+    done
+    pulseaudio -k >/dev/null 2>&1 || true
+    [[ -n "${GNOME_KEYRING_CONTROL:-}" ]] && pkill -f "gnome-keyring-daemon" 2>/dev/null || true
+}
