@@ -12,7 +12,8 @@
 #include <QWindowStateChangeEvent>
 #include <cstdio>
 
-AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {}
+AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
+}
 
 AppDelegate::~AppDelegate() {
     if (m_refreshThread) {
@@ -80,7 +81,8 @@ void AppDelegate::windowDidResize(QWidget*) {
     const QVariantMap info{{QStringLiteral("a"), QStringLiteral("123")}};
     NotificationCenter::defaultCenter()->postNotificationName(QStringLiteral("changeWindow1"), nullptr, info);
     QTimer::singleShot(10, this, [info] {
-        NotificationCenter::defaultCenter()->postNotificationName(QStringLiteral("changeWindow"), nullptr, info);
+        NotificationCenter::defaultCenter()->postNotificationName(QStringLiteral("changeWindow"), nullptr,
+                                                                  info);
     });
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/BaseWindow.h"
 #include <QObject>
 #include <QPointer>
-#include "core/BaseWindow.h"
 
 #include <QWidget>
 

@@ -4,7 +4,8 @@
 
 #include <QMouseEvent>
 
-BaseView::BaseView(QWidget* parent) : QWidget(parent) {}
+BaseView::BaseView(QWidget* parent) : QWidget(parent) {
+}
 
 void BaseView::setColor(const QColor& color) {
     WidgetStyle::set(this, QStringLiteral("background-color"), WidgetStyle::cssColor(color));

@@ -7,7 +7,8 @@
 #include <QPushButton>
 #include <QWidget>
 
-BaseViewController::BaseViewController(QObject* parent) : QObject(parent) {}
+BaseViewController::BaseViewController(QObject* parent) : QObject(parent) {
+}
 
 BaseViewController::~BaseViewController() {
     if (m_view && !m_view->parent()) {
@@ -60,6 +61,7 @@ void BaseViewController::viewDidLoad() {
 void BaseViewController::setEmptyText(const QString& text) {
     view();
     m_emptyText = text;
+    centreEmptyView();
     m_emptyView->show();
     m_emptyView->raise();
     m_textBtn->setText(text);

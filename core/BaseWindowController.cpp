@@ -7,7 +7,8 @@
 #include <QScreen>
 #include <QWindow>
 
-BaseWindowController::BaseWindowController(QObject* parent) : QObject(parent) {}
+BaseWindowController::BaseWindowController(QObject* parent) : QObject(parent) {
+}
 
 BaseWindowController::~BaseWindowController() {
     delete m_window.data();

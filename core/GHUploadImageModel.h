@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/ModelField.h"
 #include "core/GHUploadImageCredentialsModel.h"
+#include "core/ModelField.h"
 #include <QByteArray>
 #include <QMetaType>
 #include <QString>

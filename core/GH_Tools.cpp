@@ -8,7 +8,8 @@
 #include <QThread>
 
 QLinearGradient GHGradientLayer::gradient() const {
-    QLinearGradient g(frame.topLeft() + QPointF(startPoint.x() * frame.width(), startPoint.y() * frame.height()),
+    QLinearGradient g(frame.topLeft() +
+                          QPointF(startPoint.x() * frame.width(), startPoint.y() * frame.height()),
                       frame.topLeft() + QPointF(endPoint.x() * frame.width(), endPoint.y() * frame.height()));
     g.setColorAt(0, startColor);
     g.setColorAt(1, endColor);

@@ -10,7 +10,8 @@
 #include <QUuid>
 
 GH_TxCos_UpLoad::GH_TxCos_UpLoad(QObject* parent)
-    : QObject(parent), m_client(std::make_shared<HttpObjectStoreClient>()) {}
+    : QObject(parent), m_client(std::make_shared<HttpObjectStoreClient>()) {
+}
 
 GH_TxCos_UpLoad::GH_TxCos_UpLoad(SuccessBlock success, FailBlock fail, QObject* parent)
     : GH_TxCos_UpLoad(parent) {
@@ -77,7 +78,8 @@ void GH_TxCos_UpLoad::setModel(const GHUploadImageModel& model) {
                         self->upLoadSuccess(isLog ? QString() : result.publicUrl);
                     }
                 } else if (self->uploadFail) {
-                    self->uploadFail(NSError(result.errorCode, QStringLiteral("ObjectStore"), result.errorDetail));
+                    self->uploadFail(
+                        NSError(result.errorCode, QStringLiteral("ObjectStore"), result.errorDetail));
                 }
             },
             Qt::QueuedConnection);

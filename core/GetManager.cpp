@@ -49,7 +49,8 @@ QString GetManager::apiBase() {
 
 void GetManager::httpManagerWithUrl(const QString& path, const QJsonObject& parameters, int httpModel,
                                     Success success, Failure failture) {
-    printLine(QStringLiteral("token====%1").arg(LogRedaction::mask(Singleton::defaultSingleton()->studentToken())));
+    printLine(
+        QStringLiteral("token====%1").arg(LogRedaction::mask(Singleton::defaultSingleton()->studentToken())));
     if (httpModel != 0) {
         return;
     }
@@ -69,14 +70,15 @@ void GetManager::httpManagerWithUrl(const QString& path, const QJsonObject& para
 GetManager::GetManager(const QString& path, const QJsonObject& parameters, const QJsonObject& headers,
                        Success success, Failure failture)
     : m_path(path), m_url(apiBase() + path), m_parameters(parameters), m_headers(headers),
-      m_success(std::move(success)), m_failture(std::move(failture)) {}
+      m_success(std::move(success)), m_failture(std::move(failture)) {
+}
 
 void GetManager::send() {
     const QUrl url(m_url);
     if (!NetworkPolicy::isAllowedUrl(url)) {
         // Plain http leaves this machine only over TLS.
         const int code = url.scheme() == QLatin1String("http") ? int(NetworkPolicy::SecureConnectionFailed)
-                                                                : int(NetworkPolicy::BadURL);
+                                                               : int(NetworkPolicy::BadURL);
         QTimer::singleShot(0, this, [this, code] { handleTransportError(code); });
         return;
     }
@@ -95,14 +97,16 @@ void GetManager::send() {
         m_timedOut = true;
         m_reply->abort();
     });
-    m_timeout->start(kTimeoutMs);
+    bool overridden = false;
+    const int timeoutMs = qEnvironmentVariableIntValue("DOLMESK_API_TIMEOUT_MS", &overridden);
+    m_timeout->start(overridden && timeoutMs > 0 ? timeoutMs : kTimeoutMs);
 }
 
 void GetManager::replyFinished() {
     m_timeout->stop();
     const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QNetworkReply::NetworkError error = m_reply->error();
-    const QByteArray body = m_reply->readAll();
+    const QByteArray body = m_reply->isOpen() ? m_reply->readAll() : QByteArray();
     const QVariant contentType = m_reply->header(QNetworkRequest::ContentTypeHeader);
     m_reply->deleteLater();
 
@@ -137,7 +141,7 @@ void GetManager::handleEnvelope(const QByteArray& body) {
         code = JsonMapper::integerValueOfText(codeValue.toString());
     }
     const QJsonValue msgValue = envelope.value(QStringLiteral("msg"));
-    const QString msg = msgValue.isString() ? msgValue.toString()
+    const QString msg = msgValue.isString()   ? msgValue.toString()
                         : msgValue.isDouble() ? QString::number(msgValue.toDouble())
                                               : QString();
 
@@ -155,7 +159,7 @@ void GetManager::handleEnvelope(const QByteArray& body) {
         if (m_failture) {
             m_failture(msg, int(code));
         }
-        if (msg != QLatin1String("无需提示")) {
+        if (msg != QStringLiteral("无需提示")) {
             EMRToast::Show(msg.isEmpty() ? NSError::errorMessage(3840) : msg);
         }
     }
@@ -194,8 +198,8 @@ void GetManager::endSession() {
 }
 
 void GetManager::logExchange(int line, const char* method, const QJsonValue& cleaned) const {
-    const QString header = QString::asprintf("class: <%p %s:(%d) > method: %s \n", static_cast<const void*>(this),
-                                             "GetManager.cpp", line, method);
+    const QString header = QString::asprintf("class: <%p %s:(%d) > method: %s \n",
+                                             static_cast<const void*>(this), "GetManager.cpp", line, method);
     const QString exchange =
         QStringLiteral("\nURL========%1 \nheader======%2 \n请求参数=====%3 \nresult======%4")
             .arg(m_url, NSObject::my_description(LogRedaction::redact(currentHeaders())),

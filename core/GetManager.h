@@ -26,11 +26,12 @@ public:
 
     // The API base address: the program's constant, or $DOLMESK_API_BASE when set.
     static QString apiBase();
+    // A request without a reply after this long fails as timed out ($DOLMESK_API_TIMEOUT_MS overrides).
     static constexpr int kTimeoutMs = 30000;
 
 private:
-    GetManager(const QString& path, const QJsonObject& parameters, const QJsonObject& headers, Success success,
-               Failure failture);
+    GetManager(const QString& path, const QJsonObject& parameters, const QJsonObject& headers,
+               Success success, Failure failture);
     void send();
     void replyFinished();
     void handleEnvelope(const QByteArray& body);

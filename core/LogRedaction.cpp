@@ -8,8 +8,8 @@ namespace LogRedaction {
 
 bool isSecretKey(const QString& key) {
     static const QSet<QString> secrets = {
-        QStringLiteral("token"),       QStringLiteral("password"),     QStringLiteral("password2"),
-        QStringLiteral("verifyCode"),  QStringLiteral("userSig"),      QStringLiteral("tmpSecretId"),
+        QStringLiteral("token"),        QStringLiteral("password"),     QStringLiteral("password2"),
+        QStringLiteral("verifyCode"),   QStringLiteral("userSig"),      QStringLiteral("tmpSecretId"),
         QStringLiteral("tmpSecretKey"), QStringLiteral("sessionToken"),
     };
     return secrets.contains(key);

@@ -29,8 +29,9 @@ void setBackGroundColor(QAbstractButton* button, const QColor& backgroundColor, 
 
 void setBackGroundColor(QAbstractButton* button, const QColor& backgroundColor, const QColor& borderColor,
                         qreal borderWidth, qreal conerRadius) {
-    WidgetStyle::set(button, QStringLiteral("border"),
-                     QStringLiteral("%1px solid %2").arg(borderWidth).arg(WidgetStyle::cssColor(borderColor)));
+    WidgetStyle::set(
+        button, QStringLiteral("border"),
+        QStringLiteral("%1px solid %2").arg(borderWidth).arg(WidgetStyle::cssColor(borderColor)));
     setBackGroundColor(button, backgroundColor, conerRadius);
 }
 

@@ -80,7 +80,8 @@ std::optional<QByteArray> aesEcbDecrypt(const QByteArray& cipher, const QString&
         EVP_DecryptInit_ex(ctx, EVP_aes_128_ecb(), nullptr, key, nullptr) == 1 &&
         EVP_CIPHER_CTX_set_padding(ctx, 1) == 1 &&
         EVP_DecryptUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()), &written,
-                          reinterpret_cast<const unsigned char*>(cipher.constData()), int(cipher.size())) == 1 &&
+                          reinterpret_cast<const unsigned char*>(cipher.constData()),
+                          int(cipher.size())) == 1 &&
         EVP_DecryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(out.data()) + written, &tail) == 1;
     EVP_CIPHER_CTX_free(ctx);
     if (!ok) {

@@ -58,17 +58,29 @@ void Singleton::setArchivedText(const QString& key, const QString& value) {
     saveObjWithKey(key, QVariant(value));
 }
 
-#define DOLMESK_TEXT_PROPERTY(getter, setter, key)                                                          \
-    QString Singleton::getter() const { return getString(QStringLiteral(key)); }                           \
-    void Singleton::setter(const QString& v) { setString(QStringLiteral(key), v); }
+#define DOLMESK_TEXT_PROPERTY(getter, setter, key)                                                           \
+    QString Singleton::getter() const {                                                                      \
+        return getString(QStringLiteral(key));                                                               \
+    }                                                                                                        \
+    void Singleton::setter(const QString& v) {                                                               \
+        setString(QStringLiteral(key), v);                                                                   \
+    }
 
-#define DOLMESK_ARCHIVED_TEXT_PROPERTY(getter, setter, key)                                                 \
-    QString Singleton::getter() const { return getArchivedText(QStringLiteral(key)); }                     \
-    void Singleton::setter(const QString& v) { setArchivedText(QStringLiteral(key), v); }
+#define DOLMESK_ARCHIVED_TEXT_PROPERTY(getter, setter, key)                                                  \
+    QString Singleton::getter() const {                                                                      \
+        return getArchivedText(QStringLiteral(key));                                                         \
+    }                                                                                                        \
+    void Singleton::setter(const QString& v) {                                                               \
+        setArchivedText(QStringLiteral(key), v);                                                             \
+    }
 
-#define DOLMESK_FLAG_PROPERTY(getter, setter, key)                                                          \
-    bool Singleton::getter() const { return UserDefaults::boolValue(QStringLiteral(key)); }                \
-    void Singleton::setter(bool v) { UserDefaults::setValue(QStringLiteral(key), v); }
+#define DOLMESK_FLAG_PROPERTY(getter, setter, key)                                                           \
+    bool Singleton::getter() const {                                                                         \
+        return UserDefaults::boolValue(QStringLiteral(key));                                                 \
+    }                                                                                                        \
+    void Singleton::setter(bool v) {                                                                         \
+        UserDefaults::setValue(QStringLiteral(key), v);                                                      \
+    }
 
 DOLMESK_TEXT_PROPERTY(token, setToken, "token")
 DOLMESK_TEXT_PROPERTY(UserName, setUserName, "userName")

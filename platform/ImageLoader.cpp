@@ -66,7 +66,8 @@ void ImageLoader::loadImage(const QString& address, QObject* context, Done done)
             pixmap.loadFromData(reply->readAll());
         }
         if (!pixmap.isNull()) {
-            m_cache.insert(key, new QPixmap(pixmap), qMax<qint64>(1, pixmap.width() * pixmap.height() * 4 / 1024));
+            m_cache.insert(key, new QPixmap(pixmap),
+                           qMax<qint64>(1, pixmap.width() * pixmap.height() * 4 / 1024));
         }
         const QList<Waiter> waiters = m_pending.take(key);
         for (const Waiter& w : waiters) {
@@ -89,11 +90,13 @@ void ImageLoader::setImage(QLabel* view, const QString& address, const QPixmap& 
         if (!guard || pixmap.isNull() || guard->property("imageLoaderAddress").toString() != address) {
             return;
         }
-        guard->setPixmap(pixmap.scaled(guard->size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+        guard->setPixmap(
+            pixmap.scaled(guard->size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
     });
 }
 
-void ImageLoader::setButtonImage(QAbstractButton* button, const QString& address, const QPixmap& placeholder) {
+void ImageLoader::setButtonImage(QAbstractButton* button, const QString& address,
+                                 const QPixmap& placeholder) {
     if (!button) {
         return;
     }

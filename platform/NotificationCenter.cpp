@@ -3,7 +3,8 @@
 #include <QCoreApplication>
 #include <QThread>
 
-NotificationCenter::NotificationCenter(QObject* parent) : QObject(parent) {}
+NotificationCenter::NotificationCenter(QObject* parent) : QObject(parent) {
+}
 
 NotificationCenter* NotificationCenter::defaultCenter() {
     static NotificationCenter* center = [] {
@@ -53,7 +54,8 @@ void NotificationCenter::postNotificationName(const QString& name, QObject* obje
     if (QThread::currentThread() == thread()) {
         deliver(n);
     } else {
-        QMetaObject::invokeMethod(this, [this, n] { deliver(n); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, n] { deliver(n); }, Qt::QueuedConnection);
     }
 }
 
@@ -63,7 +65,8 @@ void NotificationCenter::postNotificationNameAndWait(const QString& name, QObjec
     if (QThread::currentThread() == thread()) {
         deliver(n);
     } else {
-        QMetaObject::invokeMethod(this, [this, n] { deliver(n); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, n] { deliver(n); }, Qt::BlockingQueuedConnection);
     }
 }
 
@@ -76,7 +79,8 @@ void NotificationCenter::deliver(const Notification& notification) {
         }
     }
     for (quint64 id : ids) {
-        auto it = std::find_if(m_entries.cbegin(), m_entries.cend(), [id](const Entry& e) { return e.id == id; });
+        auto it =
+            std::find_if(m_entries.cbegin(), m_entries.cend(), [id](const Entry& e) { return e.id == id; });
         if (it == m_entries.cend() || it->observer.isNull()) {
             continue;
         }

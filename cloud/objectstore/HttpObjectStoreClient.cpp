@@ -70,7 +70,10 @@ ObjectStoreResult runUpload(const ObjectStoreTarget& target, const ObjectStoreCr
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const int code = NetworkPolicy::errorCode(reply->error(), status, timedOut);
-    const QString detail = QStringLiteral("HTTP %1: %2").arg(status).arg(QString::fromUtf8(reply->readAll().left(200)));
+    const QString detail =
+        QStringLiteral("HTTP %1: %2")
+            .arg(status)
+            .arg(QString::fromUtf8(reply->isOpen() ? reply->readAll().left(200) : QByteArray()));
     delete reply;
     if (code != 0) {
         return failure(code, detail);

@@ -23,9 +23,9 @@ struct ObjectStoreTarget {
 
 struct ObjectStoreResult {
     bool ok = false;
-    int errorCode = 0;    // URL-loading error code when !ok
-    QString errorDetail;  // for the log
-    QString publicUrl;    // the stored object's address when ok
+    int errorCode = 0;   // URL-loading error code when !ok
+    QString errorDetail; // for the log
+    QString publicUrl;   // the stored object's address when ok
 };
 
 // The object-store client: uploads one file with temporary credentials. Each upload runs on a thread

@@ -1,0 +1,254 @@
+// Toasts, the base window and page classes, dim covers and the start-up's window notifications.
+#include "core/AppDelegate.h"
+#include "core/BaseView.h"
+#include "core/BaseViewController.h"
+#include "core/BaseWindowController.h"
+#include "core/BlackHud.h"
+#include "core/EMRToast.h"
+#include "core/GH_Tools.h"
+#include "core/MaskView.h"
+#include "core/NSButton.h"
+#include "platform/NotificationCenter.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Recorder : QObject {
+    QList<std::pair<QString, QVariantMap>> seen;
+    QList<qint64> times;
+    QElapsedTimer clock;
+    void watch(const QString& name) {
+        NotificationCenter::defaultCenter()->addObserver(this, name, [this](const Notification& n) {
+            seen.append({n.name, n.userInfo});
+            times.append(clock.elapsed());
+        });
+    }
+};
+
+class PlainPage : public BaseViewController {};
+
+} // namespace
+
+class TestCoreViews : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+
+private slots:
+    void initTestCase() { qputenv("DOLMESK_SETTINGS_FILE", m_dir.filePath("s.ini").toUtf8()); }
+
+    void toastWithoutKeyWindowShowsNothing() {
+        QApplication::setActiveWindow(nullptr);
+        EMRToast::Show("无窗口"); // must not crash
+        QVERIFY(QApplication::activeWindow() == nullptr);
+    }
+
+    void toastsOverlapAndFade() {
+        QWidget first;
+        first.resize(900, 600);
+        first.show();
+        QWidget second;
+        second.resize(500, 400);
+        second.show();
+        EMRToast::Show("第一条", &second);
+        EMRToast::Show("第二条\n两行", &second);
+        const auto toasts = second.findChildren<EMRToast*>();
+        QCOMPARE(toasts.size(), 2);
+        // As wide as the application's first window, centred on its own window, 200 above its bottom.
+        for (EMRToast* t : toasts) {
+            QCOMPARE(t->width(), 900);
+            QCOMPARE(t->x() + t->width() / 2, second.width() / 2);
+            QCOMPARE(t->geometry().bottom() + 1, second.height() - 200);
+            QVERIFY(t->contentLabel()->geometry().bottom() + 1 == t->height());
+        }
+        QCOMPARE(toasts[0]->cornerRadius(), 7.0);
+        QCOMPARE(toasts[1]->cornerRadius(), 10.0);
+        QCOMPARE(toasts[0]->geometry(), toasts[1]->geometry());
+        // Still there after 1.5 s (fading), gone after 3.5 s.
+        QTest::qWait(EMRToast::kVisibleMs + 300);
+        QCOMPARE(second.findChildren<EMRToast*>().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(second.findChildren<EMRToast*>().size(), 0, EMRToast::kFadeMs + 1500);
+    }
+
+    void longToastIsMeasuredAgainstItsBox() {
+        QWidget w;
+        w.resize(400, 600);
+        w.show();
+        EMRToast::Show(QString(200, QChar(0x5B57)), &w);
+        EMRToast* t = w.findChild<EMRToast*>();
+        QVERIFY(t);
+        QVERIFY(t->contentLabel()->width() <= w.width() - 40 + 20);
+        QVERIFY(t->contentLabel()->height() > 50);
+    }
+
+    void emptyPanel() {
+        PlainPage page;
+        QWidget* root = page.view();
+        root->resize(1000, 800);
+        root->show();
+        QVERIFY(page.emptyView()->isHidden());
+        QCOMPARE(page.emptyView()->size(), QSize(268, 360));
+        page.setEmptyText("暂无课程");
+        QVERIFY(!page.emptyView()->isHidden());
+        QCOMPARE(page.textBtn()->text(), QString("暂无课程"));
+        QCOMPARE(page.emptyText(), QString("暂无课程"));
+        QCOMPARE(page.emptyView()->geometry(), QRect((1000 - 268) / 2, (800 - 360) / 2, 268, 360));
+
+        QWidget hostA(root), hostB(root);
+        hostA.resize(300, 400);
+        hostB.resize(600, 500);
+        hostA.show();
+        hostB.show();
+        page.setSView(&hostA);
+        page.setSView(&hostB);
+        QCOMPARE(page.emptyView()->parentWidget(), &hostB);
+        QVERIFY(hostA.findChildren<QWidget*>().isEmpty());
+        QCOMPARE(page.emptyView()->geometry(), QRect((600 - 268) / 2, (500 - 360) / 2, 268, 360));
+        QVERIFY(!page.emptyView()->isHidden());
+        hostB.resize(800, 800);
+        QCOMPARE(page.emptyView()->geometry().center(), QPoint(399, 399));
+        QVERIFY(page.sView() == nullptr);
+    }
+
+    void baseViewColourIsNotKept() {
+        BaseView v;
+        v.setColor(QColor("#123456"));
+        QVERIFY(!v.color().isValid());
+        QVERIFY(v.styleSheet().contains("18, 52, 86"));
+    }
+
+    void maskAbsorbsClicks() {
+        QWidget window;
+        window.resize(400, 300);
+        auto* button = new QPushButton("下面", &window);
+        button->setGeometry(10, 10, 100, 40);
+        QSignalSpy clicked(button, &QPushButton::clicked);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* mask = new MaskView(&window);
+        mask->show();
+        QCOMPARE(mask->geometry(), window.rect());
+        QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(50, 30));
+        QTest::mouseClick(mask, Qt::LeftButton, {}, QPoint(50, 30));
+        QCOMPARE(clicked.count(), 0);
+        window.resize(500, 400);
+        QCOMPARE(mask->geometry(), window.rect());
+        delete mask;
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(clicked.count(), 1);
+    }
+
+    void windowControllerLoadsLazilyAndBecomesDelegate() {
+        BaseWindowController a;
+        QVERIFY(!a.isWindowLoaded());
+        a.showWindow();
+        QVERIFY(a.isWindowLoaded());
+        QCOMPARE(BaseWindowController::applicationDelegate(), &a);
+        QCOMPARE(a.window()->palette().color(QPalette::Window), QColor(Qt::white));
+        BaseWindowController b;
+        b.showWindow();
+        QCOMPARE(BaseWindowController::applicationDelegate(), &b);
+        b.close();
+        QCOMPARE(BaseWindowController::applicationDelegate(), &b);
+        int choice = -1;
+        a.setClickAction([&](qint64 v) { choice = int(v); });
+        a.clickAction(1);
+        QCOMPARE(choice, 1);
+    }
+
+    void selectedFlag() {
+        QPushButton b;
+        QVERIFY(!NSButton::selected(&b));
+        NSButton::setSelected(&b, true);
+        QVERIFY(NSButton::selected(&b));
+        NSButton::setSelected(&b, false);
+        QVERIFY(!NSButton::selected(&b));
+    }
+
+    void blackHudShowsTextBriefly() {
+        QWidget w;
+        w.resize(400, 300);
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        GH_Tools::AutomaticAndBlackHudRemoveHudWithText("修改成功");
+        BlackHud* hud = w.findChild<BlackHud*>();
+        QVERIFY(hud);
+        QCOMPARE(hud->text(), QString("修改成功"));
+        QTRY_VERIFY_WITH_TIMEOUT(!w.findChild<BlackHud*>(), BlackHud::kVisibleMs + 1000);
+    }
+
+    void resizeAndFullScreenNotifications() {
+        AppDelegate delegate;
+        delegate.applicationWillFinishLaunching();
+        delegate.window()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(delegate.window()));
+        delegate.applicationDidFinishLaunching();
+        // The sign-in view fills the main window at launch.
+        QCOMPARE(delegate.loginVC()->view()->geometry(), delegate.window()->rect());
+
+        Recorder r;
+        r.watch("changeWindow1");
+        r.watch("changeWindow");
+        QWidget other; // any window, not only the main one
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        QTest::qWait(50);
+        r.seen.clear();
+        r.times.clear();
+        r.clock.start();
+        other.resize(other.width() + 40, other.height() + 30);
+        QCOMPARE(r.seen.size(), 1);
+        QCOMPARE(r.seen[0].first, QString("changeWindow1"));
+        QCOMPARE(r.seen[0].second, (QVariantMap{{"a", "123"}}));
+        QTRY_COMPARE(r.seen.size(), 2);
+        QCOMPARE(r.seen[1].first, QString("changeWindow"));
+        QCOMPARE(r.seen[1].second, (QVariantMap{{"a", "123"}}));
+        QVERIFY(r.times[1] >= 9);
+
+        r.seen.clear();
+        delegate.window()->showFullScreen();
+        QTRY_VERIFY(std::any_of(r.seen.cbegin(), r.seen.cend(), [](const auto& n) {
+            return n.first == "changeWindow" && n.second.value("a") == "666";
+        }));
+    }
+
+    void refreshTicksWaitForTheGuiThread() {
+        AppDelegate delegate;
+        delegate.setRefreshIntervalMs(100);
+        delegate.applicationWillFinishLaunching();
+        Recorder r;
+        r.watch("refreshMyschedule");
+        r.clock.start();
+        delegate.applicationDidFinishLaunching();
+        delegate.refreshMySchedule(); // a second start does nothing
+        QTest::qWait(50);
+        QCOMPARE(r.seen.size(), 0); // not at launch
+        QTRY_VERIFY(r.seen.size() >= 3);
+        QVERIFY(r.seen.size() <= 5);
+        QVERIFY(r.seen[0].second.isEmpty());
+    }
+
+    void mainWindowCloseQuits() {
+        AppDelegate delegate;
+        delegate.applicationWillFinishLaunching();
+        delegate.window()->show();
+        delegate.applicationDidFinishLaunching();
+        QSignalSpy quitting(qApp, &QCoreApplication::aboutToQuit);
+        bool quit = false;
+        QTimer::singleShot(0, [&] { delegate.window()->close(); });
+        QTimer::singleShot(3000, [] { QCoreApplication::exit(2); });
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, [&] { quit = true; });
+        const int code = QCoreApplication::exec();
+        QCOMPARE(code, 0);
+        QVERIFY(quit);
+    }
+};
+
+QTEST_MAIN(TestCoreViews)
+#include "tst_coreviews.moc"

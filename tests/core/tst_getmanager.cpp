@@ -1,0 +1,369 @@
+// The service API client against a real local HTTP server: request shape, the reply envelope,
+// null cleaning, the session end, transport errors and the request log.
+#include "core/EMRToast.h"
+#include "core/GetManager.h"
+#include "core/NSError.h"
+#include "core/Singleton.h"
+#include "support/LocalHttpServer.h"
+#include "support/StdoutCapture.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QWidget>
+#include <QtTest>
+
+namespace {
+
+struct Outcome {
+    int successCount = 0;
+    int failureCount = 0;
+    QJsonValue data;
+    QString msg;
+    int code = -12345;
+    bool toastBeforeFailure = false;
+    bool onGuiThread = true;
+};
+
+QStringList toastTexts(QWidget* window) {
+    QStringList texts;
+    for (EMRToast* toast : window->findChildren<EMRToast*>()) {
+        texts << toast->contentLabel()->text();
+    }
+    return texts;
+}
+
+} // namespace
+
+class TestGetManager : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    LocalHttpServer* m_server = nullptr;
+    QWidget* m_window = nullptr;
+
+    Outcome send(const QString& path, const QJsonObject& params = {}) {
+        auto outcome = std::make_shared<Outcome>();
+        QWidget* window = m_window;
+        GetManager::httpManagerWithUrl(
+            path, params, 0,
+            [outcome](const QJsonValue& data, const QString& msg) {
+                outcome->successCount++;
+                outcome->data = data;
+                outcome->msg = msg;
+                outcome->onGuiThread = QThread::currentThread() == qApp->thread();
+            },
+            [outcome, window](const QString& msg, int code) {
+                outcome->failureCount++;
+                outcome->msg = msg;
+                outcome->code = code;
+                outcome->toastBeforeFailure = !toastTexts(window).isEmpty();
+                outcome->onGuiThread = QThread::currentThread() == qApp->thread();
+            });
+        QTest::qWaitFor([&] { return outcome->successCount + outcome->failureCount > 0; }, 5000);
+        return *outcome;
+    }
+
+    void clearToasts() { qDeleteAll(m_window->findChildren<EMRToast*>()); }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_dir.isValid());
+        qputenv("DOLMESK_SETTINGS_FILE", m_dir.filePath("settings.ini").toUtf8());
+        m_server = new LocalHttpServer(this);
+        QVERIFY(m_server->listen());
+        qputenv("DOLMESK_API_BASE", (m_server->baseUrl() + "/api").toUtf8());
+        m_window = new QWidget;
+        m_window->resize(800, 600);
+        m_window->show();
+        QApplication::setActiveWindow(m_window);
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+    }
+
+    void cleanupTestCase() { delete m_window; }
+
+    void init() {
+        clearToasts();
+        if (!m_window->isVisible()) {
+            m_window->show();
+            QApplication::setActiveWindow(m_window);
+            QVERIFY(QTest::qWaitForWindowActive(m_window));
+        }
+    }
+
+    void requestCarriesSessionHeadersAndJsonBody() {
+        Singleton* store = Singleton::defaultSingleton();
+        store->setStudentToken("tok-1");
+        store->setUserID("u-7");
+        store->setStudentID("s-3");
+        m_server->setHandler([](const LocalHttpServer::Request&) {
+            return LocalHttpServer::json(R"({"code":200,"data":{},"msg":""})");
+        });
+        const int before = m_server->requests().size();
+        send("/student/list", QJsonObject{{"pageNum", "1"}, {"registerSource", 4}});
+        QCOMPARE(m_server->requests().size(), before + 1);
+        const auto& r = m_server->requests().last();
+        QCOMPARE(r.method, QByteArray("POST"));
+        QCOMPARE(r.path, QByteArray("/api/student/list"));
+        QVERIFY(r.headers.value("content-type").startsWith("application/json"));
+        QCOMPARE(r.headers.value("token"), QByteArray("tok-1"));
+        QCOMPARE(r.headers.value("uid"), QByteArray("u-7"));
+        QCOMPARE(r.headers.value("stuid"), QByteArray("s-3"));
+        const QJsonObject body = QJsonDocument::fromJson(r.body).object();
+        QCOMPARE(body.value("pageNum").toString(), QString("1"));
+        QCOMPARE(body.value("registerSource").toInt(), 4);
+        QVERIFY(body.value("registerSource").isDouble());
+    }
+
+    void headersPresentWhenStoreIsEmpty() {
+        Singleton* store = Singleton::defaultSingleton();
+        store->setStudentToken("");
+        store->setUserID("");
+        store->setStudentID("");
+        send("/common/appConf");
+        const auto& r = m_server->requests().last();
+        QVERIFY(r.headers.contains("token"));
+        QVERIFY(r.headers.contains("uid"));
+        QVERIFY(r.headers.contains("stuid"));
+        QCOMPARE(r.headers.value("token"), QByteArray());
+    }
+
+    void envelope_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<QByteArray>("expectedData"); // JSON of [data] for a success
+        QTest::addColumn<QString>("msg");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("toast"); // empty: no toast
+
+        const QByteArray json = "application/json; charset=utf-8";
+        QTest::newRow("200 with data")
+            << 200 << json << QByteArray(R"({"code":200,"data":{"a":1},"msg":"ok"})") << true
+            << QByteArray(R"([{"a":1}])") << "ok" << 0 << "";
+        QTest::newRow("200 null data") << 200 << json << QByteArray(R"({"code":200,"data":null,"msg":"m"})")
+                                       << true << QByteArray(R"([""])") << "m" << 0 << "";
+        QTest::newRow("200 without data") << 200 << json << QByteArray(R"({"code":200,"msg":"m"})") << true
+                                          << QByteArray(R"([""])") << "m" << 0 << "";
+        QTest::newRow("code as text") << 200 << json << QByteArray(R"({"code":"200","data":[1],"msg":""})")
+                                      << true << QByteArray("[[1]]") << "" << 0 << "";
+        QTest::newRow("nulls at every depth")
+            << 200 << json
+            << QByteArray(R"({"code":200,"data":{"x":null,"list":[null,1,{"y":null}],"t":true},"msg":null})")
+            << true << QByteArray(R"([{"x":"","list":["",1,{"y":""}],"t":true}])") << "" << 0 << "";
+        QTest::newRow("500 no notice") << 200 << json << QByteArray(R"({"code":500,"msg":"无需提示"})")
+                                       << false << QByteArray() << "无需提示" << 500 << "";
+        QTest::newRow("500 with message") << 200 << json << QByteArray(R"({"code":500,"msg":"验证码错误"})")
+                                          << false << QByteArray() << "验证码错误" << 500 << "验证码错误";
+        QTest::newRow("negative code") << 200 << json << QByteArray(R"({"code":-4,"msg":"有未完成的课程"})")
+                                       << false << QByteArray() << "有未完成的课程" << -4 << "有未完成的课程";
+        QTest::newRow("body not JSON") << 200 << json << QByteArray("<html>oops</html>") << false
+                                       << QByteArray() << "" << 0 << "服务请求错误";
+        QTest::newRow("array at top level")
+            << 200 << json << QByteArray("[1,2]") << false << QByteArray() << "" << 0 << "服务请求错误";
+        QTest::newRow("object without code") << 200 << json << QByteArray(R"({"data":1})") << false
+                                             << QByteArray() << "" << 0 << "服务请求错误";
+        QTest::newRow("other content type")
+            << 200 << QByteArray("text/html") << QByteArray(R"({"code":200,"data":1})") << false
+            << QByteArray() << "不能解码内容数据" << 0 << "不能解码内容数据";
+        QTest::newRow("HTTP 500") << 500 << json << QByteArray(R"({"code":200})") << false << QByteArray()
+                                  << "服务无响应" << 0 << "服务无响应";
+    }
+
+    void envelope() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, success);
+        QFETCH(QByteArray, expectedData);
+        QFETCH(QString, msg);
+        QFETCH(int, code);
+        QFETCH(QString, toast);
+
+        m_server->setHandler([=](const LocalHttpServer::Request&) {
+            LocalHttpServer::Response r;
+            r.status = status;
+            r.contentType = contentType;
+            r.body = body;
+            return r;
+        });
+        const Outcome o = send("/x");
+        QCOMPARE(o.successCount, success ? 1 : 0);
+        QCOMPARE(o.failureCount, success ? 0 : 1);
+        QCOMPARE(o.msg, msg);
+        QVERIFY(o.onGuiThread);
+        if (success) {
+            QCOMPARE(QJsonDocument(QJsonArray{o.data}).toJson(QJsonDocument::Compact),
+                     QJsonDocument::fromJson(expectedData).toJson(QJsonDocument::Compact));
+            QVERIFY(toastTexts(m_window).isEmpty());
+            return;
+        }
+        QCOMPARE(o.code, code);
+        const bool transport = code == 0 && !msg.isEmpty();
+        // Envelope failures run the callback before the toast; transport errors show the toast first.
+        QCOMPARE(o.toastBeforeFailure, transport);
+        QCOMPARE(toastTexts(m_window), toast.isEmpty() ? QStringList() : QStringList{toast});
+    }
+
+    void sessionEndClearsAccountButKeepsChildId() {
+        Singleton* store = Singleton::defaultSingleton();
+        store->setUserID("u1");
+        store->setUserName("王");
+        store->setUserNickName("nick");
+        store->setUserPhone("13800000000");
+        store->setUserEmail("a@b.c");
+        store->setUserHeaderImage("http://x/1.png");
+        store->setUserSignature("sig");
+        store->setStudentToken("tok");
+        store->setStudentID("42");
+        store->setStudentName("小明");
+        store->setStudentSex("1");
+        store->setStudentHeaderImage("http://x/2.png");
+        store->setIsLogin(true);
+        store->setLoginUsers(QVariantList{QVariantMap{{"phone", "13800000000"}}});
+
+        m_server->setHandler([](const LocalHttpServer::Request&) {
+            return LocalHttpServer::json(R"({"code":-1002,"msg":"登录已过期"})");
+        });
+        bool called = false;
+        GetManager::httpManagerWithUrl(
+            "/student/list", {}, 0, [&](const QJsonValue&, const QString&) { called = true; },
+            [&](const QString&, int) { called = true; });
+        QTRY_VERIFY(!m_window->isVisible());
+        QTest::qWait(50);
+        QVERIFY(!called);
+        QVERIFY(toastTexts(m_window).isEmpty());
+        for (const QString& v :
+             {store->userID(), store->UserName(), store->UserNickName(), store->UserPhone(),
+              store->UserEmail(), store->UserHeaderImage(), store->UserSignature(), store->studentToken(),
+              store->studentName(), store->studentSex(), store->StudentHeaderImage()}) {
+            QCOMPARE(v, QString(""));
+        }
+        QVERIFY(!store->isLogin());
+        QCOMPARE(store->studentID(), QString("42"));
+        QVERIFY(store->loginUsers().has_value());
+    }
+
+    void connectionRefused() {
+        QString base;
+        {
+            LocalHttpServer closed;
+            QVERIFY(closed.listen());
+            base = closed.baseUrl() + "/api";
+        }
+        qputenv("DOLMESK_API_BASE", base.toUtf8());
+        const Outcome o = send("/x");
+        qputenv("DOLMESK_API_BASE", (m_server->baseUrl() + "/api").toUtf8());
+        QCOMPARE(o.failureCount, 1);
+        QCOMPARE(o.code, 0);
+        QCOMPARE(o.msg, QString("不能连接到主机"));
+        QVERIFY(o.toastBeforeFailure);
+    }
+
+    void timeout() {
+        m_server->setHandler([](const LocalHttpServer::Request&) {
+            LocalHttpServer::Response r;
+            r.silent = true;
+            return r;
+        });
+        qputenv("DOLMESK_API_TIMEOUT_MS", "300");
+        const Outcome o = send("/slow");
+        qunsetenv("DOLMESK_API_TIMEOUT_MS");
+        QCOMPARE(o.msg, QString("网络超时"));
+        QCOMPARE(o.code, 0);
+        QCOMPARE(toastTexts(m_window), QStringList{"网络超时"});
+    }
+
+    void plainHttpOnlyToLoopback() {
+        qputenv("DOLMESK_API_BASE", "http://service.example.com/api");
+        const int before = m_server->requests().size();
+        const Outcome o = send("/x");
+        qputenv("DOLMESK_API_BASE", (m_server->baseUrl() + "/api").toUtf8());
+        QCOMPARE(o.msg, QString("安全连接失败"));
+        QCOMPARE(o.code, 0);
+        QCOMPARE(m_server->requests().size(), before);
+    }
+
+    void kindOtherThanZeroSendsNothing() {
+        const int before = m_server->requests().size();
+        StdoutCapture capture;
+        bool called = false;
+        GetManager::httpManagerWithUrl(
+            "/x", {}, 1, [&](const QJsonValue&, const QString&) { called = true; },
+            [&](const QString&, int) { called = true; });
+        QTest::qWait(200);
+        QVERIFY(capture.text().contains("token===="));
+        QVERIFY(!called);
+        QCOMPARE(m_server->requests().size(), before);
+    }
+
+    void callbacksComeBackOnGuiThreadFromWorker() {
+        m_server->setHandler([](const LocalHttpServer::Request&) {
+            return LocalHttpServer::json(R"({"code":200,"data":"x","msg":""})");
+        });
+        auto outcome = std::make_shared<Outcome>();
+        QThread* worker = QThread::create([outcome] {
+            GetManager::httpManagerWithUrl(
+                "/x", {}, 0,
+                [outcome](const QJsonValue&, const QString&) {
+                    outcome->successCount++;
+                    outcome->onGuiThread = QThread::currentThread() == qApp->thread();
+                },
+                [outcome](const QString&, int) { outcome->failureCount++; });
+        });
+        worker->start();
+        QTRY_COMPARE(outcome->successCount, 1);
+        QVERIFY(outcome->onGuiThread);
+        worker->wait();
+        delete worker;
+    }
+
+    void logMasksSecretsAndShowsHeadersOfReplyTime() {
+        Singleton* store = Singleton::defaultSingleton();
+        store->setStudentToken("SECRET-TOKEN");
+        store->setUserID("before");
+        m_server->setHandler([store](const LocalHttpServer::Request&) {
+            store->setUserID("after"); // changes before the reply is read
+            return LocalHttpServer::json(
+                R"({"code":200,"data":{"token":"SECRET-REPLY","credentials":{"tmpSecretKey":"K1","sessionToken":"S1"},"name":"可见"},"msg":""})");
+        });
+        StdoutCapture capture;
+        send("/customer/login", QJsonObject{{"phone", "13800000000"}, {"password", "PW-123"}});
+        const QString log = QString::fromUtf8(capture.text());
+        for (const char* secret : {"SECRET-TOKEN", "SECRET-REPLY", "PW-123", "K1", "S1"}) {
+            QVERIFY2(!log.contains(secret), secret);
+        }
+        QVERIFY(log.contains("token====***"));
+        QVERIFY(log.contains("URL========" + m_server->baseUrl() + "/api/customer/login"));
+        QVERIFY(log.contains("请求参数====="));
+        QVERIFY(log.contains("13800000000"));
+        QVERIFY(log.contains("可见"));
+        QVERIFY(log.contains("\"after\""));
+        QVERIFY(log.contains("method: replyFinished"));
+    }
+
+    void errorTexts_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("time-out") << -1001 << "网络超时";
+        QTest::newRow("no file") << -1100 << "文件不存在";
+        QTest::newRow("unsupported URL") << -1002 << "不支持的URL";
+        QTest::newRow("JSON") << 3840 << "服务请求错误";
+        QTest::newRow("certificate") << -1202 << "服务器证书不受信任";
+        QTest::newRow("unknown") << 12345 << "没有数据";
+    }
+
+    void errorTexts() {
+        QFETCH(int, code);
+        QFETCH(QString, text);
+        QCOMPARE(NSError(code, "any domain").errorMessage(), text);
+    }
+};
+
+QTEST_MAIN(TestGetManager)
+#include "tst_getmanager.moc"
