@@ -1,0 +1,148 @@
+#include "cloud/rtc/RtcAudioLevelMeter.h"
+
+#include "cloud/rtc/RtcLogFiles.h"
+
+#include <QAudioSource>
+#include <QtMath>
+#include <cmath>
+
+namespace {
+
+constexpr qint64 kKeepMs = 2000;
+
+} // namespace
+
+RtcAudioLevelMeter::RtcAudioLevelMeter(QObject* parent) : QObject(parent) {
+    m_clock.start();
+}
+
+RtcAudioLevelMeter::~RtcAudioLevelMeter() {
+    stop();
+}
+
+bool RtcAudioLevelMeter::start(const QAudioDevice& device) {
+    stop();
+    if (device.isNull()) {
+        return false;
+    }
+    QAudioFormat format;
+    format.setSampleRate(16000);
+    format.setChannelCount(1);
+    format.setSampleFormat(QAudioFormat::Int16);
+    if (!device.isFormatSupported(format)) {
+        format = device.preferredFormat();
+    }
+    m_device = device;
+    m_format = format;
+    m_source = new QAudioSource(device, format, this);
+    m_source->setBufferSize(format.bytesForDuration(100 * 1000));
+    m_source->setVolume(m_volume / 100.0);
+    m_input = m_source->start();
+    if (!m_input || m_source->error() != QAudio::NoError) {
+        RtcLogFiles::warning(QStringLiteral("microphone: cannot open \"%1\"").arg(device.description()));
+        stop();
+        return false;
+    }
+    connect(m_input, &QIODevice::readyRead, this, &RtcAudioLevelMeter::readAvailable);
+    connect(m_source, &QAudioSource::stateChanged, this, [this](QAudio::State state) {
+        if (state == QAudio::StoppedState && m_source && m_source->error() != QAudio::NoError) {
+            RtcLogFiles::warning(
+                QStringLiteral("microphone: capture stopped with error %1").arg(m_source->error()));
+            stop();
+            Q_EMIT failed();
+        }
+    });
+    RtcLogFiles::info(QStringLiteral("microphone: capturing \"%1\" at %2 Hz")
+                          .arg(device.description())
+                          .arg(format.sampleRate()));
+    return true;
+}
+
+void RtcAudioLevelMeter::stop() {
+    if (m_source) {
+        QAudioSource* source = m_source;
+        m_source = nullptr;
+        m_input = nullptr;
+        source->disconnect(this);
+        source->stop();
+        source->deleteLater();
+    }
+    m_recent.clear();
+}
+
+void RtcAudioLevelMeter::setVolume(int volume) {
+    m_volume = qBound(0, volume, 100);
+    if (m_source) {
+        m_source->setVolume(m_volume / 100.0);
+    }
+}
+
+void RtcAudioLevelMeter::readAvailable() {
+    if (!m_input) {
+        return;
+    }
+    const QByteArray data = m_input->readAll();
+    if (data.isEmpty()) {
+        return;
+    }
+    const qint64 now = m_clock.elapsed();
+    m_recent.append({now, levelOfPeak(peakOf(data))});
+    while (!m_recent.isEmpty() && now - m_recent.constFirst().atMs > kKeepMs) {
+        m_recent.removeFirst();
+    }
+}
+
+double RtcAudioLevelMeter::peakOf(const QByteArray& data) const {
+    double peak = 0;
+    const int count = data.size() / qMax(1, m_format.bytesPerSample());
+    switch (m_format.sampleFormat()) {
+    case QAudioFormat::Int16: {
+        const auto* s = reinterpret_cast<const qint16*>(data.constData());
+        for (int i = 0; i < count; ++i) {
+            peak = qMax(peak, std::abs(double(s[i])) / 32768.0);
+        }
+        break;
+    }
+    case QAudioFormat::Int32: {
+        const auto* s = reinterpret_cast<const qint32*>(data.constData());
+        for (int i = 0; i < count; ++i) {
+            peak = qMax(peak, std::abs(double(s[i])) / 2147483648.0);
+        }
+        break;
+    }
+    case QAudioFormat::Float: {
+        const auto* s = reinterpret_cast<const float*>(data.constData());
+        for (int i = 0; i < count; ++i) {
+            peak = qMax(peak, std::abs(double(s[i])));
+        }
+        break;
+    }
+    case QAudioFormat::UInt8: {
+        const auto* s = reinterpret_cast<const quint8*>(data.constData());
+        for (int i = 0; i < count; ++i) {
+            peak = qMax(peak, std::abs(double(s[i]) - 128.0) / 128.0);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return peak;
+}
+
+int RtcAudioLevelMeter::levelOver(int windowMs) const {
+    const qint64 now = m_clock.elapsed();
+    int level = 0;
+    for (auto it = m_recent.crbegin(); it != m_recent.crend() && now - it->atMs <= windowMs; ++it) {
+        level = qMax(level, it->level);
+    }
+    return level;
+}
+
+int RtcAudioLevelMeter::levelOfPeak(double peak) {
+    if (peak <= 0.001) { // below -60 dB
+        return 0;
+    }
+    const double db = 20.0 * std::log10(qMin(peak, 1.0));
+    return qBound(0, int(std::lround((db + 60.0) * 100.0 / 60.0)), 100);
+}

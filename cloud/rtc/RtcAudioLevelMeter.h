@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QAudioDevice>
+#include <QAudioFormat>
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <QAudioSource>
+#include <QIODevice>
+
+// Reads a microphone and keeps its recent peak levels (0..100, a 60 dB range above silence).
+class RtcAudioLevelMeter : public QObject {
+    Q_OBJECT
+public:
+    explicit RtcAudioLevelMeter(QObject* parent = nullptr);
+    ~RtcAudioLevelMeter() override;
+
+    // False when the device is null or cannot be opened.
+    bool start(const QAudioDevice& device);
+    void stop();
+    bool isRunning() const { return m_source != nullptr; }
+    QAudioDevice device() const { return m_device; }
+    // Capture volume 0..100.
+    void setVolume(int volume);
+
+    // The highest level of the last windowMs milliseconds (0 when nothing was read).
+    int levelOver(int windowMs) const;
+
+    // 0 for silence, 100 for a full-scale peak.
+    static int levelOfPeak(double peak);
+
+Q_SIGNALS:
+    void failed();
+
+private:
+    void readAvailable();
+    double peakOf(const QByteArray& data) const;
+
+    struct Sample {
+        qint64 atMs;
+        int level;
+    };
+
+    QPointer<QAudioSource> m_source;
+    QPointer<QIODevice> m_input;
+    QAudioDevice m_device;
+    QAudioFormat m_format;
+    QElapsedTimer m_clock;
+    QList<Sample> m_recent;
+    int m_volume = 100;
+};

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "cloud/rtc/RtcTypes.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+
+class RtcAudioLevelMeter;
+class RtcCameraSource;
+class RtcFrameEncoder;
+class RtcQtDeviceManager;
+#include "cloud/rtc/RtcVideoView.h"
+
+// The local user's camera and microphone: the camera picture in the local view (with the local
+// mirror type), camera frames encoded for sending at the encoder's size and rate (with the encoder
+// mirror), the microphone's level, and the mute switches.
+class RtcLocalCapture : public QObject {
+    Q_OBJECT
+public:
+    RtcLocalCapture(RtcCameraSource* camera, RtcQtDeviceManager* devices, QObject* parent = nullptr);
+    ~RtcLocalCapture() override;
+
+    void startCamera(QWidget* preview);
+    void stopCamera();
+    void moveViewTo(QWidget* view);
+    void setMirrorType(int mirrorType);
+    int mirrorType() const { return m_mirrorType; }
+    void setEncoding(const rtc::CameraEncoding& encoding);
+    void setEncoderMirrored(bool mirrored);
+    void setVideoMuted(bool muted);
+    // Camera frames are encoded only while sending is on (in a room).
+    void setSending(bool sending);
+
+    void startMicrophone(int quality);
+    void stopMicrophone();
+    void setAudioMuted(bool muted);
+
+    bool cameraStarted() const { return m_cameraStarted; }
+    bool microphoneStarted() const { return m_micStarted; }
+    bool videoAvailable() const;
+    bool audioAvailable() const;
+    // The own voice level over the last windowMs (0 while the microphone is off or muted).
+    int level(int windowMs) const;
+    RtcVideoView* view() const { return m_view; }
+    RtcFrameEncoder* encoder() const { return m_encoder; }
+
+Q_SIGNALS:
+    void availabilityChanged();
+    void frameEncoded(const QByteArray& jpeg, const QSize& size, qint64 captureMs);
+
+private:
+    void onPicture(const QImage& picture);
+    void restartMicrophone();
+
+    RtcCameraSource* m_camera;
+    RtcQtDeviceManager* m_devices;
+    RtcFrameEncoder* m_encoder;
+    RtcAudioLevelMeter* m_meter;
+    QPointer<RtcVideoView> m_view;
+    QElapsedTimer m_sinceSent;
+    int m_fps = 15;
+    int m_mirrorType = rtc::MirrorOff;
+    int m_quality = rtc::AudioQualityDefault;
+    bool m_cameraStarted = false;
+    bool m_micStarted = false;
+    bool m_videoMuted = false;
+    bool m_audioMuted = false;
+    bool m_sending = false;
+};

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "cloud/rtc/RtcTypes.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+
+class RtcFrameEncoder;
+#include "cloud/rtc/RtcVideoView.h"
+
+// The own screen as the sub stream: capture sources (the screens and the program's own windows),
+// the capture target (a screen and a region of it), and pictures grabbed from the screen at the
+// encoder's rate. The program's own opaque windows are painted over in every picture, whenever
+// they were created; the mouse cursor is drawn in when asked for.
+class RtcScreenShare : public QObject {
+    Q_OBJECT
+public:
+    explicit RtcScreenShare(QObject* parent = nullptr);
+    ~RtcScreenShare() override;
+
+    QList<rtc::CaptureSource> sources(const QSize& thumbnailSize, const QSize& iconSize) const;
+    void exclude(qint64 windowId);
+    QSet<qint64> excluded() const { return m_excluded; }
+    void chooseTarget(const rtc::CaptureSource& source, const QRect& region, bool cursor, bool highlight);
+    void start(QWidget* preview, const rtc::ScreenEncoding& encoding);
+    void stop();
+    bool isRunning() const { return m_timer.isActive(); }
+    // One picture of the target as it is sent (before encoding).
+    QImage grab() const;
+    RtcFrameEncoder* encoder() const { return m_encoder; }
+
+    // The source name of a window: "<title>-<application> (<process id>)".
+    static QString windowSourceName(const QString& title);
+
+Q_SIGNALS:
+    void frameEncoded(const QByteArray& jpeg, const QSize& size, qint64 captureMs);
+
+private:
+    void tick();
+
+    RtcFrameEncoder* m_encoder;
+    QTimer m_timer;
+    QSet<qint64> m_excluded;
+    int m_screen = 0;
+    QRect m_region;
+    bool m_cursor = true;
+    bool m_highlight = false;
+    QPointer<RtcVideoView> m_preview;
+};

@@ -1,0 +1,78 @@
+#include "FakeRtcDeviceManager.h"
+
+void FakeRtcDeviceManager::raiseMicrophoneLevel(int level) {
+    if (m_micCallback && (m_micContext || !m_micHasContext)) {
+        m_micCallback(level);
+    }
+}
+
+void FakeRtcDeviceManager::raiseSpeakerReport(int level, bool finished) {
+    if (m_speakerCallback && (m_speakerContext || !m_speakerHasContext)) {
+        m_speakerCallback(level, finished);
+    }
+}
+
+QList<rtc::DeviceInfo> FakeRtcDeviceManager::listDevices(int type) const {
+    return m_devices.value(type);
+}
+
+void FakeRtcDeviceManager::makeDeviceCurrent(int type, const QString& deviceId) {
+    calls.append(QStringLiteral("makeDeviceCurrent %1 %2").arg(type).arg(deviceId));
+    m_current.insert(type, deviceId);
+}
+
+rtc::DeviceInfo FakeRtcDeviceManager::currentDevice(int type) const {
+    const QList<rtc::DeviceInfo> list = m_devices.value(type);
+    for (const rtc::DeviceInfo& device : list) {
+        if (device.id == m_current.value(type)) {
+            return device;
+        }
+    }
+    return list.isEmpty() ? rtc::DeviceInfo{} : list.constFirst();
+}
+
+void FakeRtcDeviceManager::setCurrentDeviceLevel(int type, int volume) {
+    calls.append(QStringLiteral("setCurrentDeviceLevel %1 %2").arg(type).arg(volume));
+    m_levels.insert(type, volume);
+}
+
+int FakeRtcDeviceManager::currentDeviceLevel(int type) const {
+    return m_levels.value(type, rtc::kMaxVolume);
+}
+
+void FakeRtcDeviceManager::startCameraCheck(QWidget* view) {
+    calls.append(QStringLiteral("startCameraCheck"));
+    m_cameraView = view;
+}
+
+void FakeRtcDeviceManager::stopCameraCheck() {
+    calls.append(QStringLiteral("stopCameraCheck"));
+    m_cameraView = nullptr;
+}
+
+void FakeRtcDeviceManager::startMicrophoneCheck(int intervalMs, QObject* context, LevelCallback callback) {
+    calls.append(QStringLiteral("startMicrophoneCheck %1").arg(intervalMs));
+    m_micInterval = intervalMs;
+    m_micContext = context;
+    m_micHasContext = context != nullptr;
+    m_micCallback = std::move(callback);
+}
+
+void FakeRtcDeviceManager::stopMicrophoneCheck() {
+    calls.append(QStringLiteral("stopMicrophoneCheck"));
+    m_micCallback = nullptr;
+}
+
+void FakeRtcDeviceManager::startSpeakerCheck(const QString& soundFile, QObject* context,
+                                             SpeakerCallback callback) {
+    calls.append(QStringLiteral("startSpeakerCheck"));
+    m_speakerFile = soundFile;
+    m_speakerContext = context;
+    m_speakerHasContext = context != nullptr;
+    m_speakerCallback = std::move(callback);
+}
+
+void FakeRtcDeviceManager::stopSpeakerCheck() {
+    calls.append(QStringLiteral("stopSpeakerCheck"));
+    m_speakerCallback = nullptr;
+}
