@@ -3,21 +3,26 @@
 #include <QApplication>
 #include <QEvent>
 #include <QTimer>
+#include <QWidget>
 
 namespace {
 
-// For the start-up benchmark: quit right after the main window's first paint.
+// For the start-up benchmark: quit right after the first paint of anything in the main window.
 class FirstPaintExit : public QObject {
 public:
-    using QObject::QObject;
+    FirstPaintExit(QWidget* window, QObject* parent) : QObject(parent), m_window(window) {}
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == m_window) {
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         }
         return false;
     }
+
+private:
+    QWidget* m_window;
 };
 
 } // namespace
@@ -32,7 +37,7 @@ int main(int argc, char* argv[]) {
     AppDelegate delegate;
     delegate.applicationWillFinishLaunching();
     if (qEnvironmentVariableIsSet("DOLMESK_EXIT_AFTER_FIRST_PAINT")) {
-        delegate.window()->installEventFilter(new FirstPaintExit(&delegate));
+        qApp->installEventFilter(new FirstPaintExit(delegate.window(), &delegate));
     }
     delegate.window()->show();
     delegate.applicationDidFinishLaunching();
