@@ -4,6 +4,7 @@
 #include "core/BaseViewController.h"
 #include "core/BaseWindowController.h"
 #include "core/BlackHud.h"
+#include "core/ChildWindows.h"
 #include "core/EMRToast.h"
 #include "core/GH_Tools.h"
 #include "core/MaskView.h"
@@ -159,6 +160,29 @@ private slots:
         a.setClickAction([&](qint64 v) { choice = int(v); });
         a.clickAction(1);
         QCOMPARE(choice, 1);
+    }
+
+    void childWindowsFollowTheirParent() {
+        QWidget parent;
+        parent.setGeometry(100, 100, 600, 400);
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        auto* dialog = new QWidget;
+        dialog->resize(200, 100);
+        ChildWindows::attach(&parent, dialog);
+        QVERIFY(dialog->isWindow());
+        QVERIFY(dialog->isVisible());
+        QVERIFY(ChildWindows::isAttached(&parent, dialog));
+        QVERIFY((dialog->frameGeometry().center() - parent.frameGeometry().center()).manhattanLength() <= 2);
+        const QPoint before = dialog->pos();
+        parent.move(parent.pos() + QPoint(30, 20));
+        QTRY_COMPARE(dialog->pos(), before + QPoint(30, 20));
+        ChildWindows::detach(&parent, dialog);
+        QVERIFY(!ChildWindows::isAttached(&parent, dialog));
+        QVERIFY(dialog->isVisible()); // stays open on its own
+        QVERIFY(dialog->parentWidget() == nullptr);
+        delete dialog;
+        QVERIFY(ChildWindows::childWindows(&parent).isEmpty());
     }
 
     void selectedFlag() {
