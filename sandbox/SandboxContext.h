@@ -1,0 +1,26 @@
+#pragma once
+
+#include "AccountStore.h"
+#include "CountryList.h"
+#include "ObjectStore.h"
+#include "ScheduleData.h"
+#include "SessionStore.h"
+#include "SmsCodes.h"
+#include "UserSignatures.h"
+
+#include <QJsonObject>
+#include <QString>
+
+// Everything the route handlers share: the stores, the seeded data and the settings.
+struct SandboxContext {
+    AccountStore accounts;
+    SessionStore sessions;
+    SmsCodes sms;
+    ScheduleData schedule;
+    CountryList countries;
+    UserSignatures users;
+    ObjectStore objects;
+    QJsonObject updateInfo; // the reply data of "/common/appConf"
+    QString replayKey;
+    QString sdkAppId;
+};

@@ -1,0 +1,79 @@
+#include "SandboxProcess.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+
+SandboxProcess::SandboxProcess(QStringList arguments) : m_arguments(std::move(arguments)) {
+}
+
+SandboxProcess::~SandboxProcess() {
+    stop();
+}
+
+QString SandboxProcess::binaryPath() {
+    return QDir(qEnvironmentVariable("DOLMESK_BINARY_DIR"))
+        .filePath(QStringLiteral("sandbox/dolmesk-sandbox"));
+}
+
+QString SandboxProcess::baseUrl() const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+}
+
+QString SandboxProcess::apiBase() const {
+    return baseUrl() + QStringLiteral("/api");
+}
+
+bool SandboxProcess::start(int timeoutMs) {
+    m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    m_process.start(binaryPath(), QStringList{QStringLiteral("--port"), QStringLiteral("0")} + m_arguments);
+    const QString line = takeLine(QStringLiteral("LISTENING "), timeoutMs);
+    m_port = quint16(line.section(QLatin1Char(' '), 1, 1).toUInt());
+    if (m_port == 0) {
+        m_failure = QStringLiteral("no LISTENING line from %1: %2 %3")
+                        .arg(binaryPath(), m_lines.join(QLatin1Char('\n')),
+                             QString::fromLocal8Bit(m_process.readAllStandardError()));
+        return false;
+    }
+    return true;
+}
+
+void SandboxProcess::stop() {
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(2000);
+        }
+    }
+}
+
+void SandboxProcess::readOutput() {
+    m_partial += m_process.readAllStandardOutput();
+    qsizetype newline = 0;
+    while ((newline = m_partial.indexOf('\n')) >= 0) {
+        m_lines.append(QString::fromUtf8(m_partial.left(newline)));
+        m_partial.remove(0, newline + 1);
+    }
+}
+
+QString SandboxProcess::takeLine(const QString& prefix, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (true) {
+        readOutput();
+        for (qsizetype i = m_taken; i < m_lines.size(); ++i) {
+            if (m_lines[i].startsWith(prefix)) {
+                m_taken = i + 1;
+                return m_lines[i];
+            }
+        }
+        if (clock.elapsed() >= timeoutMs || m_process.state() == QProcess::NotRunning) {
+            return QString();
+        }
+        m_process.waitForReadyRead(50);
+    }
+}
+
+QString SandboxProcess::takeSmsCode(const QString& phone, int timeoutMs) {
+    return takeLine(QStringLiteral("SMS %1 ").arg(phone), timeoutMs).section(QLatin1Char(' '), 2, 2);
+}
