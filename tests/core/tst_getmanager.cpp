@@ -64,7 +64,9 @@ private:
                 outcome->toastBeforeFailure = !toastTexts(window).isEmpty();
                 outcome->onGuiThread = QThread::currentThread() == qApp->thread();
             });
-        QTest::qWaitFor([&] { return outcome->successCount + outcome->failureCount > 0; }, 5000);
+        if (!QTest::qWaitFor([&] { return outcome->successCount + outcome->failureCount > 0; }, 5000)) {
+            qWarning("no callback within 5 s for %s", qPrintable(path));
+        }
         return *outcome;
     }
 
