@@ -12,6 +12,7 @@
 #include <vector>
 
 class ProsodyAccounts;
+class RoomRelay;
 class RouteGroup;
 
 // The sandbox: a stand-in of the tutoring service on 127.0.0.1.
@@ -58,4 +59,6 @@ private:
     QString m_demoPhone;
     QString m_demoPassword;
     quint16 m_port = 0;
+    // The audio/video room relay, on a port of its own printed as "RELAY <port>".
+    RoomRelay* m_relay = nullptr;
 };

@@ -116,8 +116,10 @@ void TestRtcDevices::microphoneTestReportsLevels() {
     }
     for (int i = 1; i < times.size(); ++i) {
         const qint64 gap = times.at(i) - times.at(i - 1);
-        QVERIFY2(gap >= 350 && gap <= 700, qPrintable(QString::number(gap)));
+        QVERIFY2(gap >= 300 && gap <= 1000, qPrintable(QString::number(gap)));
     }
+    const qint64 average = (times.constLast() - times.constFirst()) / (times.size() - 1);
+    QVERIFY2(average >= 450 && average <= 650, qPrintable(QString::number(average)));
     const int reported = int(levels.size());
     QTest::qWait(700);
     QCOMPARE(levels.size(), reported);

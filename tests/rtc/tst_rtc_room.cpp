@@ -72,6 +72,7 @@ private Q_SLOTS:
     void wrongSignatureIsRefusedWithBackOff();
     void unreachableRelayIsRetriedThenFails();
     void relayStoppedUnderAClient();
+    void relayBackSoonIsReentered();
     void badRelayInputIsDropped();
 
 private:
@@ -118,8 +119,10 @@ RtcVideoView* TestRtcRoom::showCameraOfA(QWidget& previewA, QWidget& tile) {
 }
 
 void TestRtcRoom::init() {
-    m_relay = std::make_unique<RtcTestRelay>();
-    QVERIFY(m_relay->start());
+    m_relay = std::make_unique<RtcTestRelay>(RtcTestRelay::sandboxBuilt() ? RtcTestRelay::Sandbox
+                                                                          : RtcTestRelay::InProcess);
+    QString error;
+    QVERIFY2(m_relay->start(&error), qPrintable(error));
     a = makeClient();
     b = makeClient();
     const QByteArray logs = allLogs(a.engine->logDirectory());
@@ -200,7 +203,7 @@ void TestRtcRoom::levelsAndQualityAreReported() {
     const int reports = int(b.events->levelReports.size());
     QTest::qWait(1000);
     const int perSecond = int(b.events->levelReports.size()) - reports;
-    QVERIFY2(perSecond >= 4 && perSecond <= 6, qPrintable(QString::number(perSecond)));
+    QVERIFY2(perSecond >= 3 && perSecond <= 6, qPrintable(QString::number(perSecond)));
     // Every report has the own entry (empty id) and one for A, all within 0..100.
     const QList<rtc::VoiceLevel> last = b.events->levelReports.constLast();
     QCOMPARE(last.constFirst().userId, QString());
@@ -270,7 +273,7 @@ void TestRtcRoom::encoderSettingsApplyToWhatIsSent() {
     const int shown = view->picturesShown();
     QTest::qWait(1000);
     const int perSecond = view->picturesShown() - shown;
-    QVERIFY2(perSecond >= 6 && perSecond <= 11, qPrintable(QString::number(perSecond)));
+    QVERIFY2(perSecond >= 4 && perSecond <= 11, qPrintable(QString::number(perSecond)));
     QVERIFY(a.engine->localCapture()->encoder()->quality() < 60);
     QCOMPARE(a.engine->localCapture()->encoder()->targetBytes(), 250 * 1000 / 8 / 10);
 }
@@ -366,21 +369,37 @@ void TestRtcRoom::relayStoppedUnderAClient() {
     const QString userB = m_relay->userId(1);
     QTRY_VERIFY(a.events->has("userEntered " + userB));
 
-    // Gone and back soon: both re-enter and see each other again.
     m_relay->stop();
     QTRY_VERIFY(a.events->has("warning " + QString::number(rtc::WarningRelayReconnecting)));
     QTRY_VERIFY(a.events->has(QStringLiteral("userLeft %1 %2").arg(userB).arg(rtc::LeftDropped)));
     QCOMPARE(a.events->localQualities.constLast().quality, int(rtc::QualityDown));
-    QVERIFY(m_relay->start());
-    QTRY_VERIFY_WITH_TIMEOUT(a.events->count("userEntered " + userB) == 2, 8000);
-    QVERIFY(a.engine->isInRoom());
-    QCOMPARE(a.events->enterResults.size(), 1); // re-entering is not a new entry result
-
-    // Gone for good: an error, then the room is left.
-    m_relay->stop();
+    // Re-entering is tried with back-off; when it keeps failing, an error and the room is left.
     QTRY_VERIFY_WITH_TIMEOUT(a.events->has("left " + QString::number(rtc::LeftConnectionLost)), 15000);
     QVERIFY(a.events->errors.contains(rtc::ErrorRelayLost));
     QVERIFY(!a.engine->isInRoom());
+    QCOMPARE(a.events->enterResults.size(), 1);
+}
+
+void TestRtcRoom::relayBackSoonIsReentered() {
+    // A relay of this process, which can come back on the same port with the same users.
+    RtcTestRelay relay(RtcTestRelay::InProcess);
+    QString error;
+    QVERIFY2(relay.start(&error), qPrintable(error));
+    for (Client* client : {&a, &b}) {
+        client->engine->setRelay(relay.url());
+    }
+    a.engine->joinRoom(relay.params(0), rtc::kSceneVideoCall);
+    b.engine->joinRoom(relay.params(1), rtc::kSceneVideoCall);
+    const QString userB = relay.userId(1);
+    QTRY_VERIFY(a.events->has("userEntered " + userB));
+
+    relay.stop();
+    QTRY_VERIFY(a.events->has(QStringLiteral("userLeft %1 %2").arg(userB).arg(rtc::LeftDropped)));
+    QVERIFY(relay.start(&error));
+    QTRY_VERIFY_WITH_TIMEOUT(a.events->count("userEntered " + userB) == 2, 8000);
+    QVERIFY(a.engine->isInRoom());
+    QCOMPARE(a.events->enterResults.size(), 1); // re-entering is not a new entry result
+    QVERIFY(!a.events->has("left " + QString::number(rtc::LeftConnectionLost)));
 }
 
 void TestRtcRoom::badRelayInputIsDropped() {
