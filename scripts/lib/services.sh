@@ -55,7 +55,9 @@ s2s_ports = { }
 http_ports = { $DOLMESK_PROSODY_HTTP_PORT }
 https_ports = { }
 http_interfaces = { "127.0.0.1" }
-http_default_host = "localhost"
+-- Requests to 127.0.0.1 carry no virtual host name: they go to the file-sharing component, whose
+-- upload and download addresses start with http_external_url.
+http_default_host = "upload.localhost"
 http_external_url = "http://127.0.0.1:$DOLMESK_PROSODY_HTTP_PORT/"
 modules_disabled = { "s2s" }
 c2s_require_encryption = false
@@ -73,6 +75,9 @@ Component "conference.localhost" "muc"
   muc_room_locking = false
   muc_room_default_public = true
   muc_room_default_persistent = true
+  -- Occupants' real addresses are visible (and archived): a group message's sender is the account
+  -- behind the nickname, not the nickname.
+  muc_room_default_public_jids = true
   max_history_messages = 100
 Component "upload.localhost" "http_file_share"
   http_file_share_size_limit = 10485760

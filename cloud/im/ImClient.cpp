@@ -1,0 +1,85 @@
+#include "cloud/im/ImClient.h"
+
+#include "cloud/im/ImMessageListener.h"
+#include "cloud/im/ImSessionListener.h"
+
+#include <QPointer>
+
+ImClient::ImClient(QObject* parent) : QObject(parent) {
+}
+
+ImClient::~ImClient() = default;
+
+bool ImClient::addMessageListener(ImMessageListener* listener) {
+    if (!listener || m_messageListeners.contains(listener)) {
+        return false;
+    }
+    m_messageListeners.append(listener);
+    return true;
+}
+
+void ImClient::removeMessageListener(ImMessageListener* listener) {
+    m_messageListeners.removeAll(listener);
+}
+
+bool ImClient::hasMessageListener(ImMessageListener* listener) const {
+    return m_messageListeners.contains(listener);
+}
+
+bool ImClient::addSessionListener(ImSessionListener* listener) {
+    if (!listener || m_sessionListeners.contains(listener)) {
+        return false;
+    }
+    m_sessionListeners.append(listener);
+    return true;
+}
+
+void ImClient::removeSessionListener(ImSessionListener* listener) {
+    m_sessionListeners.removeAll(listener);
+}
+
+bool ImClient::hasSessionListener(ImSessionListener* listener) const {
+    return m_sessionListeners.contains(listener);
+}
+
+void ImClient::deliverNewMessage(const ImMessage& message) {
+    const QPointer<ImClient> self(this);
+    const QList<ImMessageListener*> listeners = m_messageListeners;
+    for (ImMessageListener* listener : listeners) {
+        if (!self) {
+            return; // a listener destroyed the client
+        }
+        if (m_messageListeners.contains(listener)) {
+            listener->onNewMessage(message);
+        }
+    }
+}
+
+template <typename Call> void ImClient::forEachSessionListener(Call call) {
+    const QPointer<ImClient> self(this);
+    const QList<ImSessionListener*> listeners = m_sessionListeners;
+    for (ImSessionListener* listener : listeners) {
+        if (!self) {
+            return;
+        }
+        if (m_sessionListeners.contains(listener)) {
+            call(listener);
+        }
+    }
+}
+
+void ImClient::deliverKickedOffline() {
+    forEachSessionListener([](ImSessionListener* l) { l->onKickedOffline(); });
+}
+
+void ImClient::deliverForcedOffline() {
+    forEachSessionListener([](ImSessionListener* l) { l->onForcedOffline(); });
+}
+
+void ImClient::deliverConnectionLost(int code, const QString& description) {
+    forEachSessionListener([&](ImSessionListener* l) { l->onConnectionLost(code, description); });
+}
+
+void ImClient::deliverReconnected() {
+    forEachSessionListener([](ImSessionListener* l) { l->onReconnected(); });
+}

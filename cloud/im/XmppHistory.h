@@ -1,0 +1,48 @@
+#pragma once
+
+#include "cloud/im/ImMessage.h"
+#include "cloud/im/ImTypes.h"
+#include "cloud/im/XmppServerSettings.h"
+
+#include <QHash>
+#include <QObject>
+
+class ImConversationStore;
+class XmlElement;
+class XmppConnection;
+class XmppGroups;
+class XmppSession;
+struct XmppStanzaError;
+
+// Group history from the room's message archive (XEP-0313): the last messages, newest first.
+// A message's sender is the real address the archive recorded for it.
+class XmppHistory : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kMaxCount = 100;
+
+    XmppHistory(const XmppServerSettings& settings, XmppConnection* connection, XmppSession* session,
+                XmppGroups* groups, ImConversationStore* store, QObject* parent = nullptr);
+
+    void load(const QString& groupId, int count, ImHistorySuccess onOk, ImFailure onFail);
+    // Takes an archive result message; false when the stanza is none.
+    bool handleMessage(const XmlElement& message);
+
+private:
+    struct Query {
+        QString groupId;
+        QString roomJid;
+        QList<ImMessage> chronological;
+    };
+
+    void finish(const QString& queryId, const XmppStanzaError& error, const ImHistorySuccess& onOk,
+                const ImFailure& onFail);
+    bool readResult(const Query& query, const XmlElement& result, ImMessage& out, QString* reason) const;
+
+    XmppServerSettings m_settings;
+    XmppConnection* m_connection;
+    XmppSession* m_session;
+    XmppGroups* m_groups;
+    ImConversationStore* m_store;
+    QHash<QString, Query> m_queries;
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "cloud/im/ImMessage.h"
+#include "cloud/im/XmlElement.h"
+
+#include <QString>
+
+// How message content is written into and read out of XMPP message stanzas:
+// - text: <body>;
+// - custom: <custom xmlns="urn:dolmesk:im:0"> holding the JSON text;
+// - image: <image xmlns="urn:dolmesk:im:0" url width height size/>, with the address also in
+//   <body> and an out-of-band <x xmlns="jabber:x:oob"> for other XMPP clients.
+// Addressing (to, type, id) and the sender are the caller's business.
+class XmppMessageCodec {
+public:
+    static inline const QString kNamespace = QStringLiteral("urn:dolmesk:im:0");
+    static constexpr int kMaxContentBytes = 12 * 1024; // text or custom payload, UTF-8
+    static constexpr int kMaxImageSide = 65535;
+
+    // ImCode::Ok, or why the message cannot be sent (its image must already have an address).
+    static int checkOutgoing(const ImMessage& message, QString* reason);
+    // A <message> with the content of `message`; `noStore` asks the server not to archive it.
+    static XmlElement encode(const ImMessage& message, const QString& to, const QString& type,
+                             const QString& id, bool noStore);
+
+    // Reads the content (element type, text, custom data or images) and the time of a message
+    // stanza into `out`. False, with the reason for the log, when there is nothing the layer reads
+    // or it is malformed: not JSON, too long, an address that is not http(s), ...
+    static bool decodeContent(const XmlElement& stanza, ImMessage& out, QString* reason);
+    // The time a <delay> child states, or now.
+    static QDateTime timestampOf(const XmlElement& stanza);
+    // True when the text holds only characters XML can carry.
+    static bool isXmlText(const QString& text);
+};

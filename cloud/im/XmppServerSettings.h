@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+// Where the XMPP server is and how patiently the client talks to it.
+struct XmppServerSettings {
+    QString host = QStringLiteral("127.0.0.1");
+    quint16 port = 5222;
+    QString domain = QStringLiteral("localhost");
+    QString conferenceDomain;                     // groups; "conference.<domain>" when empty
+    QString uploadDomain;                         // picture uploads; "upload.<domain>" when empty
+    QString resource = QStringLiteral("dolmesk"); // one per account: a second login replaces the first
+
+    int loginTimeoutMs = 15000;
+    int requestTimeoutMs = 10000;
+    int uploadTimeoutMs = 60000;
+    int reconnectInitialDelayMs = 1000; // doubled after every failed attempt ...
+    int reconnectMaxDelayMs = 30000;    // ... up to this
+    int keepaliveIntervalMs =
+        30000; // a ping to the server; no answer within requestTimeoutMs ends the connection
+
+    QString effectiveConferenceDomain() const;
+    QString effectiveUploadDomain() const;
+    // Unencrypted XMPP only to a loopback server; TLS is required everywhere else.
+    bool allowsPlainConnection() const;
+
+    // DOLMESK_PROSODY_HOST, DOLMESK_PROSODY_PORT and DOLMESK_PROSODY_DOMAIN override the defaults.
+    static XmppServerSettings fromEnvironment();
+};

@@ -1,0 +1,217 @@
+// How ids become XMPP addresses and how message content is written and read, without a server.
+#include "cloud/im/ImCode.h"
+#include "cloud/im/XmppAddress.h"
+#include "cloud/im/XmppMessageCodec.h"
+
+#include <QTest>
+
+Q_DECLARE_METATYPE(ImElementType)
+Q_DECLARE_METATYPE(XmlElement)
+
+class CodecTest : public QObject {
+    Q_OBJECT
+
+private:
+    static XmlElement message(const QString& childName, const QString& xmlns, const QString& text,
+                              const QMap<QString, QString>& attributes = {}) {
+        XmlElement stanza(QStringLiteral("message"));
+        XmlElement& child = stanza.addTextChild(childName, text, xmlns);
+        for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) {
+            child.setAttribute(it.key(), it.value());
+        }
+        return stanza;
+    }
+
+    static ImMessage content(ImElementType type, const QString& text, const QByteArray& custom) {
+        ImMessage message;
+        message.elementType = type;
+        message.text = text;
+        message.customData = custom;
+        return message;
+    }
+
+private Q_SLOTS:
+    void idsAsNodes_data() {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("node");
+        QTest::newRow("digits") << "10023"
+                                << "10023";
+        QTest::newRow("lower case and marks") << "class-3_a.b"
+                                              << "class-3_a.b";
+        QTest::newRow("upper case survives case folding") << "Teacher"
+                                                          << "=54eacher";
+        QTest::newRow("characters an address cannot hold") << "@TGS#1/x"
+                                                           << "=40=54=47=53=231=2fx";
+        QTest::newRow("the escape character itself") << "a=b"
+                                                     << "a=3db";
+        QTest::newRow("Chinese") << "班级"
+                                 << "=e7=8f=ad=e7=ba=a7";
+    }
+
+    void idsAsNodes() {
+        QFETCH(QString, id);
+        QFETCH(QString, node);
+        QVERIFY(XmppAddress::isValidId(id));
+        QCOMPARE(XmppAddress::nodeForId(id), node);
+        QCOMPARE(XmppAddress::idForNode(node), std::optional<QString>(id));
+        QCOMPARE(XmppAddress::nodeForId(id).toLower(), node); // nothing the server would fold
+    }
+
+    void nodesNoIdMapsTo_data() {
+        QTest::addColumn<QString>("node");
+        QTest::newRow("upper case") << "Teacher";
+        QTest::newRow("broken escape") << "a=4";
+        QTest::newRow("escape not hex") << "a=zz";
+        QTest::newRow("needless escape") << "=61";
+        QTest::newRow("invalid UTF-8") << "=ff=fe";
+        QTest::newRow("empty") << "";
+    }
+
+    void nodesNoIdMapsTo() {
+        QFETCH(QString, node);
+        QCOMPARE(XmppAddress::idForNode(node), std::nullopt);
+    }
+
+    void invalidIds_data() {
+        QTest::addColumn<QString>("id");
+        QTest::newRow("empty") << "";
+        QTest::newRow("blank") << "a b";
+        QTest::newRow("control character") << QStringLiteral("a\u0001b");
+        QTest::newRow("too long") << QString(XmppAddress::kMaxIdLength + 1, QLatin1Char('a'));
+    }
+
+    void invalidIds() {
+        QFETCH(QString, id);
+        QVERIFY(!XmppAddress::isValidId(id));
+    }
+
+    void addressParts() {
+        const QString jid = QStringLiteral("room@conference.localhost/nick/with@signs");
+        QCOMPARE(XmppAddress::bare(jid), QStringLiteral("room@conference.localhost"));
+        QCOMPARE(XmppAddress::node(jid), QStringLiteral("room"));
+        QCOMPARE(XmppAddress::domain(jid), QStringLiteral("conference.localhost"));
+        QCOMPARE(XmppAddress::resource(jid), QStringLiteral("nick/with@signs"));
+        QCOMPARE(XmppAddress::node(QStringLiteral("localhost")), QString());
+        QCOMPARE(XmppAddress::domain(QStringLiteral("localhost")), QStringLiteral("localhost"));
+    }
+
+    void roundTrip_data() {
+        QTest::addColumn<ImElementType>("type");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("custom");
+        QTest::newRow("text") << ImElementType::Text << QStringLiteral("你好 [微笑] <&>") << QByteArray();
+        QTest::newRow("custom") << ImElementType::Custom << QString()
+                                << QByteArray("{\n    \"type\": \"raiseHands\",\n    \"state\": \"3\"\n}\n");
+        QTest::newRow("image") << ImElementType::Image << QString() << QByteArray();
+    }
+
+    void roundTrip() {
+        QFETCH(ImElementType, type);
+        QFETCH(QString, text);
+        QFETCH(QByteArray, custom);
+        ImMessage out = content(type, text, custom);
+        if (type == ImElementType::Image) {
+            out.images.append(ImImage{ImImage::Kind::Original, QStringLiteral("https://files.example/a.png"),
+                                      640, 480, 1234});
+        }
+        QString reason;
+        QCOMPARE(XmppMessageCodec::checkOutgoing(out, &reason), int(ImCode::Ok));
+        const XmlElement stanza = XmppMessageCodec::encode(
+            out, QStringLiteral("a@localhost"), QStringLiteral("chat"), QStringLiteral("id1"), true);
+        QCOMPARE(stanza.to(), QStringLiteral("a@localhost"));
+        QVERIFY(stanza.child(QStringLiteral("no-store"), QStringLiteral("urn:xmpp:hints")));
+
+        ImMessage in;
+        QVERIFY(XmppMessageCodec::decodeContent(stanza, in, &reason));
+        QCOMPARE(in.elementType, type);
+        QCOMPARE(in.text, text);
+        QCOMPARE(in.customData, custom);
+        if (type == ImElementType::Image) {
+            QCOMPARE(in.images.size(), 3);
+            QCOMPARE(in.images.at(2).kind, ImImage::Kind::Thumbnail);
+            QCOMPARE(in.images.at(2).url, out.images.first().url);
+            QCOMPARE(in.images.at(2).width, 640);
+            QCOMPARE(in.images.at(2).height, 480);
+            QCOMPARE(in.image(ImImage::Kind::Large)->kind, ImImage::Kind::Large);
+        }
+    }
+
+    void refusedOutgoing_data() {
+        QTest::addColumn<ImElementType>("type");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("custom");
+        QTest::addColumn<int>("code");
+        QTest::newRow("empty text") << ImElementType::Text << QString() << QByteArray()
+                                    << int(ImCode::InvalidParameter);
+        QTest::newRow("control character") << ImElementType::Text << QStringLiteral("a\u0002b")
+                                           << QByteArray() << int(ImCode::InvalidParameter);
+        QTest::newRow("text too long")
+            << ImElementType::Text << QString(XmppMessageCodec::kMaxContentBytes / 3 + 1, QChar(0x4F60))
+            << QByteArray() << int(ImCode::MessageTooLong);
+        QTest::newRow("payload not JSON")
+            << ImElementType::Custom << QString() << QByteArray("{type: x}") << int(ImCode::InvalidPayload);
+        QTest::newRow("image without address")
+            << ImElementType::Image << QString() << QByteArray() << int(ImCode::InvalidImage);
+        QTest::newRow("no content") << ImElementType::None << QString() << QByteArray()
+                                    << int(ImCode::InvalidParameter);
+    }
+
+    void refusedOutgoing() {
+        QFETCH(ImElementType, type);
+        QFETCH(QString, text);
+        QFETCH(QByteArray, custom);
+        QFETCH(int, code);
+        QString reason;
+        QCOMPARE(XmppMessageCodec::checkOutgoing(content(type, text, custom), &reason), code);
+        QVERIFY(!reason.isEmpty());
+    }
+
+    void unreadableIncoming_data() {
+        QTest::addColumn<XmlElement>("stanza");
+        const QString ns = XmppMessageCodec::kNamespace;
+        QTest::newRow("payload not JSON")
+            << message(QStringLiteral("custom"), ns, QStringLiteral("not json"));
+        QTest::newRow("payload too long") << message(
+            QStringLiteral("custom"), ns,
+            QStringLiteral("\"%1\"").arg(QString(XmppMessageCodec::kMaxContentBytes, QLatin1Char('x'))));
+        QTest::newRow("empty body") << message(QStringLiteral("body"), QString(), QString());
+        QTest::newRow("unknown payload")
+            << message(QStringLiteral("x"), QStringLiteral("urn:example"), QStringLiteral("y"));
+        QTest::newRow("picture javascript address")
+            << message(QStringLiteral("image"), ns, QString(),
+                       {{QStringLiteral("url"), QStringLiteral("javascript:alert(1)")}});
+        QTest::newRow("picture without host")
+            << message(QStringLiteral("image"), ns, QString(),
+                       {{QStringLiteral("url"), QStringLiteral("http:///a.png")}});
+        QTest::newRow("picture too wide")
+            << message(QStringLiteral("image"), ns, QString(),
+                       {{QStringLiteral("url"), QStringLiteral("http://h/a.png")},
+                        {QStringLiteral("width"), QStringLiteral("70000")}});
+        QTest::newRow("picture width not a number")
+            << message(QStringLiteral("image"), ns, QString(),
+                       {{QStringLiteral("url"), QStringLiteral("http://h/a.png")},
+                        {QStringLiteral("height"), QStringLiteral("tall")}});
+    }
+
+    void unreadableIncoming() {
+        QFETCH(XmlElement, stanza);
+        ImMessage message;
+        QString reason;
+        QVERIFY(!XmppMessageCodec::decodeContent(stanza, message, &reason));
+        QVERIFY(!reason.isEmpty());
+    }
+
+    void timestamps() {
+        XmlElement stanza(QStringLiteral("message"));
+        XmlElement& delay =
+            stanza.addChild(XmlElement(QStringLiteral("delay"), QStringLiteral("urn:xmpp:delay")));
+        delay.setAttribute(QStringLiteral("stamp"), QStringLiteral("2024-03-01T08:30:00.250Z"));
+        QCOMPARE(XmppMessageCodec::timestampOf(stanza),
+                 QDateTime(QDate(2024, 3, 1), QTime(8, 30, 0, 250), Qt::UTC));
+        delay.setAttribute(QStringLiteral("stamp"), QStringLiteral("yesterday"));
+        QVERIFY(qAbs(XmppMessageCodec::timestampOf(stanza).secsTo(QDateTime::currentDateTimeUtc())) < 5);
+    }
+};
+
+QTEST_GUILESS_MAIN(CodecTest)
+#include "tst_im_codec.moc"
