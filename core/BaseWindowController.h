@@ -5,7 +5,8 @@
 #include <QPointer>
 #include <functional>
 
-class BaseWindow;
+#include "core/BaseWindow.h"
+
 class QWidget;
 
 // Base of the window controllers. The window is made on first use of window(): the controller's

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QColor>
+#include <QPixmap>
+#include <QWidget>
+
+// A picture clipped to a rounded rectangle (a circle with a radius of half its size), filling the
+// view without distortion, with an optional border. Pictures from addresses go through the image
+// loader with a placeholder shown until they arrive.
+class RoundImageView : public QWidget {
+    Q_OBJECT
+public:
+    explicit RoundImageView(QWidget* parent = nullptr);
+
+    void setPixmap(const QPixmap& pixmap);
+    QPixmap pixmap() const { return m_pixmap; }
+    // Shows the placeholder, then the picture at the address when it loads.
+    void setImageUrl(const QString& address, const QPixmap& placeholder);
+    QString imageUrl() const { return m_address; }
+    void setCornerRadius(qreal radius);
+    qreal cornerRadius() const { return m_radius; }
+    void setBorder(const QColor& color, qreal width);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QPixmap m_pixmap;
+    QString m_address;
+    qreal m_radius = 0;
+    QColor m_borderColor;
+    qreal m_borderWidth = 0;
+};
