@@ -94,6 +94,22 @@ CFG
     return 1
 }
 
+start_dunst() {
+    # The desktop notification service of the D-Bus session (lesson reminders). It needs the
+    # display of the session; a test that finds no service reports it instead of passing.
+    local d="$DOLMESK_RUN_DIR/dunst"
+    mkdir -p "$d"
+    printf '[global]\n    monitor = 0\n    follow = none\n    sticky_history = no\n' >"$d/dunstrc"
+    dunst -config "$d/dunstrc" >"$d/dunst.log" 2>&1 &
+    DOLMESK_PIDS+=($!)
+    for _ in $(seq 1 50); do
+        dunstctl is-paused >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    echo "services: dunst did not start; see $d/dunst.log" >&2
+    return 0
+}
+
 stop_services() {
     local pid
     for pid in "${DOLMESK_PIDS[@]}"; do
