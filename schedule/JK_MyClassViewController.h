@@ -1,0 +1,97 @@
+#pragma once
+
+#include "core/BaseViewController.h"
+#include "schedule/JKClassInfoModel.h"
+#include "schedule/JKSubjectClassClassTimetableVoListModel.h"
+#include "schedule/JK_CalendarWindowController.h"
+#include "schedule/JK_MyClassModel.h"
+
+#include <QList>
+#include <QPointer>
+
+class JK_HomeWindowController;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class ScheduleImageView;
+class SectionedItemList;
+
+// The my-classes page: the current child's classes with a search by name, the detail of the
+// chosen class, and its lessons as cards, either the current ones or those of a day picked in the
+// date picker. Everything is loaded again each time the page is shown.
+class JK_MyClassViewController : public BaseViewController {
+    Q_OBJECT
+public:
+    using Lesson = JKSubjectClassClassTimetableVoListModel;
+    using ClassRef = JK_MyClassModel::Ref;
+
+    explicit JK_MyClassViewController(JK_HomeWindowController* homeWC, QObject* parent = nullptr);
+
+    JK_HomeWindowController* homeWC() const { return m_homeWC; }
+    QWidget* maskView() const;
+
+    void loadClassList();
+    void loadClassScheduleListWithID(const QString& classId);
+    void getDataWithSelectDate(const QString& day, const QString& classId);
+    void chooseClass(const ClassRef& chosen);
+    void loadCurrentTimeSchedule();
+    void refreshAction();
+    void calanderScheduleClick();
+    void controlTextDidChange(const QString& text);
+    void setBtnUIWithType(int type);
+    void viewWillAppear();
+
+    const QList<ClassRef>& myClassDataSource() const { return m_myClassDataSource; }
+    const QList<Lesson>& myClassScheduleDataSource() const { return m_myClassScheduleDataSource; }
+    ClassRef selectClassModel() const { return m_selectClassModel; }
+    qint64 selectDate() const { return m_selectDate; }
+    const JKClassInfoModel& classInfoModel() const { return m_classInfoModel; }
+    JK_CalendarWindowController* calendarWC() const { return m_calendarWC; }
+
+    SectionedItemList* tableView = nullptr;
+    SectionedItemList* collectionView = nullptr;
+    QWidget* tableSearchHeaderView = nullptr;
+    QLineEdit* searchTF = nullptr;
+    QWidget* collectionHeaderView = nullptr;
+    QWidget* currentTimeScheduleView = nullptr;
+    ScheduleImageView* currentTimeScheduleImageV = nullptr;
+    QLabel* currentTimeScheduleLabel = nullptr;
+    QWidget* calanderScheduleView = nullptr;
+    ScheduleImageView* calanderScheduleImageV = nullptr;
+    QLabel* calanderScheduleLabel = nullptr;
+    QPushButton* refreshBtn = nullptr;
+    QWidget* detailBackView = nullptr;
+    QLabel* detailClassIDLabel = nullptr;
+    QLabel* detailClassResiduleLabel = nullptr;
+    QLabel* detailStuCountLabel = nullptr;
+    QLabel* detailSubjectLabel = nullptr;
+    QLabel* detailTeacherNameLabel = nullptr;
+    QWidget* lineView = nullptr;
+
+signals:
+    // A card's enter button: the road into the live class takes the lesson from here.
+    void enterClassRequested(const JKSubjectClassClassTimetableVoListModel& lesson);
+    void lessonsLoaded();
+    void classListLoaded();
+
+protected:
+    void viewDidLoad() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void setUpUI();
+    void layoutPage();
+    void setMainViewsVisible(bool visible);
+    void showEmptyIn(QWidget* host, const QString& text, const QString& picture);
+    void requestLessons();
+
+    QPointer<JK_HomeWindowController> m_homeWC;
+    QList<ClassRef> m_myClassDataSource;
+    QList<ClassRef> m_orignalClassDataSource;
+    QList<Lesson> m_myClassScheduleDataSource;
+    ClassRef m_selectClassModel;
+    JKClassInfoModel m_classInfoModel;
+    qint64 m_selectDate = 0;
+    quint64 m_lessonSerial = 0;
+    QPointer<JK_CalendarWindowController> m_calendarWC;
+};

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <QVariantMap>
+
+class QAudioOutput;
+class QMediaPlayer;
+class QTimer;
+class SBPlayerView;
+
+// Plays one recording in a host view: opens it at once, lays its picture with the playback
+// controls over the whole host, and reports what happens through signals (the time once a second
+// after the recording became ready, ready to play, played to the end, buffering, failure).
+class SBPlayer : public QObject {
+    Q_OBJECT
+public:
+    // The player's state: 0 unknown, 1 ready to play, 2 failed, 3 paused, 4 waiting, 5 playing.
+    enum Status : uint { Unknown = 0, ReadyToPlay = 1, Failed = 2, Paused = 3, Waiting = 4, Playing = 5 };
+
+    SBPlayer(const QUrl& url, QWidget* superView, QObject* parent = nullptr);
+    ~SBPlayer() override;
+
+    void play();
+    void pause();
+    // Ends every observation and drops the media player.
+    void removeObservers();
+
+    uint status() const { return m_status; }
+    double rate() const { return m_rate; }
+    QUrl url() const { return m_url; }
+    QMediaPlayer* player() const { return m_player; }
+    SBPlayerView* playerView() const { return m_playerView; }
+    QVariantMap assetDictionary() const { return m_assetDictionary; }
+
+signals:
+    void assetValue(const QVariant& value, const QString& key);
+    void timeReport(qint64 positionMs);
+    void readyToPlay();
+    void playedToEnd();
+    void beginBuffering();
+    void bufferReport(double rate);
+    void bufferDataFinished();
+    void failed(const QString& error);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void mediaStatusChanged();
+    void playbackStateChanged();
+    void tick();
+
+    QUrl m_url;
+    QPointer<QWidget> m_superView;
+    QMediaPlayer* m_player = nullptr;
+    QAudioOutput* m_audio = nullptr;
+    SBPlayerView* m_playerView = nullptr;
+    QTimer* m_playbackTimerObserver = nullptr;
+    uint m_status = Unknown;
+    double m_rate = 0;
+    QVariantMap m_assetDictionary;
+};

@@ -1,0 +1,146 @@
+// The my-classes page against the sandbox, signed in through the sign-in view: the class list
+// with its selection and search, the detail of the chosen class, its lessons (current ones or
+// those of a picked day) and the class on a long holiday.
+#include "MemorySecretStore.h"
+#include "SandboxProcess.h"
+#include "SigninTestKit.h"
+#include "core/BaseWindow.h"
+#include "home/JK_HomeWindowController.h"
+#include "schedule/JK_CalendarWindowController.h"
+#include "schedule/JK_ClassScheduleCollectionViewItem.h"
+#include "schedule/JK_MyClassViewController.h"
+#include "schedule/ScheduleRequests.h"
+#include "schedule/SectionedItemList.h"
+#include "signin/JK_LoginViewController.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace SigninTestKit;
+
+class TestMyClassPage : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    SandboxProcess m_sandbox;
+    MainWindow m_main;
+    JK_HomeWindowController* m_home = nullptr;
+    JK_MyClassViewController* m_page = nullptr;
+
+    QStringList classNames() const {
+        QStringList names;
+        for (const auto& c : m_page->myClassDataSource()) {
+            names.append(c->name());
+        }
+        return names;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(m_sandbox.start(), qPrintable(m_sandbox.failure()));
+        qputenv("DOLMESK_API_BASE", m_sandbox.apiBase().toUtf8());
+        useFreshSettings(m_dir.filePath(QStringLiteral("settings.ini")));
+        m_main = showLogin(std::make_shared<MemorySecretStore>());
+        m_main.login->phoneTF()->setText(QStringLiteral("13800138000"));
+        m_main.login->passwordSecureTF()->setText(QStringLiteral("Abc12345"));
+        m_main.login->passwordTF()->setText(QStringLiteral("Abc12345"));
+        m_main.login->loginAction();
+        QTRY_VERIFY_WITH_TIMEOUT(m_main.login->homeWC() && m_main.login->homeWC()->window()->isVisible(),
+                                 15000);
+        m_home = m_main.login->homeWC();
+        m_home->myClassClick();
+        m_page = qobject_cast<JK_MyClassViewController*>(m_home->myClassVC());
+        QVERIFY(m_page);
+        QTRY_VERIFY_WITH_TIMEOUT(m_page->myClassDataSource().size() >= 3, 15000);
+    }
+
+    void firstClassChosenWithDetail() {
+        QVERIFY(classNames().contains(QStringLiteral("少儿中文L2·周六班")));
+        QVERIFY(m_page->selectClassModel());
+        QCOMPARE(m_page->selectClassModel(), m_page->myClassDataSource().first());
+        QVERIFY(m_page->selectClassModel()->isSelect());
+        const QString id = m_page->selectClassModel()->id();
+        QTRY_COMPARE_WITH_TIMEOUT(m_page->detailClassIDLabel->text(), QStringLiteral("班级ID:%1").arg(id),
+                                  10000);
+        if (id == QLatin1String("8801")) {
+            QCOMPARE(m_page->detailClassResiduleLabel->text(), QStringLiteral("课程剩余:35/48(26.25/36)"));
+            QCOMPARE(m_page->detailTeacherNameLabel->text(), QStringLiteral("授课老师:李静"));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!m_page->myClassScheduleDataSource().isEmpty(), 10000);
+        QVERIFY(m_page->collectionView->isVisible());
+    }
+
+    void search() {
+        m_page->searchTF->setText(QStringLiteral("L3"));
+        QCOMPARE(classNames(), QStringList{QStringLiteral("少儿中文L3·晚间班")});
+        m_page->searchTF->setText(QStringLiteral("没有这个班"));
+        QVERIFY(classNames().isEmpty());
+        m_page->searchTF->clear();
+        QVERIFY(classNames().size() >= 3);
+    }
+
+    void countOnlyDetailAndHoliday() {
+        for (const auto& c : m_page->myClassDataSource()) {
+            if (c->id() == QLatin1String("8802")) {
+                m_page->chooseClass(c);
+            }
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_page->detailClassResiduleLabel->text(), QStringLiteral("课程剩余:12/40"),
+                                  10000);
+        int marked = 0;
+        for (const auto& c : m_page->myClassDataSource()) {
+            marked += c->isSelect() ? 1 : 0;
+        }
+        QCOMPARE(marked, 1);
+        for (const auto& c : m_page->myClassDataSource()) {
+            if (c->status() == 2) {
+                QSignalSpy loaded(m_page, &JK_MyClassViewController::lessonsLoaded);
+                m_page->chooseClass(c);
+                QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 10000);
+                if (m_page->myClassScheduleDataSource().isEmpty()) {
+                    QCOMPARE(m_page->emptyText(), QStringLiteral("长假中"));
+                }
+            }
+        }
+    }
+
+    // A picked day: the date picker reports its local midnight and the lessons of that day load;
+    // the refresh goes back to the current lessons.
+    void pickedDayAndRefresh() {
+        m_page->chooseClass(m_page->myClassDataSource().first());
+        m_page->calanderScheduleClick();
+        JK_CalendarWindowController* picker = m_page->calendarWC();
+        QVERIFY(picker && picker->window()->isVisible());
+        QVERIFY(m_home->maskView()->isVisible());
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        QSignalSpy loaded(m_page, &JK_MyClassViewController::lessonsLoaded);
+        picker->YQCalendarViewTouchedOneDay(today);
+        QCOMPARE(m_page->selectDate(), ScheduleRequests::localMidnightMs(today));
+        QVERIFY(!picker->window()->isVisible());
+        QVERIFY(!m_home->maskView()->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 10000);
+        for (const auto& lesson : m_page->myClassScheduleDataSource()) {
+            QCOMPARE(QDateTime::fromMSecsSinceEpoch(lesson.beginTime().toLongLong()).date(),
+                     QDate::currentDate());
+        }
+        m_page->refreshAction();
+        QCOMPARE(m_page->selectDate(), qint64(0));
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 2, 10000);
+    }
+
+    void closingThePickerKeepsTheLessons() {
+        const int before = int(m_page->myClassScheduleDataSource().size());
+        m_page->calanderScheduleClick();
+        JK_CalendarWindowController* picker = m_page->calendarWC();
+        picker->window()->close();
+        QVERIFY(!m_home->maskView()->isVisible());
+        QCOMPARE(int(m_page->myClassScheduleDataSource().size()), before);
+        QCOMPARE(m_page->selectDate(), qint64(0));
+    }
+};
+
+QTEST_MAIN(TestMyClassPage)
+#include "tst_myclasspage.moc"

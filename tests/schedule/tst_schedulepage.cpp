@@ -1,0 +1,233 @@
+// The schedule page's day view against a local server whose replies come late and in any order:
+// the list shows one day only, the refresh keeps the chosen day, a failure is shown as one.
+#include "DeferredServer.h"
+#include "platform/NotificationCenter.h"
+#include "schedule/JK_MyScheduleViewController.h"
+#include "schedule/JK_NewClassScheduleCollectionViewItem.h"
+#include "schedule/ScheduleEmptyView.h"
+#include "schedule/ScheduleImageView.h"
+#include "schedule/ScheduleRequests.h"
+#include "schedule/SectionedItemList.h"
+#include "widgets/YQCalendarView.h"
+
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+const QByteArray kDayPath = "/api/student/classTimeTableList";
+
+QByteArray dayReply(const QStringList& names) {
+    QJsonArray lessons;
+    int id = 300100;
+    for (const QString& name : names) {
+        lessons.append(QJsonObject{{"id", QString::number(++id)},
+                                   {"name", name},
+                                   {"status", 2},
+                                   {"type", 1},
+                                   {"beginTime", "1718406000000"},
+                                   {"endTime", "1718409000000"}});
+    }
+    const QJsonObject reply{
+        {"code", 200},
+        {"msg", "success"},
+        {"data", QJsonObject{{"nowTime", "1718415000000"}, {"classTimetableVoList", lessons}}}};
+    return QJsonDocument(reply).toJson(QJsonDocument::Compact);
+}
+
+QStringList shownNames(JK_MyScheduleViewController* page) {
+    QStringList names;
+    for (const auto& lesson : page->calendarDataSource()) {
+        names.append(lesson.name());
+    }
+    return names;
+}
+
+} // namespace
+
+class TestSchedulePage : public QObject {
+    Q_OBJECT
+    DeferredServer m_server;
+    std::unique_ptr<JK_MyScheduleViewController> m_page;
+
+    // Answers every held day-list request in order, with a list named after its day.
+    void answerAllDays() {
+        for (int i : m_server.pendingFor(kDayPath)) {
+            m_server.answer(i, dayReply({m_server.pending().at(i).body.value("startTime").toString()}));
+        }
+    }
+
+    void touch(const QString& day) { m_page->YQCalendarViewTouchedOneDay(day); }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_server.listen());
+        qputenv("DOLMESK_API_BASE", m_server.apiBase().toUtf8());
+        qputenv("DOLMESK_API_TIMEOUT_MS", "3000");
+        m_server.setAutoAnswer([](const QByteArray& path) {
+            return path.contains("statisticsStuTimetableCntByDate")
+                       ? QByteArray(R"({"code":200,"msg":"","data":[]})")
+                       : QByteArray();
+        });
+    }
+
+    void init() {
+        m_server.pending().clear();
+        m_page = std::make_unique<JK_MyScheduleViewController>(nullptr);
+        m_page->view();
+        answerAllDays();
+        QTRY_COMPARE(m_page->calendarDataSource().size(), 1);
+    }
+
+    void cleanup() { m_page.reset(); }
+
+    // The load of the view asks for today's local midnight with the zone.
+    void loadsToday() {
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        QJsonObject sent;
+        for (const DeferredServer::Pending& request : m_server.pending()) {
+            if (request.path.startsWith(kDayPath)) {
+                sent = request.body;
+                break;
+            }
+        }
+        QCOMPARE(sent.value("startTime").toString(),
+                 QString::number(ScheduleRequests::localMidnightMs(today)));
+        QCOMPARE(sent.value("courseType").toString(), QStringLiteral("1"));
+        QCOMPARE(sent.value("timeType").toString(), QStringLiteral("3"));
+        QCOMPARE(sent.value("timeZone").toString(),
+                 ScheduleRequests::zoneAbbreviation(ScheduleRequests::localMidnightMs(today)));
+        QCOMPARE(m_page->selectDateString(), today);
+    }
+
+    // Replies for days no longer chosen never replace the list, success or failure, in any order.
+    void lateRepliesForAnotherDay_data() {
+        QTest::addColumn<bool>("lateFails");
+        QTest::newRow("late success") << false;
+        QTest::newRow("late failure") << true;
+    }
+    void lateRepliesForAnotherDay() {
+        QFETCH(bool, lateFails);
+        touch(QStringLiteral("2024-06-03"));
+        touch(QStringLiteral("2024-06-04"));
+        const QList<int> held = m_server.pendingFor(kDayPath);
+        QCOMPARE(held.size(), 2);
+        const QString day4 = QString::number(ScheduleRequests::localMidnightMs(QStringLiteral("2024-06-04")));
+        m_server.answer(held.at(1), dayReply({QStringLiteral("四日课")}));
+        QTRY_COMPARE(shownNames(m_page.get()), QStringList{QStringLiteral("四日课")});
+        if (lateFails) {
+            m_server.answer(held.at(0), R"({"code":500,"msg":"服务繁忙","data":null})");
+        } else {
+            m_server.answer(held.at(0), dayReply({QStringLiteral("三日课"), QStringLiteral("三日课2")}));
+        }
+        QTest::qWait(500);
+        QCOMPARE(shownNames(m_page.get()), QStringList{QStringLiteral("四日课")});
+        QVERIFY(!m_page->emptyView1()->isVisibleTo(m_page->view()));
+        QCOMPARE(m_page->selectDate(), day4);
+    }
+
+    // The 600-s refresh reloads the chosen day, not the service's default day.
+    void refreshKeepsTheChosenDay() {
+        touch(QStringLiteral("2024-06-05"));
+        answerAllDays();
+        const QString day5 = QString::number(ScheduleRequests::localMidnightMs(QStringLiteral("2024-06-05")));
+        QTRY_COMPARE(shownNames(m_page.get()), QStringList{day5});
+        NotificationCenter::defaultCenter()->postNotificationName(QStringLiteral("refreshMyschedule"));
+        const QList<int> held = m_server.pendingFor(kDayPath);
+        QCOMPARE(held.size(), 1);
+        QCOMPARE(m_server.pending().at(held.first()).body.value("startTime").toString(), day5);
+        m_server.answer(held.first(), dayReply({QStringLiteral("刷新后")}));
+        QTRY_COMPARE(shownNames(m_page.get()), QStringList{QStringLiteral("刷新后")});
+        QCOMPARE(m_page->selectDate(), day5);
+        QCOMPARE(m_page->selectDateString(), QStringLiteral("2024-06-05"));
+    }
+
+    // A failed load of a new day says so (not "no lessons"), and its retry loads the day again.
+    void failureIsShownAsFailure_data() {
+        QTest::addColumn<bool>("transport");
+        QTest::newRow("connection dropped") << true;
+        QTest::newRow("service failure") << false;
+    }
+    void failureIsShownAsFailure() {
+        QFETCH(bool, transport);
+        touch(QStringLiteral("2024-06-06"));
+        const int held = m_server.pendingFor(kDayPath).first();
+        if (transport) {
+            m_server.drop(held);
+        } else {
+            m_server.answer(held, R"({"code":500,"msg":"服务繁忙","data":null})");
+        }
+        ScheduleEmptyView* empty = m_page->emptyView1();
+        QTRY_VERIFY(empty->isFailure());
+        QVERIFY(empty->isVisibleTo(m_page->view()));
+        QVERIFY(m_page->calendarDataSource().isEmpty());
+        QVERIFY(empty->textButton()->text().startsWith(QStringLiteral("课程加载失败")));
+        QVERIFY(empty->textButton()->text() != QStringLiteral("暂无课程"));
+        QTest::mouseClick(empty->retryButton(), Qt::LeftButton);
+        const QList<int> again = m_server.pendingFor(kDayPath);
+        QCOMPARE(again.size(), 1);
+        m_server.answer(again.first(), dayReply({}));
+        QTRY_VERIFY(!empty->isFailure());
+        QCOMPARE(empty->textButton()->text(), QStringLiteral("暂无课程"));
+    }
+
+    // A failed refresh of the day shown keeps its lessons.
+    void failedRefreshKeepsTheDay() {
+        NotificationCenter::defaultCenter()->postNotificationName(QStringLiteral("refreshMyschedule"));
+        m_server.drop(m_server.pendingFor(kDayPath).first());
+        QTest::qWait(500);
+        QCOMPARE(m_page->calendarDataSource().size(), 1);
+        QVERIFY(!m_page->emptyView1()->isVisibleTo(m_page->view()));
+    }
+
+    void courseTypeSwitch() {
+        m_page->btnSelect(1);
+        const QList<int> held = m_server.pendingFor(kDayPath);
+        QCOMPARE(held.size(), 1);
+        QCOMPARE(m_server.pending().at(held.first()).body.value("courseType").toString(),
+                 QStringLiteral("2"));
+        m_server.answer(held.first(), dayReply({QStringLiteral("试读课 · 认识汉字")}));
+        QTRY_COMPARE(shownNames(m_page.get()), QStringList{QStringLiteral("试读课 · 认识汉字")});
+        QCOMPARE(m_page->courseType(), 1);
+    }
+
+    void bigDayNumberAndWeekday() {
+        touch(QStringLiteral("2024-06-05"));
+        QCOMPARE(m_page->nowTimeDayBtn->text(), QStringLiteral("5"));
+        QCOMPARE(m_page->nowTimeWeekDayBtn->text(), QStringLiteral("周三"));
+        touch(QStringLiteral("2024-06-09"));
+        QCOMPARE(m_page->nowTimeWeekDayBtn->text(), QStringLiteral("周日"));
+    }
+
+    void foldingTwiceRestores() {
+        QCOMPARE(m_page->isPackUp(), false);
+        QCOMPARE(m_page->collectionViewTopConstant(), 321);
+        m_page->packUpClick();
+        QCOMPARE(m_page->collectionViewTopConstant(), 191);
+        QCOMPARE(m_page->packUpTitleBtn->text(), QStringLiteral("展开日历"));
+        QCOMPARE(m_page->packUpImageV->imageName(), QStringLiteral("展开"));
+        QVERIFY(!m_page->backToTodayBtn->isVisibleTo(m_page->view()));
+        QCOMPARE(m_page->nowTimeDayBtn->font().pixelSize(), 20);
+        m_page->packUpClick();
+        QCOMPARE(m_page->collectionViewTopConstant(), 321);
+        QCOMPARE(m_page->packUpTitleBtn->text(), QStringLiteral("收起日历"));
+        QCOMPARE(m_page->packUpImageV->imageName(), QStringLiteral("收起"));
+        QCOMPARE(m_page->nowTimeDayBtn->font().pixelSize(), 60);
+    }
+
+    // The tabs keep the day and the course type; back on tab 0 the chosen day loads again.
+    void tabsKeepTheDay() {
+        touch(QStringLiteral("2024-06-05"));
+        answerAllDays();
+        m_page->selectType(1);
+        QVERIFY(!m_page->calendarBackView->isVisibleTo(m_page->view()));
+        m_page->selectType(0);
+        const QList<int> held = m_server.pendingFor(kDayPath);
+        QCOMPARE(held.size(), 1);
+        QCOMPARE(m_server.pending().at(held.first()).body.value("startTime").toString(),
+                 QString::number(ScheduleRequests::localMidnightMs(QStringLiteral("2024-06-05"))));
+    }
+};
+
+QTEST_MAIN(TestSchedulePage)
+#include "tst_schedulepage.moc"
