@@ -1,5 +1,6 @@
 #include "cloud/im/ImClient.h"
 
+#include "cloud/im/ImGroupListener.h"
 #include "cloud/im/ImMessageListener.h"
 #include "cloud/im/ImSessionListener.h"
 
@@ -51,6 +52,35 @@ void ImClient::deliverNewMessage(const ImMessage& message) {
         }
         if (m_messageListeners.contains(listener)) {
             listener->onNewMessage(message);
+        }
+    }
+}
+
+bool ImClient::addGroupListener(const QString& groupId, ImGroupListener* listener) {
+    if (!listener || groupId.isEmpty() || hasGroupListener(groupId, listener)) {
+        return false;
+    }
+    m_groupListeners.append({groupId, listener});
+    return true;
+}
+
+void ImClient::removeGroupListener(const QString& groupId, ImGroupListener* listener) {
+    m_groupListeners.removeAll(qMakePair(groupId, listener));
+}
+
+bool ImClient::hasGroupListener(const QString& groupId, ImGroupListener* listener) const {
+    return m_groupListeners.contains(qMakePair(groupId, listener));
+}
+
+void ImClient::deliverGroupMessage(const ImMessage& message) {
+    const QPointer<ImClient> self(this);
+    const auto listeners = m_groupListeners;
+    for (const auto& entry : listeners) {
+        if (!self) {
+            return;
+        }
+        if (entry.first == message.groupId && m_groupListeners.contains(entry)) {
+            entry.second->onGroupMessage(message);
         }
     }
 }

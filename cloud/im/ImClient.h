@@ -8,9 +8,11 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <optional>
 
+class ImGroupListener;
 class ImMessageListener;
 class ImSessionListener;
 
@@ -34,6 +36,10 @@ public:
     bool addSessionListener(ImSessionListener* listener);
     void removeSessionListener(ImSessionListener* listener);
     bool hasSessionListener(ImSessionListener* listener) const;
+    // Group followers (see ImGroupListener): one listener may follow several groups.
+    bool addGroupListener(const QString& groupId, ImGroupListener* listener);
+    void removeGroupListener(const QString& groupId, ImGroupListener* listener);
+    bool hasGroupListener(const QString& groupId, ImGroupListener* listener) const;
 
     // Session. The signature is the account's password: it is kept only in memory, for
     // reconnecting, and never logged.
@@ -66,6 +72,12 @@ public:
     // The last `count` messages of a group's history, newest first, each with status Sent.
     virtual void loadGroupHistory(const QString& groupId, int count, ImHistorySuccess onOk,
                                   ImFailure onFail) = 0;
+    // A page of up to `count` messages of a group's history in the order the server delivered
+    // them, oldest first: from the oldest message when `afterServerId` is empty, else from the
+    // message after that one (a `serverId` the layer handed out). Paging until `complete` replays
+    // the whole history.
+    virtual void loadGroupHistoryPage(const QString& groupId, const QString& afterServerId, int count,
+                                      ImHistoryPageSuccess onOk, ImFailure onFail) = 0;
 
     // Conversations of the logged-in account: the unread count grows with every received message
     // and returns to 0 with a read mark.
@@ -80,6 +92,8 @@ protected:
     // Delivery to the listeners, in registration order. A listener removed during a delivery is
     // not called any more.
     void deliverNewMessage(const ImMessage& message);
+    // To the followers of the message's group.
+    void deliverGroupMessage(const ImMessage& message);
     void deliverKickedOffline();
     void deliverForcedOffline();
     void deliverConnectionLost(int code, const QString& description);
@@ -90,4 +104,5 @@ private:
 
     QList<ImMessageListener*> m_messageListeners;
     QList<ImSessionListener*> m_sessionListeners;
+    QList<QPair<QString, ImGroupListener*>> m_groupListeners;
 };

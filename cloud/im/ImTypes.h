@@ -46,3 +46,5 @@ using ImSuccess = std::function<void()>;
 using ImFailure = std::function<void(int code, const QString& description)>;
 using ImHistorySuccess = std::function<void(const QList<ImMessage>& newestFirst)>;
 using ImProgress = std::function<void(int percent)>;
+// One page of a group's history, oldest first; `complete` when it reaches the newest message.
+using ImHistoryPageSuccess = std::function<void(const QList<ImMessage>& oldestFirst, bool complete)>;

@@ -34,6 +34,46 @@ void XmppHistory::load(const QString& groupId, int count, ImHistorySuccess onOk,
         onFail(ImCode::InvalidParameter, QStringLiteral("malformed group id or count"));
         return;
     }
+    query(groupId, qMin(count, kMaxCount), QString(), true,
+          [this, onOk, onFail](const XmlElement*, const XmppStanzaError& error, Query& query) {
+              if (!error.condition.isEmpty()) {
+                  qCWarning(lcIm) << "history of" << query.groupId << "failed:" << error.describe();
+                  onFail(error.imCode(ImCode::ServerError), error.describe());
+                  return;
+              }
+              QList<ImMessage> newestFirst;
+              newestFirst.reserve(query.chronological.size());
+              std::reverse_copy(query.chronological.cbegin(), query.chronological.cend(),
+                                std::back_inserter(newestFirst));
+              onOk(newestFirst);
+          });
+}
+
+void XmppHistory::loadPage(const QString& groupId, const QString& after, int count, ImHistoryPageSuccess onOk,
+                           ImFailure onFail) {
+    if (const int code = m_session->availability(); code != ImCode::Ok) {
+        onFail(code, QStringLiteral("no session"));
+        return;
+    }
+    if (!XmppAddress::isValidId(groupId) || count <= 0 || !XmppMessageCodec::isXmlText(after)) {
+        onFail(ImCode::InvalidParameter, QStringLiteral("malformed group id, position or count"));
+        return;
+    }
+    query(groupId, qMin(count, kMaxCount), after, false,
+          [onOk, onFail](const XmlElement* result, const XmppStanzaError& error, Query& query) {
+              if (!error.condition.isEmpty()) {
+                  qCWarning(lcIm) << "history page of" << query.groupId << "failed:" << error.describe();
+                  onFail(error.imCode(ImCode::ServerError), error.describe());
+                  return;
+              }
+              const XmlElement* fin = result ? result->child(QStringLiteral("fin"), kMamNs) : nullptr;
+              const QString complete = fin ? fin->attribute(QStringLiteral("complete")) : QString();
+              onOk(query.chronological, complete == QLatin1String("true") || complete == QLatin1String("1"));
+          });
+}
+
+void XmppHistory::query(const QString& groupId, int count, const QString& after, bool newest,
+                        std::function<void(const XmlElement*, const XmppStanzaError&, Query&)> done) {
     const QString queryId = m_connection->nextId();
     const QString roomJid = m_groups->roomJid(groupId);
     m_queries.insert(queryId, Query{groupId, roomJid, {}});
@@ -41,30 +81,20 @@ void XmppHistory::load(const QString& groupId, int count, ImHistorySuccess onOk,
     XmlElement iq(QStringLiteral("iq"));
     iq.setAttribute(QStringLiteral("type"), QStringLiteral("set"));
     iq.setAttribute(QStringLiteral("to"), roomJid);
-    XmlElement& query = iq.addChild(XmlElement(QStringLiteral("query"), kMamNs));
-    query.setAttribute(QStringLiteral("queryid"), queryId);
-    XmlElement& set = query.addChild(XmlElement(QStringLiteral("set"), kRsmNs));
-    set.addTextChild(QStringLiteral("max"), QString::number(qMin(count, kMaxCount)));
-    set.addChild(XmlElement(QStringLiteral("before"))); // the last page: the newest messages
-    m_connection->sendIq(iq, m_settings.requestTimeoutMs,
-                         [this, queryId, onOk, onFail](const XmlElement*, const XmppStanzaError& error) {
-                             finish(queryId, error, onOk, onFail);
-                         });
-}
-
-void XmppHistory::finish(const QString& queryId, const XmppStanzaError& error, const ImHistorySuccess& onOk,
-                         const ImFailure& onFail) {
-    const Query query = m_queries.take(queryId);
-    if (!error.condition.isEmpty()) {
-        qCWarning(lcIm) << "history of" << query.groupId << "failed:" << error.describe();
-        onFail(error.imCode(ImCode::ServerError), error.describe());
-        return;
+    XmlElement& queryElement = iq.addChild(XmlElement(QStringLiteral("query"), kMamNs));
+    queryElement.setAttribute(QStringLiteral("queryid"), queryId);
+    XmlElement& set = queryElement.addChild(XmlElement(QStringLiteral("set"), kRsmNs));
+    set.addTextChild(QStringLiteral("max"), QString::number(count));
+    if (newest) {
+        set.addChild(XmlElement(QStringLiteral("before"))); // the last page: the newest messages
+    } else if (!after.isEmpty()) {
+        set.addTextChild(QStringLiteral("after"), after);
     }
-    QList<ImMessage> newestFirst;
-    newestFirst.reserve(query.chronological.size());
-    std::reverse_copy(query.chronological.cbegin(), query.chronological.cend(),
-                      std::back_inserter(newestFirst));
-    onOk(newestFirst);
+    m_connection->sendIq(iq, m_settings.requestTimeoutMs,
+                         [this, queryId, done](const XmlElement* result, const XmppStanzaError& error) {
+                             Query query = m_queries.take(queryId);
+                             done(result, error, query);
+                         });
 }
 
 bool XmppHistory::handleMessage(const XmlElement& message) {

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <functional>
 
 class ImConversationStore;
 class XmlElement;
@@ -25,6 +26,9 @@ public:
                 XmppGroups* groups, ImConversationStore* store, QObject* parent = nullptr);
 
     void load(const QString& groupId, int count, ImHistorySuccess onOk, ImFailure onFail);
+    // A page of the archive, oldest first, after the archive id `after` (from the start when empty).
+    void loadPage(const QString& groupId, const QString& after, int count, ImHistoryPageSuccess onOk,
+                  ImFailure onFail);
     // Takes an archive result message; false when the stanza is none.
     bool handleMessage(const XmlElement& message);
 
@@ -35,8 +39,10 @@ private:
         QList<ImMessage> chronological;
     };
 
-    void finish(const QString& queryId, const XmppStanzaError& error, const ImHistorySuccess& onOk,
-                const ImFailure& onFail);
+    // Sends an archive query; `done` gets the query's messages when it ends.
+    void
+    query(const QString& groupId, int count, const QString& after, bool newest,
+          std::function<void(const XmlElement* result, const XmppStanzaError& error, Query& query)> done);
     bool readResult(const Query& query, const XmlElement& result, ImMessage& out, QString* reason) const;
 
     XmppServerSettings m_settings;

@@ -40,6 +40,8 @@ XmppImClient::XmppImClient(const XmppServerSettings& settings, QObject* parent)
     });
     connect(m_messaging, &XmppMessaging::messageReceived, this,
             [this](const ImMessage& message) { post([this, message] { deliverNewMessage(message); }); });
+    connect(m_messaging, &XmppMessaging::groupMessageReceived, this,
+            [this](const ImMessage& message) { post([this, message] { deliverGroupMessage(message); }); });
 }
 
 XmppImClient::~XmppImClient() = default;
@@ -76,6 +78,14 @@ ImProgress XmppImClient::later(ImProgress callback) {
     return [this, callback](int percent) {
         if (callback) {
             post([callback, percent] { callback(percent); });
+        }
+    };
+}
+
+ImHistoryPageSuccess XmppImClient::later(ImHistoryPageSuccess callback) {
+    return [this, callback](const QList<ImMessage>& messages, bool complete) {
+        if (callback) {
+            post([callback, messages, complete] { callback(messages, complete); });
         }
     };
 }
@@ -174,6 +184,11 @@ void XmppImClient::sendMessage(const ImMessage& message, const QString& receiver
 void XmppImClient::loadGroupHistory(const QString& groupId, int count, ImHistorySuccess onOk,
                                     ImFailure onFail) {
     m_history->load(groupId, count, later(std::move(onOk)), later(std::move(onFail)));
+}
+
+void XmppImClient::loadGroupHistoryPage(const QString& groupId, const QString& afterServerId, int count,
+                                        ImHistoryPageSuccess onOk, ImFailure onFail) {
+    m_history->loadPage(groupId, afterServerId, count, later(std::move(onOk)), later(std::move(onFail)));
 }
 
 std::optional<ImConversation> XmppImClient::conversation(ImConversationType type, const QString& id) const {

@@ -50,6 +50,8 @@ public:
 
     void loadGroupHistory(const QString& groupId, int count, ImHistorySuccess onOk,
                           ImFailure onFail) override;
+    void loadGroupHistoryPage(const QString& groupId, const QString& afterServerId, int count,
+                              ImHistoryPageSuccess onOk, ImFailure onFail) override;
     std::optional<ImConversation> conversation(ImConversationType type, const QString& id) const override;
     void markConversationRead(ImConversationType type, const QString& id, ImSuccess onOk,
                               ImFailure onFail) override;
@@ -61,6 +63,7 @@ private:
     ImFailure later(ImFailure callback);
     ImHistorySuccess later(ImHistorySuccess callback);
     ImProgress later(ImProgress callback);
+    ImHistoryPageSuccess later(ImHistoryPageSuccess callback);
     void post(std::function<void()> call);
 
     void routeStanza(const XmlElement& stanza);

@@ -135,6 +135,9 @@ XmlElement XmppMessageCodec::encode(const ImMessage& message, const QString& to,
     }
     if (noStore) {
         stanza.addChild(XmlElement(QStringLiteral("no-store"), kHintsNs));
+    } else if (message.elementType == ImElementType::Custom) {
+        // Without a body a server archives nothing unless asked to.
+        stanza.addChild(XmlElement(QStringLiteral("store"), kHintsNs));
     }
     return stanza;
 }

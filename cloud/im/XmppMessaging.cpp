@@ -194,18 +194,14 @@ void XmppMessaging::handleGroupMessage(const XmlElement& message) {
         return;
     }
     const std::optional<QString> sender = m_groups->occupantUser(*groupId, nick);
+    const bool own = sender && *sender == m_session->userId();
     const auto pending = m_pending.constFind(message.id());
-    if (pending != m_pending.cend() && pending->groupId == *groupId && sender == m_session->userId()) {
+    if (own && pending != m_pending.cend() && pending->groupId == *groupId) {
         finish(message.id(), ImCode::Ok, QString()); // the room reflected our own message
-        return;
     }
     if (!sender) {
         qCWarning(lcIm) << "dropped a message of group" << *groupId << "from an occupant of unknown address";
         return;
-    }
-    if (*sender == m_session->userId()) {
-        qCWarning(lcIm) << "dropped a late copy of an own message in group" << *groupId;
-        return; // its send had already timed out; the account has only this one session
     }
     ImMessage received;
     QString reason;
@@ -217,10 +213,18 @@ void XmppMessaging::handleGroupMessage(const XmlElement& message) {
     received.sender = *sender;
     received.senderNickname = nick;
     received.messageId = message.id();
+    received.isSelf = own;
+    received.status = ImMessageStatus::Sent;
     if (const XmlElement* stanzaId = message.child(QStringLiteral("stanza-id"), kStanzaIdNs)) {
-        received.serverId = stanzaId->attribute(QStringLiteral("id"));
+        if (XmppAddress::bare(stanzaId->attribute(QStringLiteral("by")))
+                .compare(XmppAddress::bare(message.from()), Qt::CaseInsensitive) == 0) {
+            received.serverId = stanzaId->attribute(QStringLiteral("id"));
+        }
     }
-    deliver(received);
+    if (!own) {
+        deliver(received); // own messages reach only the group's followers
+    }
+    Q_EMIT groupMessageReceived(received);
 }
 
 void XmppMessaging::handlePeerMessage(const XmlElement& message) {

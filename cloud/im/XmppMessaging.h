@@ -18,7 +18,8 @@ class XmppUpload;
 // to its sender; a one-to-one message when the server has answered a ping sent right behind it
 // without bouncing the message first (the server handles a session's stanzas in order). Received
 // messages are checked and handed on with the sender the server vouches for; anything else is
-// dropped with one log line.
+// dropped with one log line. Group messages, the room's reflections of our own included, also go
+// to the group's followers in the room's order.
 class XmppMessaging : public QObject {
     Q_OBJECT
 public:
@@ -34,6 +35,8 @@ public:
 
 signals:
     void messageReceived(const ImMessage& message);
+    // Every message of a joined group in the order the room sent it, own reflections included.
+    void groupMessageReceived(const ImMessage& message);
 
 private:
     struct PendingSend {

@@ -85,7 +85,13 @@ void FakeImClient::receive(ImMessage message) {
     if (!message.isSelf) {
         ++conversation.unreadCount;
     }
+    if (message.isGroupMessage() && message.serverId.isEmpty()) {
+        message.serverId = QStringLiteral("fake-%1").arg(message.localId);
+    }
     deliverNewMessage(message);
+    if (message.isGroupMessage()) {
+        deliverGroupMessage(message);
+    }
 }
 
 void FakeImClient::kickOffline() {
@@ -269,7 +275,9 @@ void FakeImClient::recordSend(Operation operation, ImMessage message, const QStr
             if (!groupId.isEmpty()) {
                 ImMessage archived = message;
                 archived.localId = m_nextLocalId++;
+                archived.serverId = QStringLiteral("fake-%1").arg(archived.localId);
                 m_history[groupId].prepend(archived);
+                deliverGroupMessage(archived); // the group reflects it to its followers
             }
         });
 }
@@ -343,6 +351,33 @@ void FakeImClient::loadGroupHistory(const QString& groupId, int count, ImHistory
            [this, groupId, count, onOk] {
                if (onOk) {
                    onOk(m_history.value(groupId).mid(0, count));
+               }
+           });
+}
+
+void FakeImClient::loadGroupHistoryPage(const QString& groupId, const QString& afterServerId, int count,
+                                        ImHistoryPageSuccess onOk, ImFailure onFail) {
+    m_calls.append(QStringLiteral("loadGroupHistoryPage:%1:%2:%3").arg(groupId, afterServerId).arg(count));
+    QList<ImMessage> chronological(m_history.value(groupId).crbegin(), m_history.value(groupId).crend());
+    qsizetype start = 0;
+    if (!afterServerId.isEmpty()) {
+        start = -1;
+        for (qsizetype i = 0; i < chronological.size(); ++i) {
+            if (chronological[i].serverId == afterServerId) {
+                start = i + 1;
+            }
+        }
+    }
+    int code = sessionCode();
+    if (code == ImCode::Ok && (groupId.isEmpty() || count <= 0 || start < 0)) {
+        code = ImCode::InvalidParameter;
+    }
+    const QList<ImMessage> page = chronological.mid(qMax<qsizetype>(0, start), count);
+    const bool complete = start + page.size() >= chronological.size();
+    answer(Operation::LoadHistory, code, QStringLiteral("history refused"), {}, std::move(onFail),
+           [page, complete, onOk] {
+               if (onOk) {
+                   onOk(page, complete);
                }
            });
 }

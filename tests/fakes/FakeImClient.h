@@ -50,7 +50,9 @@ public:
     void setUploadBaseUrl(const QString& baseUrl) { m_uploadBaseUrl = baseUrl; }
 
     // Injecting. `receive` hands the message to the listeners at once (like the real client it
-    // gives it a local id and counts it unread in its conversation).
+    // gives it a local id and counts it unread in its conversation); a group message also goes to
+    // the group's followers. A group send that succeeds is archived (with a server id) and
+    // reflected to the group's followers, as a room does.
     void receive(ImMessage message);
     void kickOffline();
     void forceOffline();
@@ -91,6 +93,8 @@ public:
                      ImFailure onFail) override;
     void loadGroupHistory(const QString& groupId, int count, ImHistorySuccess onOk,
                           ImFailure onFail) override;
+    void loadGroupHistoryPage(const QString& groupId, const QString& afterServerId, int count,
+                              ImHistoryPageSuccess onOk, ImFailure onFail) override;
     std::optional<ImConversation> conversation(ImConversationType type, const QString& id) const override;
     void markConversationRead(ImConversationType type, const QString& id, ImSuccess onOk,
                               ImFailure onFail) override;

@@ -1,0 +1,130 @@
+#include "cloud/board/BoardItemFactory.h"
+
+#include "cloud/board/BoardElement.h"
+
+#include <QBrush>
+#include <QFont>
+#include <QGraphicsEllipseItem>
+#include <QGraphicsPathItem>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsRectItem>
+#include <QGraphicsSimpleTextItem>
+#include <QLineF>
+#include <QPen>
+#include <QtMath>
+
+namespace {
+
+QPen penFor(const BoardElement& element) {
+    QPen pen(element.colour, BoardElement::penWidth(element.thickness), Qt::SolidLine, Qt::RoundCap,
+             Qt::RoundJoin);
+    if (element.kind != BoardElement::Stroke) {
+        pen.setStyle(element.style.lineType == 2   ? Qt::DashLine
+                     : element.style.lineType == 3 ? Qt::DotLine
+                                                   : Qt::SolidLine);
+    }
+    return pen;
+}
+
+// An arrow head at `tip` pointing away from `from`: open (two strokes) or filled (a triangle).
+void addArrowHead(QPainterPath& path, QPointF from, QPointF tip, int type, qreal width) {
+    if (type < 2 || from == tip) {
+        return;
+    }
+    const qreal length = 10 + width * 2;
+    const qreal angle = std::atan2(tip.y() - from.y(), tip.x() - from.x());
+    const QPointF left = tip - QPointF(std::cos(angle - M_PI / 7), std::sin(angle - M_PI / 7)) * length;
+    const QPointF right = tip - QPointF(std::cos(angle + M_PI / 7), std::sin(angle + M_PI / 7)) * length;
+    if (type == 3) {
+        path.addPolygon(QPolygonF{tip, left, right, tip});
+    } else {
+        path.moveTo(left);
+        path.lineTo(tip);
+        path.lineTo(right);
+    }
+}
+
+} // namespace
+
+QPainterPath BoardItemFactory::strokePath(const BoardElement& element) {
+    QPainterPath path;
+    const QList<QPointF>& p = element.points;
+    if (p.isEmpty()) {
+        return path;
+    }
+    path.moveTo(p.first());
+    if (p.size() == 1) {
+        path.lineTo(p.first() + QPointF(0.01, 0)); // a dot
+        return path;
+    }
+    if (element.kind == BoardElement::Stroke && element.handwriting && p.size() > 2) {
+        for (qsizetype i = 1; i + 1 < p.size(); ++i) {
+            path.quadTo(p[i], (p[i] + p[i + 1]) / 2);
+        }
+        path.lineTo(p.last());
+        return path;
+    }
+    for (qsizetype i = 1; i < p.size(); ++i) {
+        path.lineTo(p[i]);
+    }
+    if (element.kind == BoardElement::Line) {
+        const qreal width = BoardElement::penWidth(element.thickness);
+        addArrowHead(path, p[1], p[0], element.style.startArrowType, width);
+        addArrowHead(path, p[0], p[1], element.style.endArrowType, width);
+    }
+    return path;
+}
+
+QGraphicsItem* BoardItemFactory::create(const BoardElement& element) {
+    QGraphicsItem* item = nullptr;
+    switch (element.kind) {
+    case BoardElement::Stroke:
+    case BoardElement::Line: {
+        auto* path = new QGraphicsPathItem(strokePath(element));
+        path->setPen(penFor(element));
+        if (element.kind == BoardElement::Line && element.style.endArrowType == 3) {
+            path->setBrush(Qt::NoBrush);
+        }
+        item = path;
+        break;
+    }
+    case BoardElement::Ellipse:
+    case BoardElement::FilledEllipse:
+    case BoardElement::Rectangle:
+    case BoardElement::FilledRectangle: {
+        const QRectF box = QRectF(element.points.value(0), element.points.value(1)).normalized();
+        const bool ellipse =
+            element.kind == BoardElement::Ellipse || element.kind == BoardElement::FilledEllipse;
+        const bool filled =
+            element.kind == BoardElement::FilledEllipse || element.kind == BoardElement::FilledRectangle;
+        QAbstractGraphicsShapeItem* shape =
+            ellipse ? static_cast<QAbstractGraphicsShapeItem*>(new QGraphicsEllipseItem(box))
+                    : new QGraphicsRectItem(box);
+        shape->setPen(penFor(element));
+        shape->setBrush(filled ? QBrush(element.colour) : QBrush(Qt::NoBrush));
+        item = shape;
+        break;
+    }
+    case BoardElement::Text: {
+        auto* text = new QGraphicsSimpleTextItem(element.text);
+        QFont font;
+        font.setPixelSize(qMax(1, qRound(element.textSize / 20.0 * 4 / 3)));
+        text->setFont(font);
+        text->setBrush(element.colour);
+        text->setPos(element.points.value(0));
+        item = text;
+        break;
+    }
+    case BoardElement::Picture: {
+        auto* picture = new QGraphicsPixmapItem;
+        picture->setPos(element.rect.topLeft());
+        picture->setShapeMode(QGraphicsPixmapItem::BoundingRectShape);
+        item = picture;
+        break;
+    }
+    }
+    item->setData(kIdRole, element.id);
+    item->setZValue(element.z);
+    item->setFlag(QGraphicsItem::ItemIsSelectable);
+    return item;
+}

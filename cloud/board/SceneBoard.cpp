@@ -1,0 +1,570 @@
+#include "cloud/board/SceneBoard.h"
+
+#include "cloud/board/BoardCanvasView.h"
+#include "cloud/board/BoardDocument.h"
+#include "cloud/board/BoardListener.h"
+#include "cloud/board/BoardPage.h"
+#include "cloud/board/BoardPictureLoader.h"
+#include "cloud/board/BoardPictureUploader.h"
+#include "cloud/board/BoardSync.h"
+#include "cloud/board/BoardUndoCommand.h"
+#include "cloud/im/ImClient.h"
+
+#include <QFileInfo>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QImageReader>
+#include <QLoggingCategory>
+#include <QPixmap>
+#include <QRandomGenerator>
+#include <QTimer>
+
+Q_LOGGING_CATEGORY(lcBoard, "dolmesk.board")
+
+namespace {
+QString randomTag() {
+    static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    QString tag;
+    for (int i = 0; i < 8; ++i) {
+        tag.append(QLatin1Char(kDigits[QRandomGenerator::global()->bounded(36)]));
+    }
+    return tag;
+}
+} // namespace
+
+QString SceneBoard::groupFor(quint32 roomId) {
+    return QStringLiteral("board_") + QString::number(roomId);
+}
+
+SceneBoard::SceneBoard(ImClient* client, std::shared_ptr<BoardPictureUploader> uploader,
+                       const BoardAuth& auth, quint32 roomId, const BoardInit& init, QObject* parent)
+    : QObject(parent), m_client(client), m_uploader(std::move(uploader)), m_auth(auth), m_roomId(roomId),
+      m_document(new BoardDocument(this)), m_view(new BoardCanvasView),
+      m_sync(new BoardSync(client, groupFor(roomId), auth, this)), m_pictures(new BoardPictureLoader(this)),
+      m_tag(randomTag()) {
+    m_view->setStrokeWidth(init.brushThickness);
+    m_view->setWheelZoomEnabled(init.scaleToolEnabled);
+    if (!init.ratio.isEmpty()) {
+        setAspectRatio(init.ratio);
+    }
+    m_view->showScene(m_document->currentPage()->scene(), m_document->pageRect());
+
+    connect(m_view, &BoardCanvasView::elementDrawn, this, &SceneBoard::onElementDrawn);
+    connect(m_view, &BoardCanvasView::eraseRequested, this, [this](const QStringList& ids) {
+        BoardOperation op;
+        op.type = BoardOperation::Erase;
+        op.ids = ids;
+        perform(op);
+    });
+    connect(m_view, &BoardCanvasView::moveRequested, this, [this](const QStringList& ids, QPointF delta) {
+        BoardOperation op;
+        op.type = BoardOperation::Move;
+        op.ids = ids;
+        op.delta = delta;
+        perform(op);
+    });
+    connect(m_document, &BoardDocument::pageShown, this, &SceneBoard::showPage);
+    connect(m_document, &BoardDocument::wentTo, this, [this](const QString& boardId, const QString& fileId) {
+        notify([&](BoardListener* l) { l->onBoardWentTo(boardId, fileId); });
+    });
+    connect(m_document, &BoardDocument::fileSwitched, this, [this](const QString& fileId) {
+        notify([&](BoardListener* l) { l->onBoardFileSwitched(fileId); });
+    });
+    connect(m_document, &BoardDocument::backgroundSet, this, &SceneBoard::loadBackground);
+    connect(m_document, &BoardDocument::pictureNeeded, this, &SceneBoard::loadPicture);
+    connect(m_document, &BoardDocument::elementAdded, this,
+            [this](const QString& elementId, const QString& author, const QString& opId) {
+                const BoardPage* page = m_document->pageOf(elementId);
+                const BoardElement* e = page ? page->element(elementId) : nullptr;
+                if (e && e->kind == BoardElement::Picture && author == m_auth.userId &&
+                    opId.startsWith(m_tag)) {
+                    notify([&](BoardListener* l) { l->onBoardImageAdded(elementId); });
+                }
+            });
+
+    connect(m_sync, &BoardSync::joined, this, [this] {
+        for (const QByteArray& data : std::exchange(m_outbox, {})) {
+            m_sync->send(data);
+        }
+        notify([](BoardListener* l) { l->onBoardReady(); });
+    });
+    connect(m_sync, &BoardSync::historySynced, this, [this] {
+        m_historySynced = true;
+        notify([](BoardListener* l) { l->onBoardHistorySynced(); });
+    });
+    connect(m_sync, &BoardSync::received, this, &SceneBoard::receive);
+    connect(m_sync, &BoardSync::failed, this, &SceneBoard::report);
+
+    QString problem;
+    if (!client) {
+        problem = QStringLiteral("no messaging client");
+    } else if (roomId == 0 || auth.userId.isEmpty()) {
+        problem = QStringLiteral("a room id and a user id are needed");
+    }
+    QTimer::singleShot(0, this, [this, problem] {
+        if (!problem.isEmpty()) {
+            report(BoardError::CreateFailed, problem);
+        } else if (live()) {
+            m_sync->start();
+        }
+    });
+}
+
+SceneBoard::~SceneBoard() {
+    m_sync->stop();
+    for (QGraphicsItem* preview : std::as_const(m_previews)) {
+        delete preview;
+    }
+    delete m_view.data();
+}
+
+void SceneBoard::shutdown() {
+    if (m_shut) {
+        return;
+    }
+    m_shut = true;
+    m_sync->stop();
+    if (m_view) {
+        m_view->setDrawingAllowed(false);
+    }
+}
+
+void SceneBoard::report(int code, const QString& message) {
+    qCWarning(lcBoard) << "board error" << code << message;
+    if (live()) {
+        notify([&](BoardListener* l) { l->onBoardError(code, message); });
+    }
+}
+
+void SceneBoard::setSyncEnabled(bool enabled) {
+    if (live()) {
+        m_syncEnabled = enabled;
+    }
+}
+
+QString SceneBoard::submit(BoardOperation op) {
+    op.id = m_tag + QLatin1Char('.') + QString::number(++m_sequence);
+    QByteArray data = op.encode();
+    while (data.size() > kMaxOperationBytes && op.element && op.element->points.size() > 2) {
+        QList<QPointF> fewer;
+        const QList<QPointF>& points = op.element->points;
+        for (qsizetype i = 0; i < points.size(); i += 2) {
+            fewer.append(points[i]);
+        }
+        if (fewer.last() != points.last()) {
+            fewer.append(points.last());
+        }
+        op.element->points = fewer;
+        data = op.encode();
+    }
+    if (data.size() > kMaxOperationBytes) {
+        delete m_nextPreview;
+        m_nextPreview = nullptr;
+        report(BoardError::SendFailed, QStringLiteral("operation too large"));
+        return op.id;
+    }
+    if (m_nextPreview) {
+        m_previews.insert(op.id, std::exchange(m_nextPreview, nullptr));
+    }
+    notify([&](BoardListener* l) { l->onBoardSyncData(data); });
+    if (!m_syncEnabled) {
+        receive(data, m_auth.userId, true); // a board of its own
+    } else if (m_sync->isJoined()) {
+        m_sync->send(data);
+    } else {
+        m_outbox.append(data);
+    }
+    return op.id;
+}
+
+void SceneBoard::perform(BoardOperation op, QGraphicsItem* preview) {
+    if (!live()) {
+        delete preview;
+        return;
+    }
+    m_nextPreview = preview;
+    m_undo.push(
+        new BoardUndoCommand(std::move(op), [this](BoardOperation next) { return submit(std::move(next)); }));
+}
+
+void SceneBoard::receive(const QByteArray& data, const QString& author, bool own) {
+    if (!live() || (!m_syncEnabled && author != m_auth.userId)) {
+        return;
+    }
+    QString reason;
+    const std::optional<BoardOperation> op = BoardOperation::decode(data, &reason);
+    if (!op) {
+        qCWarning(lcBoard) << "ignored an operation from" << author << ":" << reason;
+        return;
+    }
+    if (own) {
+        delete m_previews.take(op->id);
+    }
+    m_document->apply(*op, author);
+}
+
+void SceneBoard::applySyncData(const QByteArray& data) {
+    if (!live()) {
+        return;
+    }
+    QString reason;
+    const std::optional<BoardOperation> op = BoardOperation::decode(data, &reason);
+    if (!op) {
+        qCWarning(lcBoard) << "ignored sync data:" << reason;
+        return;
+    }
+    if (op->id.startsWith(m_tag + QLatin1Char('.'))) {
+        return; // our own: it reaches the others through the group
+    }
+    m_document->apply(*op, QString());
+}
+
+QWidget* SceneBoard::canvasView() {
+    return m_view;
+}
+
+void SceneBoard::addFallbackHost(const QString& domain, const QString& backup, int priority) {
+    if (live()) {
+        m_pictures->addFallbackHost(domain, backup, priority);
+    }
+}
+
+void SceneBoard::setDrawingAllowed(bool allowed) {
+    if (live()) {
+        m_view->setDrawingAllowed(allowed);
+    }
+}
+
+bool SceneBoard::isDrawingAllowed() const {
+    return live() && m_view->isDrawingAllowed();
+}
+
+void SceneBoard::setHandwritingMode(bool on) {
+    if (live()) {
+        m_view->setHandwriting(on);
+    }
+}
+
+void SceneBoard::setToolCursorImage(int tool, const BoardCursorSpec& cursor) {
+    if (!live() || cursor.kind != QLatin1String("url")) {
+        return;
+    }
+    const QPointer<SceneBoard> self(this);
+    m_pictures->load(cursor.url, [self, tool, cursor](const QImage& image, const QString& error) {
+        if (!self || !self->live()) {
+            return;
+        }
+        if (image.isNull()) {
+            qCWarning(lcBoard) << "cursor picture of tool" << tool << "not loaded:" << error;
+            return;
+        }
+        const QPixmap pixmap =
+            QPixmap::fromImage(image.scaled(24, 24, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        self->m_view->setToolCursor(tool, QCursor(pixmap, qBound(0, cursor.offsetX, pixmap.width() - 1),
+                                                  qBound(0, cursor.offsetY, pixmap.height() - 1)));
+    });
+}
+
+void SceneBoard::setSystemCursorShown(bool shown) {
+    if (live()) {
+        m_view->setSystemCursorShown(shown);
+    }
+}
+
+void SceneBoard::setToolCaption(const QString& text, const BoardCaptionStyle& style, int tool) {
+    if (live()) {
+        m_view->setCaption(text.left(100), style, tool);
+    }
+}
+
+void SceneBoard::setAspectRatio(const QString& ratio) {
+    const QStringList parts = ratio.split(QLatin1Char(':'));
+    bool okW = false;
+    bool okH = false;
+    const int w = parts.value(0).toInt(&okW);
+    const int h = parts.value(1).toInt(&okH);
+    if (!live() || parts.size() != 2 || !okW || !okH || w <= 0 || h <= 0 || w > 4 * h || h > 4 * w) {
+        qCWarning(lcBoard) << "ignored the page ratio" << ratio;
+        return;
+    }
+    m_document->setPageRect(QRectF(0, 0, 1280, 1280.0 * h / w));
+    m_view->showScene(m_document->currentPage()->scene(), m_document->pageRect());
+}
+
+void SceneBoard::setGlobalBackdrop(const QColor& colour) {
+    if (live()) {
+        m_view->setGlobalBackdrop(colour);
+    }
+}
+
+void SceneBoard::setContainerBackdrop(const QColor& colour) {
+    if (live()) {
+        m_view->setContainerBackdrop(colour);
+    }
+}
+
+void SceneBoard::setPageBackdrop(const QColor& colour) {
+    if (live()) {
+        m_view->setPageBackdrop(colour);
+    }
+}
+
+void SceneBoard::chooseTool(int code) {
+    if (!live()) {
+        return;
+    }
+    if (!BoardTool::isKnown(code)) {
+        qCWarning(lcBoard) << "ignored the unknown tool" << code;
+        return;
+    }
+    m_view->setTool(code);
+}
+
+int SceneBoard::currentTool() const {
+    return m_view ? m_view->tool() : BoardTool::Pen;
+}
+
+void SceneBoard::setStrokeStyle(const BoardStrokeStyle& style) {
+    if (live()) {
+        m_view->setStrokeStyle(BoardStrokeStyle{qBound(1, style.lineType, 3),
+                                                qBound(1, style.startArrowType, 3),
+                                                qBound(1, style.endArrowType, 3)});
+    }
+}
+
+void SceneBoard::setStrokeWidth(int thickness) {
+    if (live()) {
+        m_view->setStrokeWidth(thickness);
+    }
+}
+
+void SceneBoard::setStrokeInk(const QColor& colour) {
+    if (live()) {
+        m_view->setStrokeInk(colour);
+    }
+}
+
+void SceneBoard::setTextPointSize(int size) {
+    if (live()) {
+        m_view->setTextSize(size);
+    }
+}
+
+void SceneBoard::setTextInk(const QColor& colour) {
+    if (live()) {
+        m_view->setTextInk(colour);
+    }
+}
+
+void SceneBoard::onElementDrawn(BoardElement element, QGraphicsItem* preview) {
+    BoardOperation op;
+    op.type = BoardOperation::Add;
+    op.file = m_document->currentFileId();
+    op.page = m_document->pageInfo(op.file).pageIndex;
+    op.element = std::move(element);
+    perform(std::move(op), preview);
+}
+
+void SceneBoard::eraseContent(bool includeBackground, bool selectionOnly) {
+    if (!live()) {
+        return;
+    }
+    BoardOperation op;
+    if (selectionOnly) {
+        op.type = BoardOperation::Erase;
+        op.ids = m_view->selectedIds();
+        if (op.ids.isEmpty()) {
+            return;
+        }
+    } else {
+        op.type = BoardOperation::Clear;
+        op.file = m_document->currentFileId();
+        op.page = m_document->pageInfo(op.file).pageIndex;
+        op.includeBackground = includeBackground;
+    }
+    perform(std::move(op));
+}
+
+void SceneBoard::wipeBoard() {
+    eraseContent(true, false);
+}
+
+void SceneBoard::undoLastAction() {
+    if (live()) {
+        m_view->commitText();
+        m_undo.undo();
+    }
+}
+
+void SceneBoard::redoLastAction() {
+    if (live()) {
+        m_undo.redo();
+    }
+}
+
+void SceneBoard::gotoPage(const QString& fileId, int page) {
+    if (!live() || !m_document->findPage(fileId, page)) {
+        return;
+    }
+    BoardOperation op;
+    op.type = BoardOperation::GotoPage;
+    op.file = fileId;
+    op.page = page;
+    submit(std::move(op));
+}
+
+void SceneBoard::stepBackward() {
+    const BoardPageInfo info = pageInfo(currentFileId());
+    gotoPage(currentFileId(), info.pageIndex - 1);
+}
+
+void SceneBoard::stepForward() {
+    const BoardPageInfo info = pageInfo(currentFileId());
+    gotoPage(currentFileId(), info.pageIndex + 1);
+}
+
+void SceneBoard::addFile(const QString& fileId, int pages) {
+    if (!live()) {
+        return;
+    }
+    BoardOperation op;
+    op.type = BoardOperation::AddFile;
+    op.file = fileId;
+    op.count = qBound(1, pages, BoardOperation::kMaxPages);
+    submit(std::move(op));
+}
+
+void SceneBoard::setPageBackground(const QString& url) {
+    if (!live()) {
+        return;
+    }
+    BoardOperation op;
+    op.type = BoardOperation::Background;
+    op.file = m_document->currentFileId();
+    op.page = m_document->pageInfo(op.file).pageIndex;
+    op.url = url;
+    perform(std::move(op));
+}
+
+int SceneBoard::zoomPercent() const {
+    return live() ? m_view->zoomPercent() : 0;
+}
+
+void SceneBoard::setZoomPercent(int percent) {
+    if (live()) {
+        m_view->setZoomPercent(percent);
+    }
+}
+
+QString SceneBoard::currentFileId() const {
+    return live() ? m_document->currentFileId() : QString();
+}
+
+BoardPageInfo SceneBoard::pageInfo(const QString& fileId) const {
+    return live() ? m_document->pageInfo(fileId) : BoardPageInfo{};
+}
+
+QJsonObject SceneBoard::snapshot() const {
+    return m_document->snapshot();
+}
+
+void SceneBoard::showPage(BoardPage* page) {
+    if (!m_view) {
+        return;
+    }
+    m_view->showScene(page->scene(), m_document->pageRect());
+    m_view->setBackgroundImage(QImage());
+    if (!page->background().isEmpty()) {
+        loadBackground(page);
+    }
+}
+
+void SceneBoard::loadBackground(BoardPage* page) {
+    const QString url = page->background();
+    if (url.isEmpty()) {
+        if (page == m_document->currentPage() && m_view) {
+            m_view->setBackgroundImage(QImage());
+        }
+        notify([&](BoardListener* l) { l->onBoardBackgroundSet(page->boardId()); });
+        return;
+    }
+    const QPointer<SceneBoard> self(this);
+    m_pictures->load(url, [self, page, url](const QImage& image, const QString& error) {
+        if (!self || !self->live() || page->background() != url) {
+            return;
+        }
+        if (image.isNull()) {
+            self->report(BoardError::PictureFailed, QStringLiteral("background not loaded: ") + error);
+            return;
+        }
+        if (page == self->m_document->currentPage()) {
+            self->m_view->setBackgroundImage(image);
+        }
+        self->notify([&](BoardListener* l) { l->onBoardBackgroundSet(page->boardId()); });
+    });
+}
+
+void SceneBoard::loadPicture(const QString& elementId, const QString& url) {
+    const QPointer<SceneBoard> self(this);
+    m_pictures->load(url, [self, elementId](const QImage& image, const QString& error) {
+        if (!self || !self->live()) {
+            return;
+        }
+        if (image.isNull()) {
+            self->report(BoardError::PictureFailed, QStringLiteral("picture not loaded: ") + error);
+            return;
+        }
+        if (BoardPage* page = self->m_document->pageOf(elementId)) {
+            page->setPicture(elementId, image);
+        }
+    });
+}
+
+void SceneBoard::insertImageFile(const QString& localPath, int kind) {
+    if (!live()) {
+        return;
+    }
+    QImageReader reader(localPath);
+    const QSize size = reader.size();
+    if (kind != 1 || !QFileInfo(localPath).isFile() || !reader.canRead() || !size.isValid() ||
+        size.isEmpty() || size.width() > BoardPictureLoader::kMaxSide ||
+        size.height() > BoardPictureLoader::kMaxSide) {
+        report(BoardError::PictureFailed,
+               QStringLiteral("not a picture file: ") + QFileInfo(localPath).fileName());
+        return;
+    }
+    if (!m_uploader) {
+        report(BoardError::PictureFailed, QStringLiteral("pictures cannot be shared on this board"));
+        return;
+    }
+    const QPointer<SceneBoard> self(this);
+    m_uploader->upload(
+        localPath,
+        [self, size](const QString& url) {
+            if (self && self->live()) {
+                self->placePicture(url, size);
+            }
+        },
+        [self](int code, const QString& message) {
+            if (self) {
+                self->report(code, message);
+            }
+        });
+}
+
+void SceneBoard::placePicture(const QString& url, QSize size) {
+    const QRectF page = m_document->pageRect();
+    const QSizeF fitted = QSizeF(size).scaled(page.size() * 0.8, Qt::KeepAspectRatio);
+    const QSizeF shown =
+        size.width() <= fitted.width() && size.height() <= fitted.height() ? QSizeF(size) : fitted;
+    BoardElement element;
+    element.kind = BoardElement::Picture;
+    element.url = url;
+    element.rect = QRectF(page.center() - QPointF(shown.width() / 2, shown.height() / 2), shown);
+    BoardOperation op;
+    op.type = BoardOperation::Add;
+    op.file = m_document->currentFileId();
+    op.page = m_document->pageInfo(op.file).pageIndex;
+    op.element = element;
+    perform(std::move(op));
+}
