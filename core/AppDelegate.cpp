@@ -1,8 +1,8 @@
 #include "core/AppDelegate.h"
 
-#include "core/BaseViewController.h"
 #include "core/BaseWindow.h"
 #include "platform/NotificationCenter.h"
+#include "signin/JK_LoginViewController.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -35,7 +35,7 @@ void AppDelegate::applicationWillFinishLaunching() {
     palette.setColor(QPalette::Window, Qt::white);
     m_window->setPalette(palette);
 
-    m_loginVC = new BaseViewController(this);
+    m_loginVC = new JK_LoginViewController(this);
     QWidget* loginView = m_loginVC->view();
     loginView->setParent(m_window);
     loginView->setGeometry(m_window->rect());

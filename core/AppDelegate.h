@@ -6,7 +6,7 @@
 
 #include <QWidget>
 
-class BaseViewController;
+class JK_LoginViewController;
 class QThread;
 
 // Start-up: the main window with the sign-in view, the window notifications ("changeWindow1" at
@@ -20,7 +20,7 @@ public:
     ~AppDelegate() override;
 
     QWidget* window() const { return m_window; }
-    BaseViewController* loginVC() const { return m_loginVC; }
+    JK_LoginViewController* loginVC() const { return m_loginVC; }
 
     void applicationWillFinishLaunching();
     void applicationDidFinishLaunching();
@@ -46,7 +46,7 @@ protected:
 
 private:
     BaseWindow* m_window = nullptr;
-    BaseViewController* m_loginVC = nullptr;
+    JK_LoginViewController* m_loginVC = nullptr;
     QThread* m_refreshThread = nullptr;
     int m_refreshIntervalMs = kRefreshIntervalMs;
 };

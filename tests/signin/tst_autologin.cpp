@@ -1,0 +1,191 @@
+// The update check when the sign-in view loads, and the automatic sign-in that only a successful
+// check without an update lets run.
+#include "FakeService.h"
+#include "MemorySecretStore.h"
+#include "SigninTestKit.h"
+#include "core/BaseWindow.h"
+#include "core/ChildWindows.h"
+#include "core/MaskView.h"
+#include "core/Singleton.h"
+#include "home/JK_CheckUpdateWindowController.h"
+#include "signin/JK_LoginViewController.h"
+#include "signin/SavedAccounts.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace SigninTestKit;
+
+class TestAutoLogin : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    FakeService m_service;
+    std::shared_ptr<MemorySecretStore> m_secrets;
+    MainWindow m_main;
+    int m_file = 0;
+
+    // The newest saved account, its tick and its remembered password.
+    void saveAccount(bool automatic, const QString& password) {
+        Singleton::defaultSingleton()->setLoginUsers(
+            {SavedAccounts::signInEntry("+852", "51234567", true, automatic),
+             SavedAccounts::signInEntry("+86", "13800138000", true, true)});
+        if (!password.isEmpty()) {
+            m_secrets->secrets.insert("51234567", password);
+        }
+    }
+
+    void setUpdate(const QJsonValue& reply) { m_service.setReply("/common/appConf", reply); }
+
+    JK_LoginViewController* login() { return m_main.login; }
+
+private slots:
+    void initTestCase() { QVERIFY(m_service.start()); }
+
+    void init() {
+        useFreshSettings(m_dir.filePath(QString("settings%1.ini").arg(++m_file)));
+        m_service.clearReplies();
+        m_service.clearRequests();
+        m_service.setReply("/customer/login", loginData({child("100240", "李沐阳", "2")}, "51234567"));
+        m_secrets = std::make_shared<MemorySecretStore>();
+    }
+
+    void cleanup() { m_main = MainWindow(); }
+
+    void signsInWhenNoUpdateIsDue_data() {
+        QTest::addColumn<QJsonValue>("reply");
+        QTest::addColumn<bool>("automatic");
+        QTest::addColumn<bool>("signsIn");
+        const QJsonObject none{{"update", "0"}, {"forceUpdate", false}};
+        QTest::newRow("no update, tick set") << QJsonValue(none) << true << true;
+        QTest::newRow("no update, tick cleared") << QJsonValue(none) << false << false;
+        QTest::newRow("update key missing") << QJsonValue(QJsonObject{}) << true << true;
+        QTest::newRow("update other than 1") << QJsonValue(QJsonObject{{"update", "2"}}) << true << true;
+    }
+
+    void signsInWhenNoUpdateIsDue() {
+        QFETCH(QJsonValue, reply);
+        QFETCH(bool, automatic);
+        QFETCH(bool, signsIn);
+        setUpdate(reply);
+        saveAccount(automatic, "Abc12345");
+        m_main = showLogin(m_secrets);
+        QTRY_COMPARE(m_service.count("/common/appConf"), 1);
+        if (!signsIn) {
+            QTest::qWait(300);
+            QCOMPARE(m_service.count("/customer/login"), 0);
+            return;
+        }
+        QTRY_COMPARE(m_service.count("/customer/login"), 1);
+        QCOMPARE(m_service.lastBody("/customer/login"),
+                 (QJsonObject{{"phone", "51234567"}, {"phoneCode", "+852"}, {"password", "Abc12345"},
+                              {"signUpType", "2"}}));
+        QTRY_VERIFY(login()->homeWC());
+        const QJsonObject check = m_service.lastBody("/common/appConf");
+        QCOMPARE(check.value("client").toString(), QString("client-mac"));
+        QCOMPARE(check.value("currentVersion").toString(), JK_CheckUpdateWindowController::currentVersion());
+    }
+
+    // The password comes from the keychain after the check answered: the sign-in waits for it.
+    void waitsForTheRememberedPassword() {
+        m_secrets->delayMs = 400;
+        saveAccount(true, "Slow1234");
+        m_main = showLogin(m_secrets);
+        QTRY_COMPARE(m_service.count("/common/appConf"), 1);
+        QTest::qWait(100);
+        QCOMPARE(m_service.count("/customer/login"), 0);
+        QTRY_COMPARE(m_service.count("/customer/login"), 1);
+        QCOMPARE(m_service.lastBody("/customer/login").value("password").toString(), QString("Slow1234"));
+    }
+
+    // Nothing remembered (no keychain): an automatic sign-in could not succeed, the form waits.
+    void noRememberedPasswordNoAutomaticSignIn() {
+        m_secrets->available = false;
+        saveAccount(true, "ignored");
+        m_main = showLogin(m_secrets);
+        QTRY_COMPARE(m_service.count("/common/appConf"), 1);
+        QTest::qWait(300);
+        QCOMPARE(m_service.count("/customer/login"), 0);
+        QCOMPARE(login()->phoneTF()->text(), QString("51234567"));
+        QVERIFY(login()->isSelectAuto());
+    }
+
+    void failedCheckDoesNothing_data() {
+        QTest::addColumn<bool>("transport");
+        QTest::newRow("failure reply") << false;
+        QTest::newRow("transport error") << true;
+    }
+
+    void failedCheckDoesNothing() {
+        QFETCH(bool, transport);
+        if (transport) {
+            m_service.setHandler("/common/appConf",
+                                 [](const LocalHttpServer::Request&) { return LocalHttpServer::json("{}", 500); });
+        } else {
+            m_service.setFailure("/common/appConf", 500, "服务器繁忙");
+        }
+        saveAccount(true, "Abc12345");
+        m_main = showLogin(m_secrets);
+        QTRY_COMPARE(m_service.count("/common/appConf"), 1);
+        QTest::qWait(300);
+        QCOMPARE(m_service.count("/customer/login"), 0);
+        QVERIFY(!login()->updateWC());
+    }
+
+    void optionalUpdateShowsTheWindowAndNoSignIn() {
+        setUpdate(QJsonObject{{"update", "1"}, {"forceUpdate", false}, {"newVersion", "2.4.0"}, {"updateLog", "修复"}});
+        saveAccount(true, "Abc12345");
+        m_main = showLogin(m_secrets);
+        QTRY_VERIFY(login()->updateWC());
+        QWidget* updateWindow = login()->updateWC()->window();
+        QVERIFY(updateWindow->isVisible());
+        QVERIFY(ChildWindows::isAttached(m_main.window.get(), updateWindow));
+        QVERIFY(login()->maskView()->isVisible());
+        QCOMPARE(login()->maskView()->geometry(), login()->view()->rect());
+        // The window asks the service itself.
+        QTRY_COMPARE(m_service.count("/common/appConf"), 2);
+        login()->updateWC()->closeBtn()->click();
+        QVERIFY(!login()->maskView()->isVisible());
+        QVERIFY(!updateWindow->isVisible());
+        QVERIFY(!ChildWindows::isAttached(m_main.window.get(), updateWindow));
+        QTest::qWait(300);
+        QCOMPARE(m_service.count("/customer/login"), 0);
+        QVERIFY(m_main.window->isVisible()); // the sign-in stays usable
+    }
+
+    void closingAForcedUpdateQuits() {
+        setUpdate(QJsonObject{{"update", "1"}, {"forceUpdate", true}, {"newVersion", "2.4.0"}, {"updateLog", ""}});
+        saveAccount(true, "Abc12345");
+        m_main = showLogin(m_secrets);
+        QTRY_VERIFY(login()->updateWC());
+        bool quit = false;
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [&] { quit = true; });
+        QTimer::singleShot(0, this, [this] { login()->updateWC()->rightCloseBtn()->click(); });
+        QTimer::singleShot(3000, [] { QCoreApplication::exit(2); });
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(quit);
+        QCOMPARE(m_service.count("/customer/login"), 0);
+    }
+
+    // A sign-in the parent started is not joined by the automatic one.
+    void automaticSignInWaitsForNoManualOne() {
+        saveAccount(true, "Abc12345");
+        setUpdate(QJsonObject{{"update", "0"}});
+        m_service.setHandler("/customer/login", [](const LocalHttpServer::Request&) {
+            LocalHttpServer::Response r;
+            r.silent = true;
+            return r;
+        });
+        m_main = showLogin(m_secrets);
+        QTRY_COMPARE(m_service.count("/customer/login"), 1); // the automatic one, never answered
+        login()->getUpdate();                                // a second check's answer
+        QTRY_COMPARE(m_service.count("/common/appConf"), 2);
+        login()->loginAction();
+        QTest::qWait(300);
+        QCOMPARE(m_service.count("/customer/login"), 1);
+    }
+};
+
+QTEST_MAIN(TestAutoLogin)
+#include "tst_autologin.moc"
