@@ -20,7 +20,7 @@ class BoardPage;
 class BoardDocument : public QObject {
     Q_OBJECT
 public:
-    static inline const QString kDefaultFile = QStringLiteral("#DEFAULT");
+    static inline const QString kDefaultFile = QStringLiteral("default");
     static constexpr int kMaxFiles = 50;
     static constexpr int kMaxElementsPerPage = 50000;
 

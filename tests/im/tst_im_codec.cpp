@@ -120,6 +120,12 @@ private Q_SLOTS:
             out, QStringLiteral("a@localhost"), QStringLiteral("chat"), QStringLiteral("id1"), true);
         QCOMPARE(stanza.to(), QStringLiteral("a@localhost"));
         QVERIFY(stanza.child(QStringLiteral("no-store"), QStringLiteral("urn:xmpp:hints")));
+        // Archived: a custom payload has no body, so it asks for it.
+        const XmlElement kept = XmppMessageCodec::encode(
+            out, QStringLiteral("a@localhost"), QStringLiteral("chat"), QStringLiteral("id2"), false);
+        QVERIFY(!kept.child(QStringLiteral("no-store"), QStringLiteral("urn:xmpp:hints")));
+        QCOMPARE(kept.child(QStringLiteral("store"), QStringLiteral("urn:xmpp:hints")) != nullptr,
+                 type == ImElementType::Custom);
 
         ImMessage in;
         QVERIFY(XmppMessageCodec::decodeContent(stanza, in, &reason));

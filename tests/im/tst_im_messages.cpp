@@ -2,6 +2,7 @@
 // and read history, unread counts and read marks.
 #include "ImTestSupport.h"
 #include "cloud/im/ImCode.h"
+#include "cloud/im/ImGroupListener.h"
 #include "cloud/im/XmppImClient.h"
 #include "cloud/im/XmppMessageCodec.h"
 
@@ -207,6 +208,64 @@ private Q_SLOTS:
         QCOMPARE(two.messages().at(0).text, sent.at(4));
         QCOMPARE(two.messages().at(1).text, sent.at(3));
         QVERIFY(two.messages().at(0).isSelf);
+    }
+
+    // A group follower hears every message of its group in the room's order, its own ones too; the
+    // history pages replay the same messages, custom ones included, oldest first.
+    void groupFollowersAndHistoryPages() {
+        struct Follower : ImGroupListener {
+            void onGroupMessage(const ImMessage& message) override { heard.append(message); }
+            QList<ImMessage> heard;
+        } follower;
+        const QString group = ImTestServer::uniqueName(QStringLiteral("follow"));
+        QVERIFY(ImCalls::joinGroup(*m_student.client, group).succeeded());
+        QVERIFY(ImCalls::joinGroup(*m_teacher.client, group).succeeded());
+        QVERIFY(m_teacher.client->addGroupListener(group, &follower));
+        QVERIFY(!m_teacher.client->addGroupListener(group, &follower));
+        QStringList sent;
+        for (int i = 0; i < 5; ++i) {
+            ImTestParty& sender = i % 2 == 0 ? m_teacher : m_student;
+            sent.append(QStringLiteral(R"({"n":%1})").arg(i));
+            ImMessage custom;
+            custom.elementType = ImElementType::Custom;
+            custom.customData = sent.last().toUtf8();
+            ImOutcome outcome;
+            sender.client->sendMessage(custom, QString(), group, ImPriority::Normal, false, {}, outcome.ok(),
+                                       outcome.fail());
+            QVERIFY(outcome.wait() && outcome.succeeded());
+        }
+        QTRY_COMPARE(follower.heard.size(), 5);
+        for (int i = 0; i < 5; ++i) {
+            QCOMPARE(QString::fromUtf8(follower.heard[i].customData), sent[i]);
+            QCOMPARE(follower.heard[i].isSelf, i % 2 == 0);
+            QVERIFY(!follower.heard[i].serverId.isEmpty());
+        }
+        QCOMPARE(m_teacher.events.messages.size(), 2); // the listener hears the others only
+
+        QList<ImMessage> replayed;
+        QString after;
+        QList<bool> completes;
+        for (int page = 0; page < 4 && (completes.isEmpty() || !completes.last()); ++page) {
+            bool done = false;
+            m_student.client->loadGroupHistoryPage(
+                group, after, 2,
+                [&](const QList<ImMessage>& messages, bool complete) {
+                    replayed.append(messages);
+                    completes.append(complete);
+                    done = true;
+                },
+                [&](int, const QString&) { done = true; });
+            QTRY_VERIFY(done);
+            after = replayed.isEmpty() ? QString() : replayed.last().serverId;
+        }
+        QCOMPARE(completes, (QList<bool>{false, false, true}));
+        QCOMPARE(replayed.size(), 5);
+        for (int i = 0; i < 5; ++i) {
+            QCOMPARE(replayed[i].serverId, follower.heard[i].serverId);
+            QCOMPARE(replayed[i].customData, follower.heard[i].customData);
+        }
+        m_teacher.client->removeGroupListener(group, &follower);
+        QVERIFY(!m_teacher.client->hasGroupListener(group, &follower));
     }
 
     void deleteMessages() {

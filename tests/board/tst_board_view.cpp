@@ -1,0 +1,350 @@
+// The board's render view and operations driven as the student drives them, offscreen, with the
+// fake messaging client standing in for the room's group (it reflects every group send).
+#include "BoardTestSupport.h"
+#include "cloud/board/BoardCanvasView.h"
+#include "cloud/board/BoardDocument.h"
+#include "cloud/board/BoardPage.h"
+#include "cloud/board/SceneBoard.h"
+#include "fakes/FakeImClient.h"
+#include "support/LocalHttpServer.h"
+
+#include <QBuffer>
+#include <QGraphicsPixmapItem>
+
+#include <QGraphicsItem>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+namespace {
+const QString kUser = QStringLiteral("100231");
+constexpr quint32 kRoom = 4242;
+
+const BoardElement* onlyElement(const SceneBoard& board) {
+    const QList<BoardElement> all = board.document()->currentPage()->elements();
+    return all.size() == 1 ? board.document()->currentPage()->element(all.first().id) : nullptr;
+}
+} // namespace
+
+class TestBoardView : public QObject {
+    Q_OBJECT
+    std::unique_ptr<FakeImClient> m_im;
+    std::unique_ptr<SceneBoard> m_board;
+    BoardRecorder m_events;
+
+    SceneBoard& board() { return *m_board; }
+
+private slots:
+    void init() {
+        m_events = BoardRecorder();
+        m_im = std::make_unique<FakeImClient>();
+        m_im->initialise(1400000000, ImConfig{});
+        m_board = std::make_unique<SceneBoard>(m_im.get(), nullptr,
+                                               BoardAuth{1400000000, kUser, QStringLiteral("sig")}, kRoom,
+                                               BoardInit{false, QString(), 20, {24, 24}});
+        m_board->addBoardListener(&m_events);
+        BoardInput::prepare(*m_board);
+        QTRY_COMPARE(m_events.historySynced, 1);
+    }
+    void cleanup() {
+        m_board.reset();
+        m_im.reset();
+    }
+
+    // The board opens the messaging session itself and joins the room's board group.
+    void startsInTheRoomsGroup() {
+        QCOMPARE(m_events.ready, 1);
+        QVERIFY(m_im->calls().contains(QStringLiteral("login:") + kUser));
+        QCOMPARE(m_im->joinedGroups(), QStringList{QStringLiteral("board_4242")});
+        QCOMPARE(board().currentFileId(), BoardDocument::kDefaultFile);
+        QCOMPARE(board().pageInfo(board().currentFileId()).pageCount, 1);
+        QCOMPARE(board().zoomPercent(), 100);
+    }
+
+    void toolsDrawTheirElements_data() {
+        QTest::addColumn<int>("tool");
+        QTest::addColumn<int>("endArrow");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("points");
+        QTest::newRow("pen") << 1 << 1 << int(BoardElement::Stroke) << 4;
+        QTest::newRow("line") << 4 << 1 << int(BoardElement::Line) << 2;
+        QTest::newRow("arrow") << 4 << 3 << int(BoardElement::Line) << 2;
+        QTest::newRow("ellipse") << 5 << 1 << int(BoardElement::Ellipse) << 2;
+        QTest::newRow("rectangle") << 6 << 1 << int(BoardElement::Rectangle) << 2;
+        QTest::newRow("filled ellipse") << 7 << 1 << int(BoardElement::FilledEllipse) << 2;
+        QTest::newRow("filled rectangle") << 8 << 1 << int(BoardElement::FilledRectangle) << 2;
+    }
+    void toolsDrawTheirElements() {
+        QFETCH(int, tool);
+        QFETCH(int, endArrow);
+        QFETCH(int, kind);
+        QFETCH(int, points);
+        board().chooseTool(tool);
+        board().setStrokeStyle(BoardStrokeStyle{1, 1, endArrow});
+        board().setStrokeWidth(37);
+        board().setStrokeInk(QColor(QStringLiteral("#0098F0")));
+        BoardInput::drag(board(), {{100, 100}, {150, 130}, {200, 160}, {300, 200}});
+        QTRY_VERIFY(onlyElement(board()));
+        const BoardElement& e = *onlyElement(board());
+        QCOMPARE(int(e.kind), kind);
+        QCOMPARE(e.points.size(), points);
+        QCOMPARE(e.points.first(), QPointF(100, 100));
+        QCOMPARE(e.points.last(), QPointF(300, 200));
+        QCOMPARE(e.colour, QColor(QStringLiteral("#0098F0")));
+        QCOMPARE(e.thickness, 37);
+        if (kind == BoardElement::Line) {
+            QCOMPARE(e.style.endArrowType, endArrow);
+        }
+        QCOMPARE(m_events.syncData.size(), 1); // one operation, and the preview is gone
+        QCOMPARE(board().document()->currentPage()->scene()->items().size(), 1);
+    }
+
+    void handwritingSmoothsStrokes() {
+        board().setHandwritingMode(true);
+        BoardInput::drag(board(), {{10, 10}, {40, 60}, {80, 20}, {120, 70}});
+        QTRY_VERIFY(onlyElement(board()));
+        QVERIFY(onlyElement(board())->handwriting);
+    }
+
+    void inputThatDrawsNothing_data() {
+        QTest::addColumn<int>("tool");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("mouse tool") << 0 << true;
+        QTest::newRow("zoom and move") << 12 << true;
+        QTest::newRow("pen, drawing not allowed") << 1 << false;
+        QTest::newRow("rectangle, drawing not allowed") << 6 << false;
+        QTest::newRow("text, drawing not allowed") << 11 << false;
+    }
+    void inputThatDrawsNothing() {
+        QFETCH(int, tool);
+        QFETCH(bool, allowed);
+        board().chooseTool(tool);
+        board().setDrawingAllowed(allowed);
+        QCOMPARE(board().isDrawingAllowed(), allowed);
+        BoardInput::drag(board(), {{100, 100}, {200, 200}, {300, 250}});
+        BoardInput::click(board(), {400, 400});
+        BoardInput::type(board(), QStringLiteral("abc\n"));
+        QTest::qWait(50);
+        QCOMPARE(m_events.syncData.size(), 0);
+        QCOMPARE(shownElements(board()), 0);
+    }
+
+    void eraserRemovesWhatItTouchesAndUndoBringsItBack() {
+        BoardInput::drag(board(), {{100, 100}, {300, 100}});
+        BoardInput::drag(board(), {{100, 400}, {300, 400}});
+        QTRY_COMPARE(shownElements(board()), 2);
+        const QByteArray both = boardText(board());
+        board().chooseTool(BoardTool::Eraser);
+        BoardInput::drag(board(), {{200, 50}, {200, 90}, {200, 100}, {200, 110}, {200, 150}});
+        QTRY_COMPARE(shownElements(board()), 1);
+        QCOMPARE(board().document()->currentPage()->elements().first().points.first(), QPointF(100, 400));
+        board().undoLastAction();
+        QTRY_COMPARE(boardText(board()), both);
+        board().redoLastAction();
+        QTRY_COMPARE(shownElements(board()), 1);
+        board().undoLastAction();
+        board().undoLastAction(); // the second stroke
+        QTRY_VERIFY(shownElements(board()) == 1 &&
+                    board().document()->currentPage()->elements().first().points.first() ==
+                        QPointF(100, 100));
+    }
+
+    void selectionMovesAndDeletes() {
+        board().chooseTool(BoardTool::Rectangle);
+        BoardInput::drag(board(), {{100, 100}, {200, 200}});
+        board().chooseTool(BoardTool::Ellipse);
+        BoardInput::drag(board(), {{600, 300}, {700, 400}});
+        QTRY_COMPARE(shownElements(board()), 2);
+        board().chooseTool(BoardTool::PointSelect);
+        BoardInput::drag(board(), {{100, 150}, {130, 170}, {150, 180}});
+        const auto rectangle = [this] {
+            for (const BoardElement& e : board().document()->currentPage()->elements()) {
+                if (e.kind == BoardElement::Rectangle) {
+                    return e.points.first();
+                }
+            }
+            return QPointF();
+        };
+        QTRY_COMPARE(rectangle(), QPointF(150, 130));
+        // The box selection catches the ellipse only; deleting the selection leaves the rectangle.
+        board().chooseTool(BoardTool::BoxSelect);
+        BoardInput::drag(board(), {{580, 280}, {650, 350}, {720, 420}});
+        board().eraseContent(false, true);
+        QTRY_COMPARE(shownElements(board()), 1);
+        QCOMPARE(int(board().document()->currentPage()->elements().first().kind),
+                 int(BoardElement::Rectangle));
+        board().eraseContent(false, false);
+        QTRY_COMPARE(shownElements(board()), 0);
+        const int sent = m_events.syncData.size();
+        board().eraseContent(false, true); // nothing selected: nothing to send
+        QCOMPARE(m_events.syncData.size(), sent);
+    }
+
+    void textToolTypesText() {
+        board().chooseTool(BoardTool::Text);
+        board().setTextPointSize(480);
+        board().setTextInk(QColor(QStringLiteral("#98CE46")));
+        BoardInput::click(board(), {300, 200});
+        BoardInput::type(board(), QStringLiteral("ab 你好"));
+        QTest::keyClick(board().canvasView(), Qt::Key_Return);
+        QTRY_VERIFY(onlyElement(board()));
+        const BoardElement& e = *onlyElement(board());
+        QCOMPARE(int(e.kind), int(BoardElement::Text));
+        QCOMPARE(e.text, QStringLiteral("ab 你好"));
+        QCOMPARE(e.textSize, 480);
+        QCOMPARE(e.colour, QColor(QStringLiteral("#98CE46")));
+        QCOMPARE(e.points.first(), QPointF(300, 200));
+    }
+
+    void zoomStaysWithinItsBounds_data() {
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("below the page") << 50 << 100;
+        QTest::newRow("step") << 150 << 150;
+        QTest::newRow("largest") << 600 << 600;
+        QTest::newRow("beyond") << 650 << 600;
+    }
+    void zoomStaysWithinItsBounds() {
+        QFETCH(int, asked);
+        QFETCH(int, shown);
+        board().setZoomPercent(asked);
+        QCOMPARE(board().zoomPercent(), shown);
+        auto* view = static_cast<QGraphicsView*>(board().canvasView());
+        QCOMPARE(qRound(view->transform().m11() * 100), shown);
+    }
+
+    void pagesStepWithinTheirFile() {
+        board().addFile(QStringLiteral("lesson"), 3);
+        QTRY_COMPARE(board().currentFileId(), QStringLiteral("lesson"));
+        QCOMPARE(m_events.fileSwitched, QStringList{QStringLiteral("lesson")});
+        board().stepBackward(); // already on the first page
+        for (int i = 0; i < 4; ++i) {
+            board().stepForward();
+            QTest::qWait(10);
+        }
+        QTRY_COMPARE(board().pageInfo(QStringLiteral("lesson")).pageIndex, 2);
+        board().stepBackward();
+        QTRY_COMPARE(board().pageInfo(QStringLiteral("lesson")).pageIndex, 1);
+        QCOMPARE(m_events.wentTo.last(), qMakePair(QStringLiteral("lesson#1"), QStringLiteral("lesson")));
+        // Drawing goes onto the page shown; the first page stays empty.
+        BoardInput::drag(board(), {{10, 10}, {60, 60}});
+        QTRY_COMPARE(shownElements(board()), 1);
+        QCOMPARE(board().document()->findPage(QStringLiteral("lesson"), 0)->size(), 0);
+    }
+
+    void aPictureFileThatIsNoPictureIsRefused_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("text file") << QStringLiteral("notes.png") << QByteArray("not a picture") << 1;
+        QTest::newRow("missing file") << QString() << QByteArray() << 1;
+        QTest::newRow("other element kind") << QStringLiteral("ok.png") << QByteArray() << 2;
+    }
+    void aPictureFileThatIsNoPictureIsRefused() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(int, kind);
+        QTemporaryDir dir;
+        QString path = dir.filePath(name.isEmpty() ? QStringLiteral("gone.png") : name);
+        if (content.isEmpty() && !name.isEmpty()) {
+            QImage image(20, 20, QImage::Format_RGB32);
+            image.fill(Qt::red);
+            QVERIFY(image.save(path));
+        } else if (!content.isEmpty()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        board().insertImageFile(path, kind);
+        QCOMPARE(m_events.errors.size(), 1);
+        QCOMPARE(m_events.errors.first().first, BoardError::PictureFailed);
+        QCOMPARE(m_events.syncData.size(), 0);
+    }
+
+    // Data fed back from the board's own sync-data event changes nothing; data of another
+    // instance is applied.
+    void syncDataOfItsOwnIsIgnored() {
+        BoardInput::drag(board(), {{10, 10}, {60, 60}});
+        QTRY_COMPARE(shownElements(board()), 1);
+        const QByteArray own = m_events.syncData.first();
+        board().applySyncData(own);
+        QCOMPARE(shownElements(board()), 1);
+        QByteArray foreign = own;
+        foreign.replace(own.mid(own.indexOf("\"id\":\"") + 6, 8), "zzzzzzzz");
+        board().applySyncData(foreign);
+        QCOMPARE(shownElements(board()), 2);
+    }
+
+    // A peer's picture from a host that fails is loaded from its backup host; a cursor picture
+    // becomes the tool's cursor.
+    void picturesComeThroughFallbackHostsAndCursors() {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImage image(30, 30, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        image.save(&buffer, "PNG");
+        LocalHttpServer broken;
+        LocalHttpServer backup;
+        broken.setHandler([](const LocalHttpServer::Request&) { return LocalHttpServer::json("{}", 503); });
+        backup.setHandler([png](const LocalHttpServer::Request&) {
+            LocalHttpServer::Response r;
+            r.contentType = "image/png";
+            r.body = png;
+            return r;
+        });
+        QVERIFY(broken.listen() && backup.listen());
+        board().addFallbackHost(broken.baseUrl(), backup.baseUrl(), 2);
+        ImMessage message =
+            FakeImClient::groupTextMessage(QStringLiteral("board_4242"), QStringLiteral("t_1"), QString());
+        message.elementType = ImElementType::Custom;
+        message.customData = QStringLiteral(R"({"v":1,"id":"p.1","op":"add","f":"default","p":0,)"
+                                            R"("el":{"k":20,"u":"%1/pic.png","pt":[0,0,200,200]}})")
+                                 .arg(broken.baseUrl())
+                                 .toUtf8();
+        m_im->receive(message);
+        const auto* item = static_cast<QGraphicsPixmapItem*>(
+            board().document()->currentPage()->item(QStringLiteral("t_1/p.1")));
+        QVERIFY(item);
+        QTRY_VERIFY(!item->pixmap().isNull());
+        QCOMPARE(item->pixmap().size(), QSize(100, 100));
+        QCOMPARE(broken.requests().size(), 1);
+        QVERIFY(m_events.errors.isEmpty());
+
+        board().setToolCursorImage(
+            BoardTool::Pen, BoardCursorSpec{QStringLiteral("url"), backup.baseUrl() + "/pen.png", 0, 20});
+        QTRY_COMPARE(BoardInput::viewport(board())->cursor().shape(), Qt::BitmapCursor);
+        QCOMPARE(BoardInput::viewport(board())->cursor().hotSpot(), QPoint(0, 20));
+    }
+
+    void callsAfterShutdownDoNothing() {
+        board().shutdown();
+        board().chooseTool(BoardTool::Eraser);
+        board().setZoomPercent(300);
+        board().eraseContent(true, false);
+        board().undoLastAction();
+        board().stepForward();
+        board().addFile(QStringLiteral("x"), 2);
+        BoardInput::drag(board(), {{10, 10}, {60, 60}});
+        QTest::qWait(20);
+        QCOMPARE(board().zoomPercent(), 0);
+        QCOMPARE(board().currentFileId(), QString());
+        QCOMPARE(board().pageInfo(BoardDocument::kDefaultFile).pageCount, 0);
+        QCOMPARE(m_events.syncData.size(), 0);
+        QVERIFY(m_events.errors.isEmpty());
+    }
+
+    void aBoardWithoutRoomOrClientReportsAnError() {
+        BoardRecorder events;
+        SceneBoard noRoom(m_im.get(), nullptr, BoardAuth{1, kUser, QStringLiteral("s")}, 0, BoardInit{});
+        noRoom.addBoardListener(&events);
+        SceneBoard noClient(nullptr, nullptr, BoardAuth{1, kUser, QStringLiteral("s")}, 7, BoardInit{});
+        noClient.addBoardListener(&events);
+        QTRY_COMPARE(events.errors.size(), 2);
+        QCOMPARE(events.errors.first().first, BoardError::CreateFailed);
+        QCOMPARE(events.ready, 0);
+    }
+};
+
+QTEST_MAIN(TestBoardView)
+#include "tst_board_view.moc"
