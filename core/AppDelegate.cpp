@@ -52,7 +52,7 @@ void AppDelegate::applicationDidFinishLaunching() {
 }
 
 void AppDelegate::close() {
-    QCoreApplication::quit();
+    QCoreApplication::exit(0);
 }
 
 void AppDelegate::refreshMySchedule() {

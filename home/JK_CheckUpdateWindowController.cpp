@@ -120,7 +120,7 @@ void JK_CheckUpdateWindowController::updateClick() {
     if (m_homeWC) {
         m_homeWC->showWindow();
     }
-    QCoreApplication::quit();
+    QCoreApplication::exit(0);
 }
 
 void JK_CheckUpdateWindowController::closeClick() {

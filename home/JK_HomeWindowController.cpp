@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 
 JK_HomeWindowController::JK_HomeWindowController(QObject* parent) : BaseWindowController(parent) {
 }
@@ -152,6 +153,17 @@ bool JK_HomeWindowController::eventFilter(QObject* watched, QEvent* event) {
         }
         if (event->type() == QEvent::Resize && m_backView) {
             layoutShell();
+        }
+        if (event->type() == QEvent::Show) {
+            // Dialogs attached while the window was still hidden (the choice of a child) stay above it.
+            QTimer::singleShot(0, this, [this] {
+                for (QWidget* child : ChildWindows::childWindows(window())) {
+                    if (child->isVisible()) {
+                        child->raise();
+                        child->activateWindow();
+                    }
+                }
+            });
         }
     }
     return BaseWindowController::eventFilter(watched, event);
@@ -309,8 +321,9 @@ void JK_HomeWindowController::showSetAlert(QPushButton* sender) {
 }
 
 void JK_HomeWindowController::userMenuAction(qint64 tag) {
-    if (m_popover) {
-        m_popover->close();
+    if (QWidget* popover = m_popover) {
+        m_popover.clear(); // it deletes itself once closed
+        popover->close();
     }
     if (const auto action = m_menuActions.value(int(tag))) {
         action();
@@ -321,7 +334,7 @@ void JK_HomeWindowController::userMenuAction(qint64 tag) {
         confirm(0, [this] { switchAccount(); });
         break;
     case JK_UserSetPopoverVC::LogOut:
-        confirm(1, [] { QCoreApplication::quit(); });
+        confirm(1, [] { QCoreApplication::exit(0); });
         break;
     case JK_UserSetPopoverVC::WebSite:
         WebPages::openSecure(WebPages::site());
@@ -370,7 +383,8 @@ void JK_HomeWindowController::hideWindow() {
 }
 
 void JK_HomeWindowController::closeAction() {
-    QCoreApplication::quit();
+    // exit, not quit: quitting asks every window to close, and this window only hides on close.
+    QCoreApplication::exit(0);
 }
 
 void JK_HomeWindowController::minisizeAction() {

@@ -98,17 +98,16 @@ void JK_CompleteStuInfoWindowController::setupUI() {
     pictureButton->setGeometry(m_headerImageV->x() - 4, 72, 62, 58);
     connect(pictureButton, &QPushButton::clicked, this, &JK_CompleteStuInfoWindowController::selectHeaderPic);
 
-    auto field = [this](int top, const QString& placeholder, const QString& name) {
+    auto field = [this](int top, const QString& placeholder) {
         BaseView* box = WidgetFactory::fieldBox(m_content);
-        box->setObjectName(name);
         box->setGeometry(kX, top, kWidth, 40);
         QLineEdit* edit = WidgetFactory::textField(box, placeholder);
         edit->setGeometry(12, 1, kWidth - 24, 38);
         return edit;
     };
-    m_nameTF = field(140, QStringLiteral("请输入孩子姓名"), QStringLiteral("view1"));
-    m_ageTF = field(228, QStringLiteral("请输入孩子年龄"), QStringLiteral("view2"));
-    m_countryTF = field(286, QStringLiteral("请选择国家"), QStringLiteral("view3"));
+    m_nameTF = field(140, QStringLiteral("请输入孩子姓名"));
+    m_ageTF = field(228, QStringLiteral("请输入孩子年龄"));
+    m_countryTF = field(286, QStringLiteral("请选择国家"));
     m_countryTF->setReadOnly(true);
     m_countryTF->setFocusPolicy(Qt::NoFocus);
     auto* countryButton = new QPushButton(m_countryTF->parentWidget());

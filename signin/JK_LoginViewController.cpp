@@ -251,7 +251,7 @@ void JK_LoginViewController::autoLoginClick() {
 }
 
 void JK_LoginViewController::closeAction() {
-    QCoreApplication::quit();
+    QCoreApplication::exit(0);
 }
 
 void JK_LoginViewController::loginAction() {
@@ -508,7 +508,7 @@ void JK_LoginViewController::updateCheckSucceeded(const QJsonValue& data) {
         }
         self->maskView()->hide();
         if (self->m_updateModel.forceUpdate()) {
-            QCoreApplication::quit();
+            QCoreApplication::exit(0);
         } else {
             ChildDialog::dismiss(self->view()->window(), nullptr, self->m_updateWC->window());
         }

@@ -48,7 +48,6 @@ void JK_RegisterWindowController::windowDidLoad() {
 void JK_RegisterWindowController::setupUI() {
     const int top = phoneRowTop() + 116;
     auto* box = WidgetFactory::fieldBox(m_content);
-    box->setObjectName(QStringLiteral("view4"));
     box->setGeometry(kFieldX, top, kFieldWidth, kRowHeight);
     m_password = new PasswordFieldPair(box, QStringLiteral("请输入密码"));
     m_password->setGeometry(QRect(12, 1, kFieldWidth - 60, kRowHeight - 2),
@@ -148,7 +147,7 @@ void JK_RegisterWindowController::saveToNSDefaultsWith(const GHLoginModel& model
     if (model.studentLists().size() != 1) {
         return;
     }
-    const GHLoginStudentListsModel& child = model.studentLists().first();
+    const GHLoginStudentListsModel child = model.studentLists().first();
     LoginSession::store(model, &child);
     if (loginVC()) {
         const QVariantMap entry =

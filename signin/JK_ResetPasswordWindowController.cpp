@@ -47,10 +47,8 @@ void JK_ResetPasswordWindowController::windowDidLoad() {
     setupUI();
 }
 
-PasswordFieldPair* JK_ResetPasswordWindowController::passwordRow(int top, const QString& placeholder,
-                                                                 const QString& boxName) {
+PasswordFieldPair* JK_ResetPasswordWindowController::passwordRow(int top, const QString& placeholder) {
     auto* box = WidgetFactory::fieldBox(m_content);
-    box->setObjectName(boxName);
     box->setGeometry(kFieldX, top, kFieldWidth, kRowHeight);
     auto* pair = new PasswordFieldPair(box, placeholder);
     pair->setGeometry(QRect(12, 1, kFieldWidth - 60, kRowHeight - 2), QRect(kFieldWidth - 40, 1, 36, 38));
@@ -60,8 +58,8 @@ PasswordFieldPair* JK_ResetPasswordWindowController::passwordRow(int top, const 
 
 void JK_ResetPasswordWindowController::setupUI() {
     const int top = phoneRowTop() + 116;
-    m_password = passwordRow(top, QStringLiteral("请输入新密码"), QStringLiteral("view4"));
-    m_passwordAgain = passwordRow(top + 58, QStringLiteral("请再次输入新密码"), QStringLiteral("view5"));
+    m_password = passwordRow(top, QStringLiteral("请输入新密码"));
+    m_passwordAgain = passwordRow(top + 58, QStringLiteral("请再次输入新密码"));
 
     m_sureBtn = new QPushButton(m_content);
     m_sureBtn->setCursor(Qt::PointingHandCursor);

@@ -39,7 +39,7 @@ protected:
 
 private:
     void setupUI();
-    PasswordFieldPair* passwordRow(int top, const QString& placeholder, const QString& boxName);
+    PasswordFieldPair* passwordRow(int top, const QString& placeholder);
 
     PasswordFieldPair* m_password = nullptr;
     PasswordFieldPair* m_passwordAgain = nullptr;

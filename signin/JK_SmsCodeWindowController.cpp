@@ -81,7 +81,6 @@ void JK_SmsCodeWindowController::buildCommon() {
 
     const int top = phoneRowTop();
     BaseView* areaBox = WidgetFactory::fieldBox(m_content);
-    areaBox->setObjectName(QStringLiteral("view1"));
     areaBox->setGeometry(kFieldX, top, 90, kRowHeight);
     m_areaCodeLabel =
         WidgetFactory::label(areaBox, QStringLiteral("+86"), 14, QStringLiteral("#333333"), Qt::AlignCenter);
@@ -100,7 +99,6 @@ void JK_SmsCodeWindowController::buildCommon() {
     connect(areaButton, &QPushButton::clicked, this, &JK_SmsCodeWindowController::gotoSelectAreacode);
 
     BaseView* phoneBox = WidgetFactory::fieldBox(m_content);
-    phoneBox->setObjectName(QStringLiteral("view2"));
     phoneBox->setGeometry(kFieldX + 100, top, kFieldWidth - 100, kRowHeight);
     m_phoneTF = WidgetFactory::textField(phoneBox, QStringLiteral("请输入手机号"));
     m_phoneTF->setGeometry(12, 1, phoneBox->width() - 24, kRowHeight - 2);
@@ -108,7 +106,6 @@ void JK_SmsCodeWindowController::buildCommon() {
 
     const int codeTop = top + 58;
     BaseView* codeBox = WidgetFactory::fieldBox(m_content);
-    codeBox->setObjectName(QStringLiteral("view3"));
     codeBox->setGeometry(kFieldX, codeTop, 200, kRowHeight);
     m_codeTF = WidgetFactory::textField(codeBox, QStringLiteral("请输入验证码"));
     m_codeTF->setGeometry(12, 1, 176, kRowHeight - 2);

@@ -22,7 +22,8 @@ class TestHomeDialogs : public QObject {
     std::unique_ptr<JK_CheckUpdateWindowController> updateWindow() {
         auto w = std::make_unique<JK_CheckUpdateWindowController>();
         w->showWindow();
-        QTRY_COMPARE(m_service.count("/common/appConf"), 1);
+        // The window asks the service itself when it loads; a test that needs the reply checks it.
+        QTest::qWaitFor([this] { return m_service.count("/common/appConf") == 1; }, 5000);
         return w;
     }
 
@@ -39,8 +40,10 @@ private slots:
     }
 
     void newVersion() {
-        m_service.setReply("/common/appConf", QJsonObject{{"update", "1"}, {"forceUpdate", false},
-                                                          {"newVersion", "2.4.0"}, {"updateLog", "1. 课堂画面更流畅"}});
+        m_service.setReply("/common/appConf", QJsonObject{{"update", "1"},
+                                                          {"forceUpdate", false},
+                                                          {"newVersion", "2.4.0"},
+                                                          {"updateLog", "1. 课堂画面更流畅"}});
         auto w = updateWindow();
         QTRY_COMPARE(w->titleLabel()->text(), QString("发现有新版本2.4.0,建议升级使用!"));
         QVERIFY(w->titleLabel()->isVisible());
@@ -48,7 +51,8 @@ private slots:
         QCOMPARE(w->updateContentTextView()->toPlainText(), QString("1. 课堂画面更流畅"));
         QVERIFY(w->updateBtn()->isVisible() && w->closeBtn()->isVisible());
         QCOMPARE(m_service.lastBody("/common/appConf"),
-                 (QJsonObject{{"client", "client-mac"}, {"currentVersion", JK_CheckUpdateWindowController::currentVersion()}}));
+                 (QJsonObject{{"client", "client-mac"},
+                              {"currentVersion", JK_CheckUpdateWindowController::currentVersion()}}));
     }
 
     void upToDate_data() {

@@ -89,12 +89,14 @@ private slots:
         QVERIFY(!w->windowTitle().isEmpty());
         QCOMPARE(m_home->topBar()->topPhoneLabel->text(), QString("13800138000"));
         QCOMPARE(m_home->leftTabView()->currentStudentNameLabel->text(), QString("王小明"));
-        QCOMPARE(m_home->topBar()->topHeaderImageV->imageUrl(), QString("https://static.example.com/avatar/customer/20001.png"));
+        QCOMPARE(m_home->topBar()->topHeaderImageV->imageUrl(),
+                 QString("https://static.example.com/avatar/customer/20001.png"));
         QVERIFY(!m_home->topBar()->topHeaderImageV->pixmap().isNull()); // the placeholder until it loads
         QCOMPARE(m_home->leftTabView()->currentStudentHeaderView->cornerRadius(), 30.0);
         QCOMPARE(m_home->currentVC(), m_home->myScheduleVC());
         QVERIFY(m_home->myScheduleVC()->view()->isVisible());
-        QCOMPARE(m_home->myScheduleVC()->view()->geometry(), QRect(130, 50, w->width() - 130, w->height() - 50));
+        QCOMPARE(m_home->myScheduleVC()->view()->geometry(),
+                 QRect(130, 50, w->width() - 130, w->height() - 50));
         QVERIFY(!m_home->myClassVC()); // made on the first visit
         QCOMPARE(background(m_home->leftTabView()->schedule.backView), QString("rgba(238, 238, 238, 1)"));
         QVERIFY(!m_home->selectStuWC());
@@ -104,9 +106,12 @@ private slots:
         QTest::addColumn<int>("entry"); // 0 schedule, 1 my classes, 2 questions
         QTest::addColumn<QString>("scheduleBackground");
         QTest::addColumn<QString>("classBackground");
-        QTest::newRow("my classes") << 1 << "rgba(255, 255, 255, 1)" << "rgba(238, 238, 238, 1)";
-        QTest::newRow("questions") << 2 << "rgba(255, 255, 255, 1)" << "rgba(255, 255, 255, 1)";
-        QTest::newRow("back to schedule") << 0 << "rgba(238, 238, 238, 1)" << "rgba(255, 255, 255, 1)";
+        QTest::newRow("my classes") << 1 << "rgba(255, 255, 255, 1)"
+                                    << "rgba(238, 238, 238, 1)";
+        QTest::newRow("questions") << 2 << "rgba(255, 255, 255, 1)"
+                                   << "rgba(255, 255, 255, 1)";
+        QTest::newRow("back to schedule") << 0 << "rgba(238, 238, 238, 1)"
+                                          << "rgba(255, 255, 255, 1)";
     }
 
     void pageSwitching() {
@@ -201,7 +206,10 @@ private slots:
         menu->buttonWithTag(JK_UserSetPopoverVC::Version)->click();
         QTRY_VERIFY(!m_home->popover());
         m_home->showSetAlert(m_home->topBar()->accountButton);
-        m_home->popover()->findChild<JK_UserSetPopoverVC*>()->buttonWithTag(JK_UserSetPopoverVC::UserInfo)->click();
+        m_home->popover()
+            ->findChild<JK_UserSetPopoverVC*>()
+            ->buttonWithTag(JK_UserSetPopoverVC::UserInfo)
+            ->click();
         QCOMPARE(infoOpened, 1);
         m_home->userMenuAction(JK_UserSetPopoverVC::WebSite);
         QCOMPARE(browser.opened, QList<QUrl>{QUrl("https://www.dolmesk.com")});

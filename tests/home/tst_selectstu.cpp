@@ -33,7 +33,8 @@ class TestSelectStu : public QObject {
     static GHLoginModel reply(int children) {
         QJsonArray list;
         for (int i = 0; i < children; ++i) {
-            list.append(child(QString::number(100231 + i), QString("孩子%1").arg(i + 1), "1", i % 2 ? "2" : "1"));
+            list.append(
+                child(QString::number(100231 + i), QString("孩子%1").arg(i + 1), "1", i % 2 ? "2" : "1"));
         }
         return JsonMapper::modelWithDictionary<GHLoginModel>(loginData(list));
     }
@@ -124,7 +125,8 @@ private slots:
         JK_HomeWindowController* h = home(3);
         h->selectStuWC()->sureBtn()->click();
         QTRY_VERIFY(!h->selectStuWC()->window()->isVisible());
-        QCOMPARE(m_service.lastBody("/customer/login/choiceStudent").value("studentId").toString(), QString("100231"));
+        QCOMPARE(m_service.lastBody("/customer/login/choiceStudent").value("studentId").toString(),
+                 QString("100231"));
         // A reply without a token leaves the one of the sign-in.
         QCOMPARE(Singleton::defaultSingleton()->studentToken(), QString("tk_13800138000"));
     }

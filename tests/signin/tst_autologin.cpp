@@ -78,9 +78,10 @@ private slots:
             return;
         }
         QTRY_COMPARE(m_service.count("/customer/login"), 1);
-        QCOMPARE(m_service.lastBody("/customer/login"),
-                 (QJsonObject{{"phone", "51234567"}, {"phoneCode", "+852"}, {"password", "Abc12345"},
-                              {"signUpType", "2"}}));
+        QCOMPARE(m_service.lastBody("/customer/login"), (QJsonObject{{"phone", "51234567"},
+                                                                     {"phoneCode", "+852"},
+                                                                     {"password", "Abc12345"},
+                                                                     {"signUpType", "2"}}));
         QTRY_VERIFY(login()->homeWC());
         const QJsonObject check = m_service.lastBody("/common/appConf");
         QCOMPARE(check.value("client").toString(), QString("client-mac"));
@@ -120,8 +121,9 @@ private slots:
     void failedCheckDoesNothing() {
         QFETCH(bool, transport);
         if (transport) {
-            m_service.setHandler("/common/appConf",
-                                 [](const LocalHttpServer::Request&) { return LocalHttpServer::json("{}", 500); });
+            m_service.setHandler("/common/appConf", [](const LocalHttpServer::Request&) {
+                return LocalHttpServer::json("{}", 500);
+            });
         } else {
             m_service.setFailure("/common/appConf", 500, "服务器繁忙");
         }
@@ -134,7 +136,8 @@ private slots:
     }
 
     void optionalUpdateShowsTheWindowAndNoSignIn() {
-        setUpdate(QJsonObject{{"update", "1"}, {"forceUpdate", false}, {"newVersion", "2.4.0"}, {"updateLog", "修复"}});
+        setUpdate(QJsonObject{
+            {"update", "1"}, {"forceUpdate", false}, {"newVersion", "2.4.0"}, {"updateLog", "修复"}});
         saveAccount(true, "Abc12345");
         m_main = showLogin(m_secrets);
         QTRY_VERIFY(login()->updateWC());
@@ -155,7 +158,8 @@ private slots:
     }
 
     void closingAForcedUpdateQuits() {
-        setUpdate(QJsonObject{{"update", "1"}, {"forceUpdate", true}, {"newVersion", "2.4.0"}, {"updateLog", ""}});
+        setUpdate(
+            QJsonObject{{"update", "1"}, {"forceUpdate", true}, {"newVersion", "2.4.0"}, {"updateLog", ""}});
         saveAccount(true, "Abc12345");
         m_main = showLogin(m_secrets);
         QTRY_VERIFY(login()->updateWC());

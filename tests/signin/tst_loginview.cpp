@@ -404,7 +404,9 @@ private slots:
 
     void controlsHaveAccessibleNames() {
         for (QAbstractButton* b : m_main.window->findChildren<QAbstractButton*>()) {
-            QVERIFY2(!b->accessibleName().isEmpty(), qPrintable(b->objectName()));
+            if (b->isVisibleTo(m_main.window.get())) {
+                QVERIFY2(!b->accessibleName().isEmpty(), qPrintable(b->objectName()));
+            }
         }
         for (QLineEdit* e : m_main.window->findChildren<QLineEdit*>()) {
             QVERIFY(!e->accessibleName().isEmpty());

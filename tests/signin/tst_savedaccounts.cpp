@@ -35,14 +35,17 @@ class TestSavedAccounts : public QObject {
     int m_file = 0;
 
 private slots:
-    void init() { qputenv("DOLMESK_SETTINGS_FILE", m_dir.filePath(QString("s%1.ini").arg(++m_file)).toUtf8()); }
+    void init() {
+        qputenv("DOLMESK_SETTINGS_FILE", m_dir.filePath(QString("s%1.ini").arg(++m_file)).toUtf8());
+    }
 
     void newestFirstAtMostFive() {
         auto secrets = std::make_shared<MemorySecretStore>();
         SavedAccounts accounts(secrets);
         QVariantList working;
         for (int i = 1; i <= 6; ++i) {
-            working = accounts.recordSignIn(working, entry(QString("1380000000%1").arg(i)), QString("pw%1").arg(i));
+            working =
+                accounts.recordSignIn(working, entry(QString("1380000000%1").arg(i)), QString("pw%1").arg(i));
         }
         settle();
         QCOMPARE(SavedAccounts::phones(stored()),
@@ -74,7 +77,8 @@ private slots:
         accounts.recordSignIn({}, entry("13900139000"), "Abc12345");
         settle();
         const QVariantMap saved = stored().first().toMap();
-        QCOMPARE(saved.keys(), (QStringList{"areaCode", "isSelectAuto", "isSelectRemember", "password", "phone"}));
+        QCOMPARE(saved.keys(),
+                 (QStringList{"areaCode", "isSelectAuto", "isSelectRemember", "password", "phone"}));
         QCOMPARE(saved.value("password").toString(), QString(""));
         QFile file(UserDefaults::filePath());
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -109,8 +113,8 @@ private slots:
     // An entry written by an older version with its password in the file: the password moves to the
     // keychain and the file forgets it.
     void passwordsFoundInTheFileMoveToTheKeychain() {
-        Singleton::defaultSingleton()->setLoginUsers(
-            {QVariantMap{{"areaCode", "+86"}, {"phone", "8"}, {"password", "plain"}, {"isSelectRemember", true}}});
+        Singleton::defaultSingleton()->setLoginUsers({QVariantMap{
+            {"areaCode", "+86"}, {"phone", "8"}, {"password", "plain"}, {"isSelectRemember", true}}});
         auto secrets = std::make_shared<MemorySecretStore>();
         SavedAccounts accounts(secrets);
         const QVariantList loaded = accounts.load();
