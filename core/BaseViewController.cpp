@@ -11,8 +11,11 @@ BaseViewController::BaseViewController(QObject* parent) : QObject(parent) {
 }
 
 BaseViewController::~BaseViewController() {
-    if (m_view && !m_view->parent()) {
-        delete m_view.data();
+    if (m_view) {
+        m_view->removeEventFilter(this); // no filtering by a controller half destroyed
+        if (!m_view->parent()) {
+            delete m_view.data();
+        }
     }
 }
 
@@ -91,7 +94,8 @@ void BaseViewController::centreEmptyView() {
 }
 
 bool BaseViewController::eventFilter(QObject* watched, QEvent* event) {
-    if (m_emptyView && watched == m_emptyView->parentWidget() && event->type() == QEvent::Resize) {
+    // The type first: while the view is being destroyed its children (the panel) are already gone.
+    if (event->type() == QEvent::Resize && m_emptyView && watched == m_emptyView->parentWidget()) {
         centreEmptyView();
     }
     return QObject::eventFilter(watched, event);
