@@ -1,10 +1,35 @@
 #pragma once
 
-class JK_HomeWindowController;
+#include <QObject>
+#include <QPointer>
 
-// Connects the features that live behind the home window's account menu and child switcher (the
-// account info window, child management, account deletion) to a newly loaded home window.
-class JK_HomeFeatures {
+class JK_AccountDeletion;
+class JK_HomeWindowController;
+class JK_StudentListWindowController;
+class JK_UserInfoWIndowController;
+
+// Connects the features behind the home window's account menu and child switcher to a newly
+// loaded home window: the account info window (menu entry 0), the deletion of the account (entry
+// 6) and the child list. It lives as long as its home window.
+class JK_HomeFeatures : public QObject {
+    Q_OBJECT
 public:
     static void install(JK_HomeWindowController* home);
+    static JK_HomeFeatures* of(JK_HomeWindowController* home);
+
+    JK_UserInfoWIndowController* userInfoWC() const;
+    JK_StudentListWindowController* stuListWC() const;
+    JK_AccountDeletion* accountDeletion() const { return m_deletion; }
+
+    void showUserInfo();
+    void showStudentList();
+
+private:
+    explicit JK_HomeFeatures(JK_HomeWindowController* home);
+    void childSwitched();
+
+    QPointer<JK_HomeWindowController> m_home;
+    QPointer<JK_UserInfoWIndowController> m_userInfoWC;
+    QPointer<JK_StudentListWindowController> m_stuListWC;
+    JK_AccountDeletion* m_deletion = nullptr;
 };

@@ -1,9 +1,13 @@
 #include "home/JK_HomePages.h"
 
 #include "core/BaseViewController.h"
+#include "home/JK_CommonQuestionsViewController.h"
 #include "home/JK_HomeWindowController.h"
 
 BaseViewController* JK_HomePages::makePage(Page page, JK_HomeWindowController* home) {
+    if (page == Questions) {
+        return new JK_CommonQuestionsViewController(home);
+    }
     auto* empty = new BaseViewController(home);
     empty->view()->setObjectName(QStringLiteral("emptyPage%1").arg(int(page)));
     empty->view()->setAccessibleName(title(page));

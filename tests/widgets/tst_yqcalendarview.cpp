@@ -341,25 +341,35 @@ private slots:
     }
 
     void monthSteps_data() {
+        QTest::addColumn<QByteArray>("zone");
         QTest::addColumn<int>("year");
         QTest::addColumn<int>("month");
         QTest::addColumn<int>("code");
         QTest::addColumn<int>("newYear");
         QTest::addColumn<int>("newMonth");
-        QTest::newRow("December to January") << 2024 << 12 << 1 << 2025 << 1;
-        QTest::newRow("January to December") << 2025 << 1 << 0 << 2024 << 12;
-        QTest::newRow("into a leap February") << 2024 << 1 << 1 << 2024 << 2;
-        QTest::newRow("out of a leap February") << 2024 << 2 << 1 << 2024 << 3;
-        QTest::newRow("back into February") << 2023 << 3 << 0 << 2023 << 2;
-        QTest::newRow("across the DST change") << 2024 << 10 << 1 << 2024 << 11;
+        QTest::newRow("December to January") << QByteArray("Europe/Berlin") << 2024 << 12 << 1 << 2025 << 1;
+        QTest::newRow("January to December") << QByteArray("Europe/Berlin") << 2025 << 1 << 0 << 2024 << 12;
+        QTest::newRow("into a leap February") << QByteArray("Europe/Berlin") << 2024 << 1 << 1 << 2024 << 2;
+        QTest::newRow("out of a leap February") << QByteArray("Europe/Berlin") << 2024 << 2 << 1 << 2024 << 3;
+        QTest::newRow("back into February") << QByteArray("Europe/Berlin") << 2023 << 3 << 0 << 2023 << 2;
+        QTest::newRow("across the DST change")
+            << QByteArray("Europe/Berlin") << 2024 << 10 << 1 << 2024 << 11;
+        QTest::newRow("Santiago into a month starting without midnight")
+            << QByteArray("America/Santiago") << 2024 << 8 << 1 << 2024 << 9;
+        QTest::newRow("Apia out of the month without 30 December")
+            << QByteArray("Pacific/Apia") << 2011 << 12 << 1 << 2012 << 1;
+        QTest::newRow("Lord Howe back into a leap February")
+            << QByteArray("Australia/Lord_Howe") << 2024 << 3 << 0 << 2024 << 2;
     }
 
     void monthSteps() {
+        QFETCH(QByteArray, zone);
         QFETCH(int, year);
         QFETCH(int, month);
         QFETCH(int, code);
         QFETCH(int, newYear);
         QFETCH(int, newMonth);
+        useZone(zone);
         Page page;
         YQCalendarView& calendar = *page.calendar;
         showMonth(calendar, year, month);
