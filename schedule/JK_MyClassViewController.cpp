@@ -46,6 +46,10 @@ JK_MyClassViewController::JK_MyClassViewController(JK_HomeWindowController* home
     : BaseViewController(parent), m_homeWC(homeWC) {
 }
 
+JK_HomeWindowController* JK_MyClassViewController::homeWC() const {
+    return m_homeWC;
+}
+
 QWidget* JK_MyClassViewController::maskView() const {
     return m_homeWC ? static_cast<QWidget*>(m_homeWC->maskView()) : nullptr;
 }

@@ -27,7 +27,7 @@ public:
 
     explicit JK_MyClassViewController(JK_HomeWindowController* homeWC, QObject* parent = nullptr);
 
-    JK_HomeWindowController* homeWC() const { return m_homeWC; }
+    JK_HomeWindowController* homeWC() const;
     QWidget* maskView() const;
 
     void loadClassList();

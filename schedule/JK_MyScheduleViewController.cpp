@@ -69,6 +69,10 @@ JK_MyScheduleViewController::~JK_MyScheduleViewController() {
     NotificationCenter::defaultCenter()->removeObserver(this);
 }
 
+JK_HomeWindowController* JK_MyScheduleViewController::homeWC() const {
+    return m_homeWC;
+}
+
 QWidget* JK_MyScheduleViewController::maskView() const {
     return m_homeWC ? static_cast<QWidget*>(m_homeWC->maskView()) : nullptr;
 }

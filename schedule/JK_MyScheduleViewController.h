@@ -39,7 +39,7 @@ public:
     explicit JK_MyScheduleViewController(JK_HomeWindowController* homeWC, QObject* parent = nullptr);
     ~JK_MyScheduleViewController() override;
 
-    JK_HomeWindowController* homeWC() const { return m_homeWC; }
+    JK_HomeWindowController* homeWC() const;
     QWidget* maskView() const;
     std::function<void()> clickNoti;
     void setClickNoti(std::function<void()> callback) { clickNoti = std::move(callback); }

@@ -5,6 +5,7 @@
 #include "SandboxProcess.h"
 #include "SigninTestKit.h"
 #include "core/BaseWindow.h"
+#include "core/MaskView.h"
 #include "home/JK_HomeWindowController.h"
 #include "schedule/JK_CalendarWindowController.h"
 #include "schedule/JK_ClassScheduleCollectionViewItem.h"
@@ -12,6 +13,7 @@
 #include "schedule/ScheduleRequests.h"
 #include "schedule/SectionedItemList.h"
 #include "signin/JK_LoginViewController.h"
+#include <QMediaPlayer>
 
 #include <QLabel>
 #include <QLineEdit>

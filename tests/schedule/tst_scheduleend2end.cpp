@@ -5,6 +5,7 @@
 #include "SandboxProcess.h"
 #include "SigninTestKit.h"
 #include "core/BaseWindow.h"
+#include "core/MaskView.h"
 #include "home/JK_HomeWindowController.h"
 #include "schedule/JK_AllScheduleCollectionViewItem.h"
 #include "schedule/JK_ClassSummaryWindowController.h"
@@ -16,6 +17,7 @@
 #include "schedule/ScheduleLessonWindows.h"
 #include "schedule/SectionedItemList.h"
 #include "signin/JK_LoginViewController.h"
+#include <QMediaPlayer>
 
 #include <QLabel>
 #include <QLineEdit>

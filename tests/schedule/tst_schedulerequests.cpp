@@ -87,5 +87,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestScheduleRequests)
+QTEST_GUILESS_MAIN(TestScheduleRequests)
 #include "tst_schedulerequests.moc"

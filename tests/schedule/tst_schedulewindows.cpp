@@ -1,5 +1,6 @@
 // The summary and test-result windows and the lesson items of the class lists: what each shows
 // for its model, and the neutral look of values outside their ranges.
+#include "core/BaseView.h"
 #include "schedule/JK_AllScheduleCollectionViewItem.h"
 #include "schedule/JK_AllScheduleHeaderView.h"
 #include "schedule/JK_ClassSummaryWindowController.h"
