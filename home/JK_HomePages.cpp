@@ -3,10 +3,28 @@
 #include "core/BaseViewController.h"
 #include "home/JK_CommonQuestionsViewController.h"
 #include "home/JK_HomeWindowController.h"
+#include "schedule/JK_MyClassViewController.h"
+#include "schedule/JK_MyScheduleViewController.h"
 
 BaseViewController* JK_HomePages::makePage(Page page, JK_HomeWindowController* home) {
-    if (page == Questions) {
+    switch (page) {
+    case Schedule: {
+        auto* schedule = new JK_MyScheduleViewController(home, home);
+        QPointer<JK_HomeWindowController> owner(home);
+        schedule->setClickNoti([owner, schedule] {
+            if (owner) {
+                owner->mySchaduleClick();
+            }
+            schedule->selectType(0);
+        });
+        return schedule;
+    }
+    case MyClass:
+        return new JK_MyClassViewController(home, home);
+    case Questions:
         return new JK_CommonQuestionsViewController(home);
+    default:
+        break;
     }
     auto* empty = new BaseViewController(home);
     empty->view()->setObjectName(QStringLiteral("emptyPage%1").arg(int(page)));

@@ -94,4 +94,5 @@ private:
     qint64 m_selectDate = 0;
     quint64 m_lessonSerial = 0;
     QPointer<JK_CalendarWindowController> m_calendarWC;
+    bool m_appearQueued = false;
 };

@@ -26,6 +26,7 @@
 #include <QEvent>
 #include <QJsonArray>
 #include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -235,8 +236,16 @@ bool JK_MyScheduleViewController::eventFilter(QObject* watched, QEvent* event) {
     if (isViewLoaded() && watched == view()) {
         if (event->type() == QEvent::Resize) {
             layoutPage();
-        } else if (event->type() == QEvent::Show) {
-            viewWillAppear();
+        } else if (event->type() == QEvent::Show && !m_appearQueued) {
+            // Loaded once the show is over: a load started inside the show event would add its
+            // progress cover to a view that is still being shown.
+            m_appearQueued = true;
+            QTimer::singleShot(0, this, [this] {
+                m_appearQueued = false;
+                if (view()->isVisible()) {
+                    viewWillAppear();
+                }
+            });
         }
     }
     return BaseViewController::eventFilter(watched, event);

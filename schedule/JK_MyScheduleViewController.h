@@ -144,4 +144,5 @@ private:
     LessonReminder* m_reminder = nullptr;
     ScheduleClassLists* m_classLists = nullptr;
     ScheduleLessonWindows* m_lessonWindows = nullptr;
+    bool m_appearQueued = false;
 };

@@ -10,6 +10,7 @@
 #include "core/MaskView.h"
 #include "core/NSButton.h"
 #include "platform/NotificationCenter.h"
+#include "signin/JK_LoginViewController.h"
 
 #include <QApplication>
 #include <QLabel>
