@@ -87,17 +87,18 @@ void SBPlayer::mediaStatusChanged() {
     switch (m_player->mediaStatus()) {
     case QMediaPlayer::LoadedMedia:
     case QMediaPlayer::BufferedMedia:
-        if (m_status == Unknown || m_status == Waiting) {
-            const bool first = !m_playbackTimerObserver;
-            if (first) {
-                m_playbackTimerObserver = new QTimer(this);
-                m_playbackTimerObserver->setInterval(1000);
-                connect(m_playbackTimerObserver, &QTimer::timeout, this, &SBPlayer::tick);
-                m_playbackTimerObserver->start();
+        // The first load makes the player ready, also when play() was asked for before it (the
+        // playback state is then already "playing").
+        if (m_status != Failed && !m_playbackTimerObserver) {
+            m_playbackTimerObserver = new QTimer(this);
+            m_playbackTimerObserver->setInterval(1000);
+            connect(m_playbackTimerObserver, &QTimer::timeout, this, &SBPlayer::tick);
+            m_playbackTimerObserver->start();
+            if (m_status == Unknown || m_status == Waiting) {
                 m_status = ReadyToPlay;
-                qDebug() << "AVPlayerItemStatusReadyToPlay";
-                emit readyToPlay();
             }
+            qDebug() << "AVPlayerItemStatusReadyToPlay";
+            emit readyToPlay();
         }
         qDebug() << "缓冲达到可播放";
         emit bufferDataFinished();

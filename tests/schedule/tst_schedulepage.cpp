@@ -182,10 +182,15 @@ private slots:
         QVERIFY(empty->textButton()->text() != QStringLiteral("暂无课程"));
         QTest::mouseClick(empty->retryButton(), Qt::LeftButton);
         QVERIFY(!held(1).isEmpty());
-        for (int i : m_server.pendingFor(kDayPath)) {
-            m_server.answer(i, dayReply({}));
-        }
-        QTRY_VERIFY_WITH_TIMEOUT(!empty->isFailure(), 8000);
+        // Every day request that reaches the server now gets the empty day (a dropped connection
+        // may bring the old request back besides the retry).
+        const auto answerDays = [&] {
+            for (int i : m_server.pendingFor(kDayPath)) {
+                m_server.answer(i, dayReply({}));
+            }
+            return !empty->isFailure();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(answerDays(), 8000);
         QCOMPARE(empty->textButton()->text(), QStringLiteral("暂无课程"));
     }
 
