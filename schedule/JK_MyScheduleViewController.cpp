@@ -215,15 +215,16 @@ void JK_MyScheduleViewController::layoutPage() {
     monthBtn->setGeometry(left + 30, 8, 180, 30);
     lastMonthBtn->setGeometry(left, 13, 20, 20);
     nextMonthBtn->setGeometry(left + 220, 13, 20, 20);
-    const int dayTop = m_isPackUp ? 2 : 46;
+    const int dayTop = m_isPackUp ? 36 : 46; // folded: under the month row, not over it
     const int dayHeight = m_isPackUp ? 40 : 90;
     nowTimeDayBtn->setGeometry(left + 40, dayTop + 10, 110, dayHeight);
     const int weekLeft = m_isPackUp ? -20 : 5;
     const int weekBottom = m_isPackUp ? -22 : -10;
     nowTimeWeekDayBtn->setGeometry(left + 150 + weekLeft, dayTop + 10 + dayHeight + weekBottom - 24, 60, 24);
     backToTodayBtn->setGeometry(left + 70, areaHeight - 50, 100, 30);
-    packUpTitleBtn->setGeometry(w - kCalendarWidth - 10 - 100, areaHeight + 25, 80, 20);
-    packUpImageV->setGeometry(w - kCalendarWidth - 10 - 20, areaHeight + 29, 12, 12);
+    // The fold control sits under the calendar's right edge, clear of the course buttons.
+    packUpTitleBtn->setGeometry(w - 30 - 84, areaHeight + 25, 80, 20);
+    packUpImageV->setGeometry(w - 30, areaHeight + 29, 12, 12);
     for (int i = 0; i < 2; ++i) {
         QPushButton* b = i == 0 ? btn1 : btn2;
         const int centre = w / 2 + (i * 150 - 100);
