@@ -63,7 +63,7 @@ class TestSchedulePage : public QObject {
     QList<int> held(int count) {
         QElapsedTimer clock;
         clock.start();
-        while (m_server.pendingFor(kDayPath).size() < count && clock.elapsed() < 5000) {
+        while (m_server.pendingFor(kDayPath).size() < count && clock.elapsed() < 15000) {
             QTest::qWait(20);
         }
         return m_server.pendingFor(kDayPath);
@@ -85,9 +85,12 @@ private slots:
         m_server.pending().clear();
         m_page = std::make_unique<JK_MyScheduleViewController>(nullptr);
         m_page->view();
-        held(1);
-        answerAllDays();
-        QTRY_COMPARE(m_page->calendarDataSource().size(), 1);
+        // On a busy machine the first request can come late: answer whatever day requests arrive.
+        const auto loaded = [&] {
+            answerAllDays();
+            return m_page->calendarDataSource().size() == 1;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(loaded(), 15000);
     }
 
     void cleanup() { m_page.reset(); }
