@@ -42,11 +42,12 @@ JK_StudentListItem::JK_StudentListItem(QWidget* parent) : QWidget(parent) {
 
 void JK_StudentListItem::setModel(const GHMyChildernMessageModel& model) {
     m_model = model;
+    // The buttons act on this child from now on, also before the tile is drawn.
+    m_selectModel = model;
     QTimer::singleShot(0, this, [this] { fill(); });
 }
 
 void JK_StudentListItem::fill() {
-    m_selectModel = m_model;
     m_headerImageV->setImageUrl(m_model.headPic(), NSImage::imageNamed(QStringLiteral("Student_Default")));
     m_nameLabel->setText(m_model.name());
     m_nameLabel->setAccessibleName(m_model.name());
