@@ -17,6 +17,7 @@
 #include "home/JK_UserSetPopoverVC.h"
 #include "home/JK_loginOutAlertWindowController.h"
 #include "platform/NotificationCenter.h"
+#include "platform/WidgetStyle.h"
 #include "signin/JK_LoginViewController.h"
 
 #include <QApplication>
@@ -312,8 +313,13 @@ void JK_HomeWindowController::showSetAlert(QPushButton* sender) {
     });
     QWidget* menu = content->view();
     menu->setParent(popover);
-    menu->move(0, 0);
-    popover->resize(menu->size());
+    // A hairline outline keeps the white menu apart from the white pages under it.
+    popover->setAttribute(Qt::WA_StyledBackground);
+    WidgetStyle::set(popover, QStringLiteral("background-color"), QStringLiteral("#DDDDDD"));
+    menu->setAttribute(Qt::WA_StyledBackground);
+    WidgetStyle::set(menu, QStringLiteral("background-color"), QStringLiteral("#FFFFFF"));
+    menu->move(1, 1);
+    popover->resize(menu->size() + QSize(2, 2));
     const QPoint below = sender->mapToGlobal(QPoint(sender->width() - menu->width(), sender->height()));
     popover->move(below);
     m_popover = popover;
