@@ -4,6 +4,7 @@
 #include "cloud/rtc/RtcLocalCapture.h"
 #include "cloud/rtc/RtcLogFiles.h"
 #include "cloud/rtc/RtcQtDeviceManager.h"
+#include "cloud/rtc/RtcRemoteAudio.h"
 #include "cloud/rtc/RtcRemoteVideo.h"
 #include "cloud/rtc/RtcRoomSession.h"
 #include "cloud/rtc/RtcScreenShare.h"
@@ -14,7 +15,8 @@ LocalRtcEngine::LocalRtcEngine(QObject* parent)
     : QObject(parent), m_log(std::make_unique<RtcLogFiles>()), m_camera(new RtcCameraSource(this)),
       m_devices(new RtcQtDeviceManager(m_camera, this)),
       m_local(new RtcLocalCapture(m_camera, m_devices, this)), m_remote(new RtcRemoteVideo(this)),
-      m_screen(new RtcScreenShare(this)), m_session(new RtcRoomSession(this)) {
+      m_sound(new RtcRemoteAudio(this)), m_screen(new RtcScreenShare(this)),
+      m_session(new RtcRoomSession(this)) {
     RtcLogFiles::info(QStringLiteral("engine: created (Qt %1)").arg(QString::fromLatin1(qVersion())));
     m_session->setRelay(relayFromEnvironment());
 
@@ -47,6 +49,25 @@ LocalRtcEngine::LocalRtcEngine(QObject* parent)
     connect(room, &RtcRoomConnection::memberQuality, this,
             [this](const QString& user, int quality) { m_remoteQuality.insert(user, quality); });
     connect(room, &RtcRoomConnection::frameReceived, m_remote, &RtcRemoteVideo::handleFrame);
+    connect(room, &RtcRoomConnection::soundReceived, m_sound, &RtcRemoteAudio::handleSound);
+
+    m_sound->setOutputDevice(m_devices->currentAudioOutput());
+    m_sound->setDeviceVolume(m_devices->currentDeviceLevel(rtc::Speaker));
+    connect(m_devices, &RtcQtDeviceManager::currentDeviceChanged, this, [this](int type) {
+        if (type == rtc::Speaker) {
+            m_sound->setOutputDevice(m_devices->currentAudioOutput());
+        }
+    });
+    connect(m_devices, &RtcQtDeviceManager::deviceLevelChanged, this, [this](int type, int volume) {
+        if (type == rtc::Speaker) {
+            m_sound->setDeviceVolume(volume);
+        }
+    });
+    connect(m_local, &RtcLocalCapture::soundCaptured, this, [this](const QByteArray& pcm, qint64 at) {
+        if (m_session->isInRoom()) {
+            m_session->connection()->sendSound(at, pcm);
+        }
+    });
 
     connect(m_remote, &RtcRemoteVideo::firstFrame, this,
             [this](const QString& user, int stream, int w, int h) {
@@ -94,6 +115,7 @@ void LocalRtcEngine::shutDown() {
     m_levelSend.stop();
     m_qualityReport.stop();
     m_session->leave();
+    m_sound->forgetAll();
     m_screen->stop();
     m_local->stopCamera();
     m_local->stopMicrophone();
@@ -173,6 +195,7 @@ void LocalRtcEngine::leaveRoom() {
     m_session->leave();
     m_local->setSending(false);
     m_screen->stop();
+    m_sound->forgetAll();
     m_remoteLevels.clear();
     m_remoteQuality.clear();
     if (wasBusy) {
@@ -214,6 +237,7 @@ void LocalRtcEngine::onConnectionLost(const QStringList& members) {
 
 void LocalRtcEngine::onMemberLeft(const QString& user, int reason) {
     m_remote->forgetUser(user);
+    m_sound->forgetUser(user);
     m_remoteLevels.remove(user);
     m_remoteQuality.remove(user);
     notify([&](RtcEventListener* l) { l->remoteUserLeft(user, reason); });
@@ -226,6 +250,9 @@ void LocalRtcEngine::onMemberStateChanged(const RtcRoomConnection::MemberState& 
         notify([&](RtcEventListener* l) { l->userCameraAvailable(now.user, now.video); });
     }
     if (before.audio != now.audio) {
+        if (!now.audio) {
+            m_sound->forgetUser(now.user);
+        }
         notify([&](RtcEventListener* l) { l->userMicrophoneAvailable(now.user, now.audio); });
     }
     if (before.sub != now.sub) {
@@ -398,10 +425,12 @@ void LocalRtcEngine::setRemoteVideoFitMode(const QString& userId, int streamType
 
 void LocalRtcEngine::setRemoteUserVolume(const QString& userId, int volume) {
     m_settings.userVolumes.insert(userId, qBound(rtc::kMinVolume, volume, rtc::kMaxVolume));
+    m_sound->setUserVolume(userId, m_settings.userVolumes.value(userId));
 }
 
 void LocalRtcEngine::setOverallPlaybackVolume(int volume) {
     m_settings.playbackVolume = qBound(rtc::kMinVolume, volume, rtc::kMaxVolume);
+    m_sound->setOverallVolume(m_settings.playbackVolume);
 }
 
 QList<rtc::CaptureSource> LocalRtcEngine::listCaptureSources(const QSize& thumbnailSize,

@@ -15,18 +15,20 @@ class RtcCameraSource;
 class RtcLocalCapture;
 class RtcLogFiles;
 class RtcQtDeviceManager;
+class RtcRemoteAudio;
 class RtcRemoteVideo;
 class RtcRoomSession;
 class RtcScreenShare;
 
 // The engine that runs here: devices and local capture on Qt Multimedia, the room through the
-// room relay (RtcRoomSession), remote pictures into the views the caller attaches, and log files.
+// room relay (RtcRoomSession), remote pictures into the views the caller attaches, the other
+// members' sound on the chosen loudspeaker, and log files.
 //
 // The relay address is $DOLMESK_RTC_RELAY when set, else kDefaultRelay.
 //
 // Recorded but without effect here (kept for the caller to read back): the codec choice, the
-// network preference, the face enhancement, the capture highlight, the per-user and overall
-// playback volumes and the audio quality (the relay carries no sound, only levels).
+// network preference, the face enhancement, the capture highlight and the audio quality (sound
+// always travels as 16 kHz mono).
 class LocalRtcEngine : public QObject, public RtcEngine {
     Q_OBJECT
 public:
@@ -104,6 +106,7 @@ public:
     RtcQtDeviceManager* qtDevices() const { return m_devices; }
     RtcLocalCapture* localCapture() const { return m_local; }
     RtcRemoteVideo* remoteVideo() const { return m_remote; }
+    RtcRemoteAudio* remoteAudio() const { return m_sound; }
     RtcScreenShare* screenShare() const { return m_screen; }
     RtcLogFiles* logFiles() const { return m_log.get(); }
 
@@ -128,6 +131,7 @@ private:
     RtcQtDeviceManager* m_devices;
     RtcLocalCapture* m_local;
     RtcRemoteVideo* m_remote;
+    RtcRemoteAudio* m_sound;
     RtcScreenShare* m_screen;
     RtcRoomSession* m_session;
     RtcEventListener* m_listener = nullptr;

@@ -1,6 +1,7 @@
 #include "cloud/rtc/RtcAudioLevelMeter.h"
 
 #include "cloud/rtc/RtcLogFiles.h"
+#include "cloud/rtc/RtcPcm.h"
 
 #include <QAudioSource>
 #include <QtMath>
@@ -89,6 +90,12 @@ void RtcAudioLevelMeter::readAvailable() {
     m_recent.append({now, levelOfPeak(peakOf(data))});
     while (!m_recent.isEmpty() && now - m_recent.constFirst().atMs > kKeepMs) {
         m_recent.removeFirst();
+    }
+    if (m_deliversSound) {
+        const QByteArray pcm = RtcPcm::toWire(data, m_format);
+        if (!pcm.isEmpty()) {
+            Q_EMIT captured(pcm);
+        }
     }
 }
 

@@ -10,7 +10,8 @@
 #include <QAudioSource>
 #include <QIODevice>
 
-// Reads a microphone and keeps its recent peak levels (0..100, a 60 dB range above silence).
+// Reads a microphone and keeps its recent peak levels (0..100, a 60 dB range above silence); when
+// asked, also hands on what it reads in the relay's sound format.
 class RtcAudioLevelMeter : public QObject {
     Q_OBJECT
 public:
@@ -24,6 +25,8 @@ public:
     QAudioDevice device() const { return m_device; }
     // Capture volume 0..100.
     void setVolume(int volume);
+    // Whether captured() is emitted.
+    void setDeliversSound(bool delivers) { m_deliversSound = delivers; }
 
     // The highest level of the last windowMs milliseconds (0 when nothing was read).
     int levelOver(int windowMs) const;
@@ -33,6 +36,8 @@ public:
 
 Q_SIGNALS:
     void failed();
+    // What was read, as RtcPcm's wire format.
+    void captured(const QByteArray& pcm);
 
 private:
     void readAvailable();
@@ -50,4 +55,5 @@ private:
     QElapsedTimer m_clock;
     QList<Sample> m_recent;
     int m_volume = 100;
+    bool m_deliversSound = false;
 };

@@ -26,6 +26,12 @@ RtcLocalCapture::RtcLocalCapture(RtcCameraSource* camera, RtcQtDeviceManager* de
         }
     });
     connect(m_meter, &RtcAudioLevelMeter::failed, this, &RtcLocalCapture::availabilityChanged);
+    m_meter->setDeliversSound(true);
+    connect(m_meter, &RtcAudioLevelMeter::captured, this, [this](const QByteArray& pcm) {
+        if (m_sending && audioAvailable()) {
+            Q_EMIT soundCaptured(pcm, QDateTime::currentMSecsSinceEpoch());
+        }
+    });
 }
 
 RtcLocalCapture::~RtcLocalCapture() {

@@ -14,7 +14,7 @@ class RtcQtDeviceManager;
 
 // The local user's camera and microphone: the camera picture in the local view (with the local
 // mirror type), camera frames encoded for sending at the encoder's size and rate (with the encoder
-// mirror), the microphone's level, and the mute switches.
+// mirror), the microphone's level and sound, and the mute switches.
 class RtcLocalCapture : public QObject {
     Q_OBJECT
 public:
@@ -48,6 +48,8 @@ public:
 Q_SIGNALS:
     void availabilityChanged();
     void frameEncoded(const QByteArray& jpeg, const QSize& size, qint64 captureMs);
+    // Microphone sound (RtcPcm's wire format) while sending is on and the microphone not muted.
+    void soundCaptured(const QByteArray& pcm, qint64 captureMs);
 
 private:
     void onPicture(const QImage& picture);

@@ -6,9 +6,11 @@
 namespace {
 
 constexpr char kMagic0 = 'D';
-constexpr char kMagic1 = 'V';
+constexpr char kPictureMagic1 = 'V';
 constexpr quint8 kVersion = 1;
 constexpr int kFixedHeaderBytes = 2 + 1 + 1 + 2 + 2 + 8 + 1;
+constexpr char kSoundMagic1 = 'A';
+constexpr int kSoundHeaderBytes = 2 + 1 + 8 + 1;
 
 template <typename T> void put(QByteArray& out, T value) {
     char bytes[sizeof(T)];
@@ -20,27 +22,38 @@ template <typename T> T get(const char* at) {
     return qFromBigEndian<T>(at);
 }
 
+// The magic and the version; room is made for the rest.
+QByteArray startMessage(char magic1, qsizetype size) {
+    QByteArray out;
+    out.reserve(size + 256);
+    out.append(kMagic0);
+    out.append(magic1);
+    out.append(char(kVersion));
+    return out;
+}
+
+// Its length in one byte, then the UTF-8 id (cut at 255 bytes).
+void appendUserId(QByteArray& out, const QString& userId) {
+    const QByteArray id = userId.toUtf8().left(255);
+    out.append(char(quint8(id.size())));
+    out.append(id);
+}
+
 } // namespace
 
 QByteArray RtcRelayProtocol::encodeFrame(const Frame& frame) {
-    const QByteArray id = frame.userId.toUtf8().left(255);
-    QByteArray out;
-    out.reserve(kFixedHeaderBytes + id.size() + frame.jpeg.size());
-    out.append(kMagic0);
-    out.append(kMagic1);
-    out.append(char(kVersion));
+    QByteArray out = startMessage(kPictureMagic1, kFixedHeaderBytes + frame.jpeg.size());
     out.append(char(quint8(frame.streamType)));
     put<quint16>(out, quint16(frame.width));
     put<quint16>(out, quint16(frame.height));
     put<qint64>(out, frame.captureMs);
-    out.append(char(quint8(id.size())));
-    out.append(id);
+    appendUserId(out, frame.userId);
     out.append(frame.jpeg);
     return out;
 }
 
 std::optional<RtcRelayProtocol::Frame> RtcRelayProtocol::decodeFrame(const QByteArray& message) {
-    if (message.size() < kFixedHeaderBytes || message.at(0) != kMagic0 || message.at(1) != kMagic1 ||
+    if (message.size() < kFixedHeaderBytes || message.at(0) != kMagic0 || message.at(1) != kPictureMagic1 ||
         quint8(message.at(2)) != kVersion) {
         return std::nullopt;
     }
@@ -64,6 +77,38 @@ std::optional<RtcRelayProtocol::Frame> RtcRelayProtocol::decodeFrame(const QByte
         return std::nullopt;
     }
     return frame;
+}
+
+bool RtcRelayProtocol::isSound(const QByteArray& message) {
+    return message.size() >= 2 && message.at(0) == kMagic0 && message.at(1) == kSoundMagic1;
+}
+
+QByteArray RtcRelayProtocol::encodeSound(const Sound& sound) {
+    QByteArray out = startMessage(kSoundMagic1, kSoundHeaderBytes + sound.pcm.size());
+    put<qint64>(out, sound.captureMs);
+    appendUserId(out, sound.userId);
+    out.append(sound.pcm);
+    return out;
+}
+
+std::optional<RtcRelayProtocol::Sound> RtcRelayProtocol::decodeSound(const QByteArray& message) {
+    if (message.size() < kSoundHeaderBytes || !isSound(message) || quint8(message.at(2)) != kVersion) {
+        return std::nullopt;
+    }
+    const char* data = message.constData();
+    Sound sound;
+    sound.captureMs = get<qint64>(data + 3);
+    const int idLength = quint8(data[11]);
+    if (message.size() < kSoundHeaderBytes + idLength) {
+        return std::nullopt;
+    }
+    sound.userId = QString::fromUtf8(data + kSoundHeaderBytes, idLength);
+    sound.pcm = message.mid(kSoundHeaderBytes + idLength);
+    const bool idOk = idLength == 0 || isValidUserId(sound.userId);
+    if (!idOk || sound.pcm.isEmpty() || sound.pcm.size() % 2 != 0 || sound.pcm.size() > kMaxSoundBytes) {
+        return std::nullopt;
+    }
+    return sound;
 }
 
 QString RtcRelayProtocol::encodeControl(const QJsonObject& message) {

@@ -212,6 +212,16 @@ bool RtcRoomConnection::knownMember(const QString& user, const QString& what) co
 }
 
 void RtcRoomConnection::onBinary(const QByteArray& data) {
+    if (RtcRelayProtocol::isSound(data)) {
+        std::optional<RtcRelayProtocol::Sound> sound = RtcRelayProtocol::decodeSound(data);
+        if (!sound || sound->userId.isEmpty()) {
+            RtcLogFiles::warning(
+                QStringLiteral("room: malformed sound of %1 bytes dropped").arg(data.size()));
+        } else if (m_entered && knownMember(sound->userId, QStringLiteral("sound"))) {
+            Q_EMIT soundReceived(*sound);
+        }
+        return;
+    }
     std::optional<RtcRelayProtocol::Frame> frame = RtcRelayProtocol::decodeFrame(data);
     if (!frame || frame->userId.isEmpty()) {
         RtcLogFiles::warning(QStringLiteral("room: malformed picture of %1 bytes dropped").arg(data.size()));
@@ -279,5 +289,19 @@ bool RtcRoomConnection::sendFrame(int streamType, const QSize& size, qint64 capt
     frame.captureMs = captureMs;
     frame.jpeg = jpeg;
     m_socket->sendBinaryMessage(RtcRelayProtocol::encodeFrame(frame));
+    return true;
+}
+
+bool RtcRoomConnection::sendSound(qint64 captureMs, const QByteArray& pcm) {
+    if (!m_entered || !m_socket || m_socket->bytesToWrite() > kMaxQueuedBytes || pcm.isEmpty() ||
+        pcm.size() % 2 != 0) {
+        return false;
+    }
+    RtcRelayProtocol::Sound sound;
+    sound.captureMs = captureMs;
+    for (qsizetype at = 0; at < pcm.size(); at += RtcRelayProtocol::kMaxSoundBytes) {
+        sound.pcm = pcm.mid(at, RtcRelayProtocol::kMaxSoundBytes);
+        m_socket->sendBinaryMessage(RtcRelayProtocol::encodeSound(sound));
+    }
     return true;
 }

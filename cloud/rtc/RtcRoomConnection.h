@@ -44,6 +44,9 @@ public:
     void sendBlock(const QString& user, int streamType, bool blocked);
     // False when the picture was dropped (not entered, or too much queued).
     bool sendFrame(int streamType, const QSize& size, qint64 captureMs, const QByteArray& jpeg);
+    // Sound in the relay's format (RtcPcm), cut into messages the protocol allows. False when it
+    // was dropped.
+    bool sendSound(qint64 captureMs, const QByteArray& pcm);
 
     const QHash<QString, MemberState>& members() const { return m_members; }
     int lastRoundTripMs() const { return m_lastRttMs; }
@@ -64,6 +67,7 @@ Q_SIGNALS:
     void memberLevel(const QString& user, int level);
     void memberQuality(const QString& user, int quality);
     void frameReceived(const RtcRelayProtocol::Frame& frame);
+    void soundReceived(const RtcRelayProtocol::Sound& sound);
     void roundTrip(int ms);
 
 private:

@@ -216,6 +216,10 @@ void RoomRelay::onBinary(QWebSocket* socket, const QByteArray& data) {
         log(QStringLiteral("picture before entering dropped"));
         return;
     }
+    if (RtcRelayProtocol::isSound(data)) {
+        forwardSound(socket, data);
+        return;
+    }
     std::optional<RtcRelayProtocol::Frame> frame = RtcRelayProtocol::decodeFrame(data);
     if (!frame) {
         log(QStringLiteral("malformed picture of %1 bytes from %2 dropped").arg(data.size()).arg(it->user));
@@ -231,6 +235,25 @@ void RoomRelay::onBinary(QWebSocket* socket, const QByteArray& data) {
             continue;
         }
         other->sendBinaryMessage(out);
+    }
+}
+
+void RoomRelay::forwardSound(QWebSocket* socket, const QByteArray& data) {
+    const Member sender = m_members.value(socket);
+    std::optional<RtcRelayProtocol::Sound> sound = RtcRelayProtocol::decodeSound(data);
+    if (!sound) {
+        log(QStringLiteral("malformed sound of %1 bytes from %2 dropped").arg(data.size()).arg(sender.user));
+        return;
+    }
+    if (!sender.audio) {
+        return; // a muted or closed microphone is not heard
+    }
+    sound->userId = sender.user;
+    const QByteArray out = RtcRelayProtocol::encodeSound(*sound);
+    for (QWebSocket* other : roomSockets(sender.app, sender.room)) {
+        if (other != socket && other->bytesToWrite() <= kMaxQueuedBytes) {
+            other->sendBinaryMessage(out);
+        }
     }
 }
 

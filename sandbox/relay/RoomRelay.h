@@ -14,7 +14,8 @@ class QWebSocketServer;
 // The room relay of the audio/video engine: clients enter a room (application id + room number)
 // with their user id and signature, and the relay tells each member who is there, passes on
 // availability, voice levels and network quality, and forwards pictures to the other members of
-// the room (except those who asked not to receive them). The messages are RtcRelayProtocol's.
+// the room (except those who asked not to receive them) and sound to all of them (while the sender
+// says its microphone is available). The messages are RtcRelayProtocol's.
 //
 // Bounded: a message over the protocol's limits, a malformed one, or one from a connection that has
 // not entered is dropped with a log line. A connection that does not enter within kEnterTimeoutMs,
@@ -59,6 +60,7 @@ private:
 
     void onText(QWebSocket* socket, const QString& text);
     void onBinary(QWebSocket* socket, const QByteArray& data);
+    void forwardSound(QWebSocket* socket, const QByteArray& data);
     void onDisconnected(QWebSocket* socket);
     void enter(QWebSocket* socket, const QJsonObject& message);
     void removeMember(QWebSocket* socket, int reason, bool close);

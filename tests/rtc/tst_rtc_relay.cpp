@@ -1,5 +1,6 @@
 // The room relay on its own, driven by raw WebSocket clients: entry and signature check, member
-// events, forwarding and blocking of pictures, and bad input dropped without harm.
+// events, forwarding and blocking of pictures, forwarding of sound, and bad input dropped without
+// harm.
 #include "cloud/rtc/RtcRelayProtocol.h"
 #include "sandbox/relay/RoomRelay.h"
 
@@ -59,6 +60,13 @@ QByteArray picture(int stream = 1, int bytes = 100) {
     return RtcRelayProtocol::encodeFrame(frame);
 }
 
+QByteArray sound(int bytes = 640) {
+    RtcRelayProtocol::Sound sound;
+    sound.captureMs = 99;
+    sound.pcm = QByteArray(bytes, '\x01');
+    return RtcRelayProtocol::encodeSound(sound);
+}
+
 } // namespace
 
 class TestRtcRelay : public QObject {
@@ -70,6 +78,7 @@ private Q_SLOTS:
     void entryIsChecked();
     void membersSeeEachOther();
     void picturesAreForwardedUnlessBlocked();
+    void soundIsForwardedWhileTheMicrophoneIsOn();
     void leavingTellsTheOthers_data();
     void leavingTellsTheOthers();
     void sameUserAgainReplacesTheFirst();
@@ -199,6 +208,37 @@ void TestRtcRelay::picturesAreForwardedUnlessBlocked() {
     QTRY_COMPARE(b->binaries.size(), 1);
 }
 
+void TestRtcRelay::soundIsForwardedWhileTheMicrophoneIsOn() {
+    auto a = entered("alice");
+    auto b = entered("bob");
+    auto c = entered("carol");
+    a->waitFor("join");
+
+    // Not heard before alice says her microphone is on.
+    a->socket.sendBinaryMessage(sound());
+    a->send({{"t", "avail"}, {"video", false}, {"audio", true}, {"sub", false}});
+    a->socket.sendBinaryMessage(sound(RtcRelayProtocol::kMaxSoundBytes));
+    QTRY_COMPARE(b->binaries.size(), 1);
+    QTRY_COMPARE(c->binaries.size(), 1);
+    const auto heard = RtcRelayProtocol::decodeSound(b->binaries.takeFirst());
+    QVERIFY(heard);
+    QCOMPARE(heard->userId, "alice"); // filled in by the relay
+    QCOMPARE(heard->captureMs, 99);
+    QCOMPARE(heard->pcm.size(), RtcRelayProtocol::kMaxSoundBytes);
+    QVERIFY(a->binaries.isEmpty());
+    // A picture block does not silence her.
+    b->send({{"t", "block"}, {"user", "alice"}, {"stream", 1}, {"on", true}});
+    QTest::qWait(100);
+    a->socket.sendBinaryMessage(sound());
+    QTRY_COMPARE(b->binaries.size(), 1);
+    b->binaries.clear();
+
+    a->send({{"t", "avail"}, {"video", false}, {"audio", false}, {"sub", false}});
+    a->socket.sendBinaryMessage(sound());
+    QTest::qWait(200);
+    QVERIFY(b->binaries.isEmpty());
+}
+
 void TestRtcRelay::leavingTellsTheOthers_data() {
     QTest::addColumn<bool>("sayLeave");
     QTest::addColumn<int>("reason");
@@ -254,6 +294,10 @@ void TestRtcRelay::badInputIsDropped_data() {
     QTest::newRow("picture without JPEG") << picture(1, 0) << true;
     QTest::newRow("picture of an unknown stream") << picture(5) << true;
     QTest::newRow("oversized picture") << picture(1, RtcRelayProtocol::kMaxPictureBytes + 1) << true;
+    QTest::newRow("sound without samples") << sound(0) << true;
+    QTest::newRow("sound of an odd length") << sound(641) << true;
+    QTest::newRow("oversized sound") << sound(RtcRelayProtocol::kMaxSoundBytes + 2) << true;
+    QTest::newRow("sound cut in its header") << sound().left(6) << true;
 }
 
 void TestRtcRelay::badInputIsDropped() {

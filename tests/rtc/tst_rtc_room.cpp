@@ -1,6 +1,6 @@
 // Two engines in one room through the room relay: entering, members, availability, voice levels,
-// network quality, pictures, screen share, leaving; refused and unreachable entries with back-off;
-// the relay going away under a client; bad input from a relay.
+// sound and its volumes, network quality, pictures, screen share, leaving; refused and unreachable entries
+// with back-off; the relay going away under a client; bad input from a relay.
 #include "RtcEventRecorder.h"
 #include "RtcTestRelay.h"
 #include "cloud/rtc/LocalRtcEngine.h"
@@ -8,6 +8,7 @@
 #include "cloud/rtc/RtcLocalCapture.h"
 #include "cloud/rtc/RtcLogFiles.h"
 #include "cloud/rtc/RtcRelayProtocol.h"
+#include "cloud/rtc/RtcRemoteAudio.h"
 #include "cloud/rtc/RtcRemoteVideo.h"
 #include "cloud/rtc/RtcScreenShare.h"
 #include "cloud/rtc/RtcVideoView.h"
@@ -66,6 +67,7 @@ private Q_SLOTS:
     void cleanup();
     void membersEnterPublishAndLeave();
     void levelsAndQualityAreReported();
+    void soundIsPlayedAtTheChosenVolumes();
     void blockedVideoIsNotReceived();
     void encoderSettingsApplyToWhatIsSent();
     void screenShareIsTheSubStream();
@@ -227,6 +229,38 @@ void TestRtcRoom::levelsAndQualityAreReported() {
     const int stopped = int(b.events->levelReports.size());
     QTest::qWait(500);
     QCOMPARE(b.events->levelReports.size(), stopped);
+}
+
+void TestRtcRoom::soundIsPlayedAtTheChosenVolumes() {
+    const QString userA = m_relay->userId(0);
+    a.engine->startMicrophoneCapture(rtc::AudioQualityDefault);
+    b.engine->setOverallPlaybackVolume(80);
+    b.engine->setRemoteUserVolume(userA, 50);
+    enter(a, 0);
+    enter(b, 1);
+    RtcRemoteAudio* sound = b.engine->remoteAudio();
+    QTRY_VERIFY(sound->bytesReceived(userA) >= 3200); // a tenth of a second
+    QVERIFY(sound->isPlaying(userA));
+    const double speaker = b.engine->devices().currentDeviceLevel(rtc::Speaker) / 100.0;
+    QVERIFY(qAbs(sound->playerVolume(userA) - 0.4 * speaker) < 0.001);
+    b.engine->setOverallPlaybackVolume(100);
+    b.engine->setRemoteUserVolume(userA, 0);
+    QVERIFY(qAbs(sound->playerVolume(userA)) < 0.001);
+    b.engine->setRemoteUserVolume(userA, 100);
+    QVERIFY(qAbs(sound->playerVolume(userA) - speaker) < 0.001);
+    // The other way round nothing is heard: B has no microphone on.
+    QVERIFY(!a.engine->remoteAudio()->isPlaying(m_relay->userId(1)));
+
+    // Muted, A is heard no more and B's player for A goes.
+    a.engine->setOwnAudioMuted(true);
+    QTRY_VERIFY(b.events->has("microphone " + userA + " off"));
+    QVERIFY(!sound->isPlaying(userA));
+    QTest::qWait(300);
+    QCOMPARE(sound->bytesReceived(userA), 0);
+    a.engine->setOwnAudioMuted(false);
+    QTRY_VERIFY(sound->bytesReceived(userA) > 0);
+    b.engine->leaveRoom();
+    QVERIFY(!sound->isPlaying(userA));
 }
 
 void TestRtcRoom::blockedVideoIsNotReceived() {
