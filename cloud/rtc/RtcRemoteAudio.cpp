@@ -92,14 +92,17 @@ void RtcRemoteAudio::open(const QString& user, Player& player) {
     if (!m_device.isFormatSupported(format)) {
         format = m_device.preferredFormat();
     }
-    auto* sink = new QAudioSink(m_device, format, this);
+    // Not a child: a sink is stopped, then deleted from the event loop once the sound server's
+    // last callbacks for it are through, never straight away from a destructor.
+    auto* sink = new QAudioSink(m_device, format);
     sink->setBufferSize(format.bytesForDuration(qint64(kMaxQueuedMs) * 1000));
     sink->setVolume(effectiveVolume(user));
     QIODevice* output = sink->start();
     if (!output || sink->error() != QAudio::NoError) {
         RtcLogFiles::warning(
             QStringLiteral("sound: cannot play %1 on \"%2\"").arg(user, m_device.description()));
-        delete sink;
+        sink->stop();
+        sink->deleteLater();
         player.failed = true;
         return;
     }
