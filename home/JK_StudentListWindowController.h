@@ -59,7 +59,7 @@ public:
     static constexpr int kItemsPerRow = 4;
 
 protected:
-    QSize defaultWindowSize() const override { return QSize(760, 540); }
+    QSize defaultWindowSize() const override { return QSize(760, 640); }
     void windowDidLoad() override;
 
 private:
