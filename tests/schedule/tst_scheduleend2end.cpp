@@ -96,22 +96,24 @@ private slots:
         // The classes being studied: the first class's ended lessons.
         QTest::mouseClick(page->button2, Qt::LeftButton);
         ScheduleClassLists* lists = page->classLists();
-        QTRY_VERIFY_WITH_TIMEOUT(!lists->rightSection(1).isEmpty(), 15000);
+        // Both halves (coming and ended lessons) arrive on their own; the views are reused, so the
+        // ended lesson's card is looked up again after each step that may reload the list.
+        QTRY_VERIFY_WITH_TIMEOUT(!lists->rightSection(0).isEmpty() && !lists->rightSection(1).isEmpty(),
+                                 15000);
         JK_AllScheduleCollectionViewItem* ended = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                for (auto* item :
-                     items<JK_AllScheduleCollectionViewItem>(lists->allScheduleRightCollectionView)) {
-                    if (item->model().name() == QStringLiteral("第12课 我的学校") &&
-                        item->classSummaryBtn->isVisible()) {
-                        ended = item;
-                        return true;
-                    }
+        const auto findEnded = [&] {
+            for (auto* item :
+                 items<JK_AllScheduleCollectionViewItem>(lists->allScheduleRightCollectionView)) {
+                if (item->model().name() == QStringLiteral("第12课 我的学校") &&
+                    item->classSummaryBtn->isVisible()) {
+                    ended = item;
+                    return true;
                 }
-                lists->allScheduleRightCollectionView->scrollToItem(1, 0);
-                return false;
-            }(),
-            5000);
+            }
+            lists->allScheduleRightCollectionView->scrollToItem(1, 0);
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(findEnded(), 5000);
         QVERIFY(ended->replayBtn->isVisible());
 
         // The summary, with its screenshots.
@@ -130,6 +132,7 @@ private slots:
         QVERIFY(!home->maskView()->isVisible());
 
         // The replay, to its end.
+        QTRY_VERIFY_WITH_TIMEOUT(findEnded(), 5000);
         QTest::mouseClick(ended->replayBtn, Qt::LeftButton);
         QTRY_VERIFY(windows->videoPlayerWindow());
         JK_VideoPlayerWindowController* player = windows->videoPlayerWindow();
