@@ -19,7 +19,9 @@ free_port() {
 start_pulseaudio() {
     export XDG_RUNTIME_DIR="$DOLMESK_RUN_DIR/xdg"
     mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-    pulseaudio --start --exit-idle-time=-1 >/dev/null 2>&1 || true
+    # In the foreground, so that it is stopped by its own process id.
+    pulseaudio --daemonize=no --exit-idle-time=-1 >"$DOLMESK_RUN_DIR/pulseaudio.log" 2>&1 &
+    DOLMESK_PIDS+=($!)
     for _ in $(seq 1 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
     pactl load-module module-null-sink sink_name=virtual_speaker \
         sink_properties=device.description=VirtualSpeaker >/dev/null 2>&1 || true
@@ -33,7 +35,12 @@ start_keyring() {
         >"$HOME/.local/share/keyrings/login.keyring"
     chmod 600 "$HOME/.local/share/keyrings/login.keyring"
     printf login >"$HOME/.local/share/keyrings/default"
-    eval "$(gnome-keyring-daemon --start --components=secrets 2>/dev/null | sed 's/^/export /')"
+    # In the foreground, so that it is a child of ours and is stopped by its own process id.
+    local out="$DOLMESK_RUN_DIR/keyring.env"
+    gnome-keyring-daemon --foreground --components=secrets >"$out" 2>/dev/null &
+    DOLMESK_PIDS+=($!)
+    for _ in $(seq 1 50); do grep -q '^GNOME_KEYRING_CONTROL=' "$out" && break; sleep 0.1; done
+    eval "$(sed -n 's/^\([A-Z_]*=.*\)$/export \1/p' "$out")"
 }
 
 start_prosody() {
@@ -119,6 +126,4 @@ stop_services() {
         for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
         kill -9 "$pid" 2>/dev/null || true
     done
-    pulseaudio -k >/dev/null 2>&1 || true
-    [[ -n "${GNOME_KEYRING_CONTROL:-}" ]] && pkill -f "gnome-keyring-daemon" 2>/dev/null || true
 }
