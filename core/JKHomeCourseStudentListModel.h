@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/ModelField.h"
+#include <QList>
 #include <QMetaType>
 #include <QString>
+#include <memory>
 
 // One entry of a class roster.
 class JKHomeCourseStudentListModel {
@@ -35,3 +37,7 @@ class JKHomeCourseStudentListModel {
 };
 
 Q_DECLARE_METATYPE(JKHomeCourseStudentListModel)
+
+// A class roster: its entries are shared by the live window, the stage and the chat (the stage
+// counts cups into them).
+using JKHomeCourseStudentList = QList<std::shared_ptr<JKHomeCourseStudentListModel>>;

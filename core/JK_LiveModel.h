@@ -3,8 +3,11 @@
 #include "core/ModelField.h"
 #include <QMetaType>
 #include <QString>
+#include <memory>
 
-// The parameters of one live class, filled field by field by the class entry.
+// The parameters of one live class, filled field by field by the class entry. One instance is shared
+// (JK_LiveModelPtr) by the live window, its stage, board and chat for the class's lifetime, so that
+// a change one of them makes (fast mode, cups) is seen by the others.
 class JK_LiveModel {
     Q_GADGET
     Q_PROPERTY(QString userID READ userID WRITE setUserID)
@@ -58,3 +61,5 @@ class JK_LiveModel {
 };
 
 Q_DECLARE_METATYPE(JK_LiveModel)
+
+using JK_LiveModelPtr = std::shared_ptr<JK_LiveModel>;
