@@ -4,7 +4,38 @@
 #include "cloud/im/ImMessageListener.h"
 #include "cloud/im/ImSessionListener.h"
 
+#include "cloud/im/XmppImClient.h"
+
+#include <QCoreApplication>
 #include <QPointer>
+
+namespace {
+
+QPointer<ImClient>& installedSlot() {
+    static QPointer<ImClient> installed;
+    return installed;
+}
+
+QPointer<ImClient>& defaultSlot() {
+    static QPointer<ImClient> made;
+    return made;
+}
+
+} // namespace
+
+ImClient* ImClient::sharedInstance() {
+    if (installedSlot()) {
+        return installedSlot();
+    }
+    if (!defaultSlot()) {
+        defaultSlot() = new XmppImClient(XmppServerSettings::fromEnvironment(), QCoreApplication::instance());
+    }
+    return defaultSlot();
+}
+
+void ImClient::setSharedInstance(ImClient* client) {
+    installedSlot() = client;
+}
 
 ImClient::ImClient(QObject* parent) : QObject(parent) {
 }

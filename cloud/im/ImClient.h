@@ -29,6 +29,13 @@ public:
     explicit ImClient(QObject* parent = nullptr);
     ~ImClient() override;
 
+    // The process-wide client of the class: the installed one, else an XmppImClient configured
+    // from the environment, made at first use and owned by the application object.
+    static ImClient* sharedInstance();
+    // Installs the process-wide client (tests: a fake or a client of their own; not owned);
+    // nullptr goes back to the default.
+    static void setSharedInstance(ImClient* client);
+
     // Listeners. `add…` returns false (and changes nothing) for a null or already registered one.
     bool addMessageListener(ImMessageListener* listener);
     void removeMessageListener(ImMessageListener* listener);

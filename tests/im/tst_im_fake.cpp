@@ -133,6 +133,21 @@ private Q_SLOTS:
         fake.removeMessageListener(&recorder);
         fake.removeSessionListener(&recorder);
     }
+
+    void sharedInstanceIsInstalledOrMadeOnce() {
+        ImClient* made = ImClient::sharedInstance();
+        QVERIFY(made);
+        QCOMPARE(ImClient::sharedInstance(), made);
+        {
+            FakeImClient fake;
+            ImClient::setSharedInstance(&fake);
+            QCOMPARE(ImClient::sharedInstance(), &fake);
+        }
+        // An installed client that is gone leaves the made one in place.
+        QCOMPARE(ImClient::sharedInstance(), made);
+        ImClient::setSharedInstance(nullptr);
+        QCOMPARE(ImClient::sharedInstance(), made);
+    }
 };
 
 QTEST_GUILESS_MAIN(FakeTest)
