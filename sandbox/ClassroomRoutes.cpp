@@ -102,6 +102,9 @@ ApiReply ClassroomRoutes::room(ApiRequest& request) {
     for (const char* flag : {"openRapidMode", "openHandsRaised", "openPainting", "brushPointIfOpen"}) {
         reply.insert(QLatin1String(flag), settings.value(QLatin1String(flag)).toBool());
     }
+    if (m.prepareRtcRoom) {
+        m.prepareRtcRoom(cls->id.toInt());
+    }
     return ApiReply::success(reply);
 }
 

@@ -10,6 +10,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <functional>
 
 // Everything the route handlers share: the stores, the seeded data and the settings.
 struct SandboxContext {
@@ -23,4 +24,6 @@ struct SandboxContext {
     QJsonObject updateInfo; // the reply data of "/common/appConf"
     QString replayKey;
     QString sdkAppId;
+    // Makes the class's audio/video room ahead of the first join (nothing without a room server).
+    std::function<void(qint32 room)> prepareRtcRoom;
 };

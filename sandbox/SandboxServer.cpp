@@ -1,5 +1,6 @@
 #include "SandboxServer.h"
 
+#include "sandbox/janus/JanusGateway.h"
 #include "sandbox/relay/RoomRelay.h"
 
 #include "AccountRoutes.h"
@@ -153,12 +154,29 @@ bool SandboxServer::start(QString* error) {
     SandboxConsole::line(QStringLiteral("LISTENING %1").arg(m_port));
     SandboxConsole::line(QStringLiteral("DEMO %1 %2").arg(m_demoPhone, m_demoPassword));
     m_relay = new RoomRelay(
-        [this](const QString& user, const QString& sig) { return m_context.users.checkUserSig(user, sig); }, this);
+        [this](const QString& user, const QString& sig) { return m_context.users.checkUserSig(user, sig); },
+        this);
     if (!m_relay->listen(QHostAddress::LocalHost, 0)) {
         *error = QStringLiteral("the room relay cannot listen on 127.0.0.1");
         return false;
     }
     SandboxConsole::line(QStringLiteral("RELAY %1").arg(m_relay->port()));
+    const QString janus = qEnvironmentVariable("DOLMESK_JANUS_URL");
+    if (!janus.isEmpty()) {
+        m_rtc = new JanusGateway(
+            QUrl(janus), qgetenv("DOLMESK_JANUS_SECRET"),
+            [this](const QString& user, const QString& sig) {
+                return m_context.users.checkUserSig(user, sig);
+            },
+            this);
+        m_rtc->setLogger([](const QString& text) { SandboxConsole::error(QStringLiteral("rtc: ") + text); });
+        if (!m_rtc->listen(QHostAddress::LocalHost, 0)) {
+            *error = QStringLiteral("the audio/video room server cannot listen on 127.0.0.1");
+            return false;
+        }
+        m_context.prepareRtcRoom = [this](qint32 room) { m_rtc->prepareRoom(room); };
+        SandboxConsole::line(QStringLiteral("RTC %1").arg(m_rtc->port()));
+    }
     if (m_prosody) {
         m_prosody->start();
     }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+class JanusGateway;
 class ProsodyAccounts;
 class RoomRelay;
 class RouteGroup;
@@ -61,4 +62,7 @@ private:
     quint16 m_port = 0;
     // The audio/video room relay, on a port of its own printed as "RELAY <port>".
     RoomRelay* m_relay = nullptr;
+    // The audio/video room server in front of Janus ($DOLMESK_JANUS_URL, $DOLMESK_JANUS_SECRET), on a
+    // port of its own printed as "RTC <port>".
+    JanusGateway* m_rtc = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "cloud/rtc/LocalRtcEngine.h"
 
 #include "cloud/rtc/RtcCameraSource.h"
+#include "cloud/rtc/RtcFrameEncoder.h"
 #include "cloud/rtc/RtcLocalCapture.h"
 #include "cloud/rtc/RtcLogFiles.h"
 #include "cloud/rtc/RtcQtDeviceManager.h"
@@ -16,7 +17,8 @@ LocalRtcEngine::LocalRtcEngine(QObject* parent)
       m_devices(new RtcQtDeviceManager(m_camera, this)),
       m_local(new RtcLocalCapture(m_camera, m_devices, this)), m_remote(new RtcRemoteVideo(this)),
       m_sound(new RtcRemoteAudio(this)), m_screen(new RtcScreenShare(this)),
-      m_session(new RtcRoomSession(this)) {
+      m_session(new RtcRoomSession(this)), m_cameraEncoder(new RtcFrameEncoder(this)),
+      m_screenEncoder(new RtcFrameEncoder(this)) {
     RtcLogFiles::info(QStringLiteral("engine: created (Qt %1)").arg(QString::fromLatin1(qVersion())));
     m_session->setRelay(relayFromEnvironment());
 
@@ -49,7 +51,8 @@ LocalRtcEngine::LocalRtcEngine(QObject* parent)
     connect(room, &RtcRoomConnection::memberQuality, this,
             [this](const QString& user, int quality) { m_remoteQuality.insert(user, quality); });
     connect(room, &RtcRoomConnection::frameReceived, m_remote, &RtcRemoteVideo::handleFrame);
-    connect(room, &RtcRoomConnection::soundReceived, m_sound, &RtcRemoteAudio::handleSound);
+    connect(room, &RtcRoomConnection::soundReceived, m_sound,
+            qOverload<const RtcRelayProtocol::Sound&>(&RtcRemoteAudio::handleSound));
 
     m_sound->setOutputDevice(m_devices->currentAudioOutput());
     m_sound->setDeviceVolume(m_devices->currentDeviceLevel(rtc::Speaker));
@@ -75,13 +78,17 @@ LocalRtcEngine::LocalRtcEngine(QObject* parent)
             });
     connect(m_remote, &RtcRemoteVideo::frameShown, this, &LocalRtcEngine::remoteFrameShown);
     connect(m_local, &RtcLocalCapture::availabilityChanged, this, &LocalRtcEngine::sendAvailability);
-    connect(m_local, &RtcLocalCapture::frameEncoded, this,
+    connect(m_local, &RtcLocalCapture::pictureToSend, m_cameraEncoder,
+            [this](const QImage& picture, qint64 at) { m_cameraEncoder->encode(picture, at); });
+    connect(m_cameraEncoder, &RtcFrameEncoder::encoded, this,
             [this](const QByteArray& jpeg, const QSize& size, qint64 at) {
                 if (m_local->videoAvailable()) {
                     sendFrame(rtc::CameraStream, jpeg, size, at);
                 }
             });
-    connect(m_screen, &RtcScreenShare::frameEncoded, this,
+    connect(m_screen, &RtcScreenShare::pictureGrabbed, m_screenEncoder,
+            [this](const QImage& picture, qint64 at) { m_screenEncoder->encode(picture, at); });
+    connect(m_screenEncoder, &RtcFrameEncoder::encoded, this,
             [this](const QByteArray& jpeg, const QSize& size, qint64 at) {
                 if (m_screen->isRunning()) {
                     sendFrame(rtc::ScreenStream, jpeg, size, at);
@@ -336,6 +343,8 @@ void LocalRtcEngine::reportQualityAndStatistics() {
 void LocalRtcEngine::setCameraEncoding(const rtc::CameraEncoding& encoding) {
     m_settings.camera = encoding;
     m_local->setEncoding(encoding);
+    m_cameraEncoder->setTarget(rtc::sizeOfResolution(encoding.resolution), encoding.bitrateKbps,
+                               qBound(1, encoding.fps, 30));
     RtcLogFiles::info(QStringLiteral("engine: camera encoding %1, %2 kbps, %3 fps")
                           .arg(encoding.resolution)
                           .arg(encoding.bitrateKbps)
@@ -455,6 +464,8 @@ void LocalRtcEngine::startScreenPublishing(QWidget* preview, int streamType,
             QStringLiteral("engine: screen published on stream %1; sent as the sub stream").arg(streamType));
     }
     m_settings.screen = encoding;
+    m_screenEncoder->setTarget(rtc::sizeOfResolution(encoding.resolution), encoding.bitrateKbps,
+                               qBound(1, encoding.fps, 30));
     m_screen->start(preview, encoding);
     sendAvailability();
 }

@@ -12,6 +12,7 @@
 #include <memory>
 
 class RtcCameraSource;
+class RtcFrameEncoder;
 class RtcLocalCapture;
 class RtcLogFiles;
 class RtcQtDeviceManager;
@@ -111,8 +112,8 @@ public:
     RtcLogFiles* logFiles() const { return m_log.get(); }
 
 Q_SIGNALS:
-    // A remote picture was drawn (captureMs: when its sender captured it, ms since 1970).
-    void remoteFrameShown(const QString& userId, int streamType, qint64 captureMs);
+    // A remote picture was drawn.
+    void remoteFrameShown(const QString& userId, int streamType, const QImage& picture);
 
 private:
     template <typename Call> void notify(Call call);
@@ -134,6 +135,8 @@ private:
     RtcRemoteAudio* m_sound;
     RtcScreenShare* m_screen;
     RtcRoomSession* m_session;
+    RtcFrameEncoder* m_cameraEncoder;
+    RtcFrameEncoder* m_screenEncoder;
     RtcEventListener* m_listener = nullptr;
     QPointer<QObject> m_listenerObject;
     bool m_listenerIsObject = false;

@@ -2,7 +2,6 @@
 
 #include "cloud/rtc/RtcAudioLevelMeter.h"
 #include "cloud/rtc/RtcCameraSource.h"
-#include "cloud/rtc/RtcFrameEncoder.h"
 #include "cloud/rtc/RtcLogFiles.h"
 #include "cloud/rtc/RtcQtDeviceManager.h"
 #include "cloud/rtc/RtcVideoView.h"
@@ -10,10 +9,8 @@
 #include <QDateTime>
 
 RtcLocalCapture::RtcLocalCapture(RtcCameraSource* camera, RtcQtDeviceManager* devices, QObject* parent)
-    : QObject(parent), m_camera(camera), m_devices(devices), m_encoder(new RtcFrameEncoder(this)),
-      m_meter(new RtcAudioLevelMeter(this)) {
+    : QObject(parent), m_camera(camera), m_devices(devices), m_meter(new RtcAudioLevelMeter(this)) {
     setEncoding(rtc::CameraEncoding{});
-    connect(m_encoder, &RtcFrameEncoder::encoded, this, &RtcLocalCapture::frameEncoded);
     connect(m_camera, &RtcCameraSource::picture, this, &RtcLocalCapture::onPicture);
     connect(m_devices, &RtcQtDeviceManager::currentDeviceChanged, this, [this](int type) {
         if (type == rtc::Microphone && m_micStarted) {
@@ -84,11 +81,25 @@ void RtcLocalCapture::setMirrorType(int mirrorType) {
 
 void RtcLocalCapture::setEncoding(const rtc::CameraEncoding& encoding) {
     m_fps = qBound(1, encoding.fps, 30);
-    m_encoder->setTarget(rtc::sizeOfResolution(encoding.resolution), encoding.bitrateKbps, m_fps);
+    m_size = rtc::sizeOfResolution(encoding.resolution);
 }
 
 void RtcLocalCapture::setEncoderMirrored(bool mirrored) {
-    m_encoder->setMirrored(mirrored);
+    m_encoderMirrored = mirrored;
+}
+
+QImage RtcLocalCapture::cropped(const QImage& picture, const QSize& size, bool mirrored) {
+    QImage shaped = picture;
+    if (size.isValid() && !picture.isNull()) {
+        // The largest middle part of the picture in the target's shape.
+        const QSize part = size.scaled(picture.size(), Qt::KeepAspectRatio);
+        if (qAbs(part.width() - picture.width()) > 1 || qAbs(part.height() - picture.height()) > 1) {
+            QRect rect(QPoint(0, 0), part);
+            rect.moveCenter(picture.rect().center());
+            shaped = picture.copy(rect);
+        }
+    }
+    return mirrored ? shaped.mirrored(true, false) : shaped;
 }
 
 void RtcLocalCapture::setVideoMuted(bool muted) {
@@ -115,9 +126,8 @@ void RtcLocalCapture::onPicture(const QImage& picture) {
     if (m_sinceSent.isValid() && m_sinceSent.elapsed() < 1000 / m_fps - 5) {
         return;
     }
-    if (m_encoder->encode(picture, QDateTime::currentMSecsSinceEpoch())) {
-        m_sinceSent.restart();
-    }
+    m_sinceSent.restart();
+    Q_EMIT pictureToSend(cropped(picture, m_size, m_encoderMirrored), QDateTime::currentMSecsSinceEpoch());
 }
 
 bool RtcLocalCapture::videoAvailable() const {

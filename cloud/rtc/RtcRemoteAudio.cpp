@@ -64,19 +64,23 @@ double RtcRemoteAudio::playerVolume(const QString& user) const {
 }
 
 void RtcRemoteAudio::handleSound(const RtcRelayProtocol::Sound& sound) {
-    Player& player = m_players[sound.userId];
-    player.received += sound.pcm.size();
+    handleSound(sound.userId, sound.pcm);
+}
+
+void RtcRemoteAudio::handleSound(const QString& user, const QByteArray& pcm) {
+    Player& player = m_players[user];
+    player.received += pcm.size();
     if (!player.sink && !player.failed) {
-        open(sound.userId, player);
+        open(user, player);
     }
     if (!player.output) {
         return;
     }
-    const QByteArray out = RtcPcm::fromWire(sound.pcm, player.format);
+    const QByteArray out = RtcPcm::fromWire(pcm, player.format);
     if (player.sink->bytesFree() < out.size()) {
         if (player.dropped++ == 0) {
             RtcLogFiles::warning(
-                QStringLiteral("sound: the output of %1 is behind; sound dropped").arg(sound.userId));
+                QStringLiteral("sound: the output of %1 is behind; sound dropped").arg(user));
         }
         return;
     }

@@ -30,6 +30,8 @@ public:
     void setUserVolume(const QString& user, int volume);
 
     void handleSound(const RtcRelayProtocol::Sound& sound);
+    // Sound of the member in RtcPcm's format.
+    void handleSound(const QString& user, const QByteArray& pcm);
     // The member's player goes (its volume stays for when it comes back).
     void forgetUser(const QString& user);
     void forgetAll();

@@ -90,24 +90,13 @@ RtcVideoView* RtcRemoteVideo::view(const QString& user, int streamType) const {
 }
 
 void RtcRemoteVideo::handleFrame(const RtcRelayProtocol::Frame& frame) {
-    Stream& s = stream(frame.userId, frame.streamType);
-    if (s.blocked) {
-        return;
-    }
-    s.bytes += frame.jpeg.size();
-    ++s.frames;
-    s.size = QSize(frame.width, frame.height);
-    if (!s.seen) {
-        s.seen = true;
-        Q_EMIT firstFrame(frame.userId, frame.streamType, frame.width, frame.height);
-    }
-    if (!s.view) {
+    if (isBlocked(frame.userId, frame.streamType)) {
         return;
     }
     QByteArray data = frame.jpeg;
     QBuffer buffer(&data);
     QImageReader reader(&buffer, "JPG");
-    if (reader.size() != s.size) {
+    if (reader.size() != QSize(frame.width, frame.height)) {
         RtcLogFiles::warning(QStringLiteral("remote: picture of %1 does not hold its announced size; dropped")
                                  .arg(frame.userId));
         return;
@@ -118,8 +107,25 @@ void RtcRemoteVideo::handleFrame(const RtcRelayProtocol::Frame& frame) {
             QStringLiteral("remote: picture of %1 cannot be decoded; dropped").arg(frame.userId));
         return;
     }
-    s.view->setPicture(picture);
-    Q_EMIT frameShown(frame.userId, frame.streamType, frame.captureMs);
+    handlePicture(frame.userId, frame.streamType, picture, frame.jpeg.size());
+}
+
+void RtcRemoteVideo::handlePicture(const QString& user, int streamType, const QImage& picture, qint64 bytes) {
+    Stream& s = stream(user, streamType);
+    if (s.blocked || picture.isNull()) {
+        return;
+    }
+    s.bytes += bytes;
+    ++s.frames;
+    s.size = picture.size();
+    if (!s.seen) {
+        s.seen = true;
+        Q_EMIT firstFrame(user, streamType, picture.width(), picture.height());
+    }
+    if (s.view) {
+        s.view->setPicture(picture);
+        Q_EMIT frameShown(user, streamType, picture);
+    }
 }
 
 void RtcRemoteVideo::resetStream(const QString& user, int streamType) {

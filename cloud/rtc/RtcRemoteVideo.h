@@ -12,8 +12,7 @@
 
 // Remote pictures by user and stream: which view shows them, with which fill mode, whether they
 // are received at all, the first picture after a stream became available, and the bitrate and
-// frame rate received. A picture is decoded only when a view shows its stream, and only when the
-// JPEG holds the size its header announces.
+// frame rate received.
 class RtcRemoteVideo : public QObject {
     Q_OBJECT
 public:
@@ -31,6 +30,8 @@ public:
     RtcVideoView* view(const QString& user, int stream) const;
 
     void handleFrame(const RtcRelayProtocol::Frame& frame);
+    // A decoded picture of the stream; bytes: what it took to receive it.
+    void handlePicture(const QString& user, int stream, const QImage& picture, qint64 bytes);
     // The stream went away or came back: the next picture counts as the first again.
     void resetStream(const QString& user, int stream);
     // The user left: pictures cleared, statistics dropped.
@@ -41,7 +42,7 @@ public:
 
 Q_SIGNALS:
     void firstFrame(const QString& user, int stream, int width, int height);
-    void frameShown(const QString& user, int stream, qint64 captureMs);
+    void frameShown(const QString& user, int stream, const QImage& picture);
 
 private:
     struct Stream {

@@ -1,6 +1,5 @@
 #include "cloud/rtc/RtcScreenShare.h"
 
-#include "cloud/rtc/RtcFrameEncoder.h"
 #include "cloud/rtc/RtcLogFiles.h"
 #include "cloud/rtc/RtcVideoView.h"
 
@@ -26,10 +25,9 @@ QScreen* screenAt(int index) {
 
 } // namespace
 
-RtcScreenShare::RtcScreenShare(QObject* parent) : QObject(parent), m_encoder(new RtcFrameEncoder(this)) {
+RtcScreenShare::RtcScreenShare(QObject* parent) : QObject(parent) {
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &RtcScreenShare::tick);
-    connect(m_encoder, &RtcFrameEncoder::encoded, this, &RtcScreenShare::frameEncoded);
 }
 
 RtcScreenShare::~RtcScreenShare() {
@@ -101,7 +99,8 @@ void RtcScreenShare::chooseTarget(const rtc::CaptureSource& source, const QRect&
 void RtcScreenShare::start(QWidget* preview, const rtc::ScreenEncoding& encoding) {
     stop();
     const int fps = qBound(1, encoding.fps, 30);
-    m_encoder->setTarget(rtc::sizeOfResolution(encoding.resolution), encoding.bitrateKbps, fps);
+    m_encoding = encoding;
+    m_encoding.fps = fps;
     if (preview) {
         m_preview = new RtcVideoView(preview);
         m_preview->setFillMode(rtc::FillFit);
@@ -157,9 +156,6 @@ QImage RtcScreenShare::grab() const {
 }
 
 void RtcScreenShare::tick() {
-    if (m_encoder->isBusy()) {
-        return; // the previous picture is still being encoded: this one is passed over
-    }
     const QImage picture = grab();
     if (picture.isNull()) {
         return;
@@ -167,5 +163,5 @@ void RtcScreenShare::tick() {
     if (m_preview) {
         m_preview->setPicture(picture);
     }
-    m_encoder->encode(picture, QDateTime::currentMSecsSinceEpoch());
+    Q_EMIT pictureGrabbed(picture, QDateTime::currentMSecsSinceEpoch());
 }

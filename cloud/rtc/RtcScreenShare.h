@@ -7,13 +7,13 @@
 #include <QSet>
 #include <QTimer>
 
-class RtcFrameEncoder;
 #include "cloud/rtc/RtcVideoView.h"
 
 // The own screen as the sub stream: capture sources (the screens and the program's own windows),
 // the capture target (a screen and a region of it), and pictures grabbed from the screen at the
-// encoder's rate. The program's own opaque windows are painted over in every picture, whenever
-// they were created; the mouse cursor is drawn in when asked for.
+// encoder's rate, handed on as they are (the sender scales them to the encoder's size). The program's own
+// opaque windows are painted over in every picture, whenever they were created; the mouse cursor is drawn in
+// when asked for.
 class RtcScreenShare : public QObject {
     Q_OBJECT
 public:
@@ -29,18 +29,18 @@ public:
     bool isRunning() const { return m_timer.isActive(); }
     // One picture of the target as it is sent (before encoding).
     QImage grab() const;
-    RtcFrameEncoder* encoder() const { return m_encoder; }
+    rtc::ScreenEncoding encoding() const { return m_encoding; }
 
     // The source name of a window: "<title>-<application> (<process id>)".
     static QString windowSourceName(const QString& title);
 
 Q_SIGNALS:
-    void frameEncoded(const QByteArray& jpeg, const QSize& size, qint64 captureMs);
+    void pictureGrabbed(const QImage& picture, qint64 captureMs);
 
 private:
     void tick();
 
-    RtcFrameEncoder* m_encoder;
+    rtc::ScreenEncoding m_encoding;
     QTimer m_timer;
     QSet<qint64> m_excluded;
     int m_screen = 0;

@@ -117,6 +117,31 @@ start_dunst() {
     return 0
 }
 
+start_janus() {
+    # The audio/video room server: Janus on a loopback port, its token secret made here and known
+    # only to the sandbox (which serves the client's room connections in front of it). Janus gathers
+    # candidates on 127.0.0.1 only (the preload of the build folder $1 makes that possible), and the
+    # client is told to keep to 127.0.0.1 as well.
+    local build=$1 d="$DOLMESK_RUN_DIR/janus" port
+    port=$(free_port)
+    mkdir -p "$d"
+    export DOLMESK_JANUS_SECRET
+    DOLMESK_JANUS_SECRET=$(head -c 24 /dev/urandom | od -An -tx1 | tr -d ' \n')
+    "$(dirname "${BASH_SOURCE[0]}")/janus-config.sh" "$d" "$port" "$DOLMESK_JANUS_SECRET"
+    LD_PRELOAD="$build/sandbox/libdolmesk-lo-shim.so" \
+        janus -F "$d" -C "$d/janus.jcfg" -o -N -L "$d/janus.log" </dev/null >"$d/stdout.log" 2>&1 &
+    DOLMESK_PIDS+=($!)
+    export DOLMESK_JANUS_URL="ws://127.0.0.1:$port"
+    export DOLMESK_RTC_LOOPBACK_ONLY=1
+    for _ in $(seq 1 100); do
+        (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null && return 0
+        sleep 0.1
+    done
+    echo "services: Janus did not start; see $d" >&2
+    tail -n 20 "$d/janus.log" >&2 || true
+    return 1
+}
+
 stop_services() {
     local pid
     for pid in "${DOLMESK_PIDS[@]}"; do

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+#include <functional>
+
+class QWebSocket;
+
+// One connection to the room server, which speaks Janus' API over a WebSocket ("janus-protocol"):
+// one session, plugin handles, requests matched to their replies by transaction, keep-alives, and
+// the round trip measured with WebSocket pings every second. A request always gets one reply: the
+// server's "success", "event" or "error", or an error made here (code kTimedOut, kLost) when none
+// came in time or the connection went; a reply whose context object is gone is dropped. Events that
+// answer no request go to their handle's listener.
+// What is malformed or too large is dropped with a log line.
+class JanusConnection : public QObject {
+    Q_OBJECT
+public:
+    using Reply = std::function<void(const QJsonObject& message)>;
+
+    static constexpr qint64 kMaxMessageBytes = 512 * 1024;
+    static constexpr int kRequestTimeoutMs = 10000;
+    static constexpr int kKeepAliveMs = 25000;
+    static constexpr int kPingIntervalMs = 1000;
+    // Error codes of replies made here.
+    static constexpr int kTimedOut = -1;
+    static constexpr int kLost = -2;
+
+    explicit JanusConnection(QObject* parent = nullptr);
+    ~JanusConnection() override;
+
+    // token: sent with every request (the user signature).
+    void open(const QUrl& server, const QString& token);
+    void close();
+    bool isOpen() const { return m_open; }
+
+    void createSession(QObject* context, Reply reply);
+    void attach(QObject* context, Reply reply);
+    void setHandleListener(qint64 handle, Reply listener);
+    void message(qint64 handle, const QJsonObject& body, const QJsonObject& jsep, QObject* context,
+                 Reply reply);
+    void trickle(qint64 handle, int mlineIndex, const QString& candidate);
+    void trickleCompleted(qint64 handle);
+    void detach(qint64 handle);
+    void destroySession();
+    qint64 session() const { return m_session; }
+
+    int lastRoundTripMs() const { return m_rttMs; }
+    // Time since the last pong (or since opening); -1 when not open.
+    qint64 msSinceLastPong() const;
+
+    // The error code of a reply (0 when it is not an error): a core error or a plugin's error_code.
+    static int errorOf(const QJsonObject& message);
+    static QString errorText(const QJsonObject& message);
+    // The plugin data of a reply or event.
+    static QJsonObject dataOf(const QJsonObject& message);
+    static qint64 idOf(const QJsonObject& message);
+
+Q_SIGNALS:
+    void opened();
+    // The connection could not be made or is gone (once per open()).
+    void lost();
+
+private:
+    void send(QJsonObject message, QObject* context, Reply reply);
+    void onText(const QString& text);
+    void onGone();
+    void failAll();
+
+    QWebSocket* m_socket = nullptr;
+    QString m_token;
+    qint64 m_session = 0;
+    bool m_open = false;
+    bool m_lostSent = false;
+    quint64 m_next = 1;
+    struct Pending {
+        Reply reply;
+        QPointer<QObject> context;
+        qint64 deadline;
+        void operator()(const QJsonObject& message) const {
+            if (context) {
+                reply(message);
+            }
+        }
+    };
+    QHash<QString, Pending> m_pending;
+    QHash<qint64, Reply> m_listeners;
+    QTimer m_timeouts;
+    QTimer m_keepAlive;
+    QTimer m_ping;
+    QElapsedTimer m_clock;
+    QElapsedTimer m_sinceLastPong;
+    int m_rttMs = -1;
+};

@@ -1,0 +1,572 @@
+#include "cloud/rtc/JanusPublisher.h"
+
+#include "cloud/rtc/JanusConnection.h"
+#include "cloud/rtc/RtcLogFiles.h"
+
+#include <QJsonArray>
+#include <QRandomGenerator>
+#include <gst/app/gstappsrc.h>
+#include <gst/video/video.h>
+
+namespace {
+
+// The RTP caps of a stream; its SSRC goes into the offer, which is how the server tells the streams
+// of one bundle apart.
+QString rtpCaps(int stream, JanusPublisher::Codec codec, quint32 ssrc) {
+    const QString caps =
+        stream == JanusPublisher::Audio
+            ? QStringLiteral("application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000,"
+                             "encoding-params=(string)2")
+        : codec == JanusPublisher::H264
+            ? QStringLiteral("application/x-rtp,media=video,encoding-name=H264,payload=100,clock-rate=90000")
+            : QStringLiteral("application/x-rtp,media=video,encoding-name=VP8,payload=96,clock-rate=90000");
+    return caps + QStringLiteral(",ssrc=(uint)%1").arg(ssrc);
+}
+
+// One encoder thread for camera-size pictures: libvpx with more busy-waits on small frames.
+QString encoder(JanusPublisher::Codec codec, int stream, const JanusPublisher::Format& format, quint32 ssrc) {
+    const int threads = stream == JanusPublisher::Screen ? 2 : 1;
+    const int keyDistance = qMax(1, format.fps) * 10;
+    if (codec == JanusPublisher::H264) {
+        return QStringLiteral("x264enc name=enc%1 tune=zerolatency speed-preset=ultrafast bitrate=%2 "
+                              "key-int-max=%3 threads=%4 ! video/x-h264,profile=constrained-baseline ! "
+                              "rtph264pay pt=100 ssrc=%5 config-interval=-1 aggregate-mode=zero-latency")
+            .arg(stream)
+            .arg(format.bitrateKbps)
+            .arg(keyDistance)
+            .arg(threads)
+            .arg(ssrc);
+    }
+    return QStringLiteral("vp8enc name=enc%1 deadline=1 cpu-used=8 end-usage=cbr target-bitrate=%2 "
+                          "keyframe-max-dist=%3 lag-in-frames=0 error-resilient=partitions threads=%4 ! "
+                          "rtpvp8pay pt=96 ssrc=%5 picture-id-mode=15-bit")
+        .arg(stream)
+        .arg(format.bitrateKbps * 1000)
+        .arg(keyDistance)
+        .arg(threads)
+        .arg(ssrc);
+}
+
+QString videoBranch(JanusPublisher::Codec codec, int stream, const JanusPublisher::Format& format,
+                    quint32 ssrc) {
+    return QStringLiteral(
+               "appsrc name=src%1 is-live=true format=time do-timestamp=true max-buffers=2 leaky-type=2 "
+               "caps=video/x-raw,format=BGRx,width=%2,height=%3,framerate=%4/1 ! "
+               "queue max-size-buffers=2 leaky=downstream ! videoconvert ! videoscale add-borders=true ! "
+               "capsfilter name=size%1 caps=video/x-raw,format=I420,width=%2,height=%3 ! %5 ! "
+               "capsfilter name=rtp%1 caps=%6 ")
+        .arg(stream)
+        .arg(format.size.width())
+        .arg(format.size.height())
+        .arg(qMax(1, format.fps))
+        .arg(encoder(codec, stream, format, ssrc), rtpCaps(stream, codec, ssrc));
+}
+
+} // namespace
+
+QString JanusPublisher::descriptionOf(int stream) {
+    switch (stream) {
+    case Audio:
+        return QStringLiteral("microphone");
+    case Screen:
+        return QStringLiteral("screen");
+    default:
+        return QStringLiteral("camera");
+    }
+}
+
+JanusPublisher::JanusPublisher(JanusConnection* connection, qint64 handle, const Options& options,
+                               QObject* parent)
+    : QObject(parent), m_connection(connection), m_handle(handle), m_options(options) {
+    for (quint32& ssrc : m_ssrc) {
+        ssrc = QRandomGenerator::global()->bounded(1u, 0x7fffffffu);
+    }
+}
+
+JanusPublisher::~JanusPublisher() {
+    if (m_pipeline) {
+        // Stops the streaming threads before anything they use goes.
+        gst_element_set_state(m_pipeline, GST_STATE_NULL);
+        if (m_busWatch) {
+            g_source_remove(m_busWatch);
+        }
+        for (GstElement* source : m_sources) {
+            if (source) {
+                gst_object_unref(source);
+            }
+        }
+        for (GstWebRTCRTPTransceiver* transceiver : m_transceivers) {
+            if (transceiver) {
+                gst_object_unref(transceiver);
+            }
+        }
+        gst_object_unref(m_webrtc);
+        gst_object_unref(m_pipeline);
+    }
+}
+
+GstElement* JanusPublisher::element(const char* name) const {
+    return m_pipeline ? gst_bin_get_by_name(GST_BIN(m_pipeline), name) : nullptr;
+}
+
+bool JanusPublisher::start() {
+    if (m_pipeline) {
+        return true;
+    }
+    if (!RtcGst::initialise()) {
+        return false;
+    }
+    const QString audio =
+        QStringLiteral(
+            "appsrc name=src0 is-live=true format=time do-timestamp=true max-buffers=8 leaky-type=2 "
+            "caps=audio/x-raw,format=S16LE,rate=16000,channels=1,layout=interleaved ! "
+            "queue max-size-time=200000000 leaky=downstream ! audioconvert ! audioresample ! "
+            "opusenc bitrate=%1 frame-size=20 ! rtpopuspay pt=111 ssrc=%2 ! capsfilter name=rtp0 caps=%3 ")
+            .arg(m_options.audioBitrateKbps * 1000)
+            .arg(m_ssrc[Audio])
+            .arg(rtpCaps(Audio, m_options.codec, m_ssrc[Audio]));
+    const QString description = QStringLiteral("webrtcbin name=webrtc ") + audio +
+                                videoBranch(m_options.codec, Camera, m_options.camera, m_ssrc[Camera]) +
+                                videoBranch(m_options.codec, Screen, m_options.screen, m_ssrc[Screen]);
+    GError* error = nullptr;
+    m_pipeline = gst_parse_launch(description.toUtf8().constData(), &error);
+    if (!m_pipeline || error) {
+        RtcLogFiles::warning(QStringLiteral("publisher: the pipeline cannot be built: %1")
+                                 .arg(QString::fromUtf8(error ? error->message : "")));
+        g_clear_error(&error);
+        if (m_pipeline) {
+            gst_object_unref(m_pipeline);
+            m_pipeline = nullptr;
+        }
+        return false;
+    }
+    m_webrtc = element("webrtc");
+    RtcGst::configureWebrtcbin(m_webrtc, 50, m_options.loopbackOnly);
+    for (int i = 0; i < 3; ++i) {
+        m_sources[i] = element(QStringLiteral("src%1").arg(i).toUtf8().constData());
+        m_pushedSize[i] = i == Camera ? m_options.camera.size : m_options.screen.size;
+    }
+    g_signal_connect(m_webrtc, "on-ice-candidate",
+                     G_CALLBACK(+[](GstElement*, guint mline, gchar* candidate, gpointer self) {
+                         auto* p = static_cast<JanusPublisher*>(self);
+                         const QString c = QString::fromUtf8(candidate);
+                         RtcGst::onGui(p, [p, mline, c] {
+                             if (!p->m_options.loopbackOnly || RtcGst::isLoopbackCandidate(c)) {
+                                 p->m_connection->trickle(p->m_handle, int(mline), c);
+                             }
+                         });
+                     }),
+                     this);
+    g_signal_connect(m_webrtc, "notify::ice-gathering-state",
+                     G_CALLBACK(+[](GstElement* webrtc, GParamSpec*, gpointer self) {
+                         GstWebRTCICEGatheringState state;
+                         g_object_get(webrtc, "ice-gathering-state", &state, nullptr);
+                         if (state == GST_WEBRTC_ICE_GATHERING_STATE_COMPLETE) {
+                             auto* p = static_cast<JanusPublisher*>(self);
+                             RtcGst::onGui(p, [p] { p->m_connection->trickleCompleted(p->m_handle); });
+                         }
+                     }),
+                     this);
+    GstBus* bus = gst_element_get_bus(m_pipeline);
+    m_busWatch = gst_bus_add_watch(bus, &JanusPublisher::onBusMessage, this);
+    gst_object_unref(bus);
+    if (gst_element_set_state(m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+        RtcLogFiles::warning(QStringLiteral("publisher: the pipeline does not start"));
+        return false;
+    }
+    return true;
+}
+
+gboolean JanusPublisher::onBusMessage(GstBus*, GstMessage* message, gpointer self) {
+    auto* p = static_cast<JanusPublisher*>(self);
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+        GError* error = nullptr;
+        gst_message_parse_error(message, &error, nullptr);
+        const QString text =
+            QStringLiteral("%1: %2").arg(QString::fromUtf8(GST_OBJECT_NAME(GST_MESSAGE_SRC(message))),
+                                         QString::fromUtf8(error ? error->message : ""));
+        g_clear_error(&error);
+        RtcLogFiles::warning(QStringLiteral("publisher: %1").arg(text));
+        if (!p->m_failed) {
+            p->m_failed = true;
+            Q_EMIT p->failed(text);
+        }
+    }
+    return TRUE;
+}
+
+// A stream is offered from the moment it is first sent: the server turns down a video offered as
+// inactive before it ever had a codec, and webrtcbin cannot take such a turned-down line.
+bool JanusPublisher::link(int stream) {
+    if (m_mline[stream] >= 0) {
+        return true;
+    }
+    GstElement* rtp = element(QStringLiteral("rtp%1").arg(stream).toUtf8().constData());
+    GstPad* sink = gst_element_request_pad_simple(m_webrtc, "sink_%u");
+    GstPad* source = rtp ? gst_element_get_static_pad(rtp, "src") : nullptr;
+    const bool linked = sink && source && gst_pad_link(source, sink) == GST_PAD_LINK_OK;
+    GstWebRTCRTPTransceiver* transceiver = nullptr;
+    if (linked) {
+        g_object_get(sink, "transceiver", &transceiver, nullptr);
+    }
+    if (transceiver) {
+        GstCaps* caps =
+            gst_caps_from_string(rtpCaps(stream, m_options.codec, m_ssrc[stream]).toUtf8().constData());
+        g_object_set(transceiver, "codec-preferences", caps, nullptr);
+        if (stream != Audio) {
+            g_object_set(transceiver, "do-nack", TRUE, nullptr);
+        }
+        gst_caps_unref(caps);
+        m_transceivers[stream] = transceiver;
+        m_mline[stream] = m_lines++;
+    } else {
+        RtcLogFiles::warning(QStringLiteral("publisher: stream %1 cannot be added").arg(stream));
+    }
+    for (GstObject* object : {GST_OBJECT(rtp), GST_OBJECT(sink), GST_OBJECT(source)}) {
+        if (object) {
+            gst_object_unref(object);
+        }
+    }
+    return m_mline[stream] >= 0;
+}
+
+void JanusPublisher::setSending(bool audio, bool camera, bool screen) {
+    const bool want[3] = {audio, camera, screen};
+    for (int i = 0; i < 3; ++i) {
+        if (want[i] && !m_want[i] && i != Audio) {
+            m_keyFrameDue[i] = true;
+        }
+        m_want[i] = want[i];
+    }
+    sync();
+}
+
+QString JanusPublisher::describe(int stream) const {
+    return descriptionOf(stream) + (m_want[stream] ? QString() : QStringLiteral(" off"));
+}
+
+QJsonArray JanusPublisher::descriptions(const QStringList& mids) const {
+    QJsonArray list;
+    for (int stream = 0; stream < 3; ++stream) {
+        const int line = m_mline[stream];
+        const QString mid = line >= 0 && line < mids.size() ? mids.at(line) : m_mids[stream];
+        if (!mid.isEmpty()) {
+            list.append(QJsonObject{{"mid", mid}, {"description", describe(stream)}});
+        }
+    }
+    return list;
+}
+
+// What the server has is brought in line with what is wanted: a stream sent for the first time is
+// added with a new offer; a stream switched on or off afterwards keeps its line (webrtcbin cannot
+// take an inactive line back) and is paused or resumed at the server, with its description telling
+// the others.
+void JanusPublisher::sync() {
+    if (!m_pipeline || m_failed) {
+        return;
+    }
+    if (m_negotiating) {
+        return; // done again when the negotiation ends
+    }
+    bool offer = !m_published;
+    for (int i = 0; i < 3; ++i) {
+        if (m_want[i] && m_mline[i] < 0) {
+            offer = link(i) || offer;
+        }
+    }
+    if (m_lines == 0) {
+        return;
+    }
+    if (offer) {
+        negotiate();
+        return;
+    }
+    QJsonArray streams;
+    bool changed = false;
+    for (int i = 0; i < 3; ++i) {
+        if (m_mline[i] >= 0) {
+            changed = changed || m_announced[i] != int(m_want[i]);
+            streams.append(QJsonObject{{"mid", m_mids[i]}, {"send", m_want[i]}});
+        }
+    }
+    if (!changed) {
+        return;
+    }
+    m_negotiating = true;
+    m_sinceNegotiation.start();
+    const QJsonObject body{
+        {"request", "configure"}, {"streams", streams}, {"descriptions", descriptions({})}};
+    m_connection->message(m_handle, body, {}, this, [this](const QJsonObject& reply) {
+        m_negotiating = false;
+        if (const int code = JanusConnection::errorOf(reply)) {
+            RtcLogFiles::warning(QStringLiteral("publisher: the server refused a change (%1 %2)")
+                                     .arg(code)
+                                     .arg(JanusConnection::errorText(reply)));
+            if (code != JanusConnection::kLost) {
+                m_failed = true;
+                Q_EMIT failed(JanusConnection::errorText(reply));
+            }
+            return;
+        }
+        finishNegotiation(false);
+    });
+}
+
+void JanusPublisher::negotiate() {
+    m_negotiating = true;
+    m_sinceNegotiation.start();
+    for (GstWebRTCRTPTransceiver* transceiver : m_transceivers) {
+        if (transceiver) {
+            g_object_set(transceiver, "direction", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDONLY, nullptr);
+        }
+    }
+    GstPromise* promise = RtcGst::makePromise([this](GstPromise* done) {
+        const QString error = RtcGst::promiseError(done);
+        GstWebRTCSessionDescription* offer = nullptr;
+        if (error.isEmpty()) {
+            gst_structure_get(gst_promise_get_reply(done), "offer", GST_TYPE_WEBRTC_SESSION_DESCRIPTION,
+                              &offer, nullptr);
+        }
+        if (!offer) {
+            RtcGst::onGui(this, [this, error] {
+                m_negotiating = false;
+                m_failed = true;
+                Q_EMIT failed(QStringLiteral("no offer: %1").arg(error));
+            });
+            return;
+        }
+        g_signal_emit_by_name(m_webrtc, "set-local-description", offer, nullptr);
+        const QString sdp = RtcGst::sdpText(offer);
+        gst_webrtc_session_description_free(offer);
+        RtcGst::onGui(this, [this, sdp] { offerCreated(sdp); });
+    });
+    g_signal_emit_by_name(m_webrtc, "create-offer", nullptr, promise);
+    gst_promise_unref(promise);
+}
+
+void JanusPublisher::offerCreated(const QString& offer) {
+    const QString sdp = m_options.loopbackOnly ? RtcGst::keepLoopbackCandidates(offer, nullptr) : offer;
+    const QStringList mids = RtcGst::mids(sdp);
+    int streamOfLine[3] = {-1, -1, -1};
+    QJsonArray streams;
+    for (int stream = 0; stream < 3; ++stream) {
+        if (m_mline[stream] >= 0 && m_mline[stream] < mids.size()) {
+            streamOfLine[m_mline[stream]] = stream;
+            m_mids[stream] = mids.at(m_mline[stream]);
+            if (m_announced[stream] >= 0) { // the server knows nothing yet of a stream offered now
+                streams.append(QJsonObject{{"mid", m_mids[stream]}, {"send", m_want[stream]}});
+            }
+        }
+    }
+    m_ssrcStream.clear();
+    const QHash<qint64, int> ssrcs = RtcGst::ssrcLines(sdp);
+    for (auto it = ssrcs.cbegin(); it != ssrcs.cend(); ++it) {
+        if (it.value() >= 0 && it.value() < 3) {
+            m_ssrcStream.insert(it.key(), streamOfLine[it.value()]);
+        }
+    }
+    QJsonObject body{{"request", m_published ? "configure" : "publish"},
+                     {"descriptions", descriptions(mids)}};
+    if (m_published) {
+        body.insert("streams", streams);
+    }
+    m_connection->message(m_handle, body, QJsonObject{{"type", "offer"}, {"sdp", sdp}}, this,
+                          [this](const QJsonObject& reply) { onReply(reply); });
+}
+
+void JanusPublisher::onReply(const QJsonObject& reply) {
+    if (const int code = JanusConnection::errorOf(reply)) {
+        m_negotiating = false;
+        RtcLogFiles::warning(QStringLiteral("publisher: the server refused the streams (%1 %2)")
+                                 .arg(code)
+                                 .arg(JanusConnection::errorText(reply)));
+        if (code != JanusConnection::kLost) {
+            m_failed = true;
+            Q_EMIT failed(JanusConnection::errorText(reply));
+        }
+        return;
+    }
+    const QJsonObject jsep = reply.value(QLatin1String("jsep")).toObject();
+    int dropped = 0;
+    QString sdp = jsep.value(QLatin1String("sdp")).toString();
+    if (m_options.loopbackOnly) {
+        sdp = RtcGst::keepLoopbackCandidates(sdp, &dropped);
+    }
+    GstWebRTCSessionDescription* answer =
+        jsep.value(QLatin1String("type")).toString() == QLatin1String("answer")
+            ? RtcGst::parseSdp(sdp, GST_WEBRTC_SDP_TYPE_ANSWER)
+            : nullptr;
+    if (!answer) {
+        m_negotiating = false;
+        m_failed = true;
+        RtcLogFiles::warning(QStringLiteral("publisher: the server's answer is no SDP answer; dropped"));
+        Q_EMIT failed(QStringLiteral("bad answer"));
+        return;
+    }
+    if (dropped) {
+        RtcLogFiles::info(
+            QStringLiteral("publisher: %1 candidates of other addresses left out").arg(dropped));
+    }
+    GstPromise* promise = RtcGst::makePromise([this](GstPromise* done) {
+        const QString error = RtcGst::promiseError(done);
+        RtcGst::onGui(this, [this, error] {
+            if (!error.isEmpty()) {
+                RtcLogFiles::warning(QStringLiteral("publisher: the answer does not apply: %1").arg(error));
+                m_negotiating = false;
+                m_failed = true;
+                Q_EMIT failed(error);
+                return;
+            }
+            finishNegotiation(true);
+        });
+    });
+    g_signal_emit_by_name(m_webrtc, "set-remote-description", answer, promise);
+    gst_promise_unref(promise);
+    gst_webrtc_session_description_free(answer);
+}
+
+void JanusPublisher::finishNegotiation(bool offered) {
+    const bool first = !m_published;
+    m_published = m_published || offered;
+    m_negotiating = false;
+    for (int i = 0; i < 3; ++i) {
+        if (m_mline[i] >= 0) {
+            m_announced[i] = int(m_want[i]);
+        }
+    }
+    RtcLogFiles::info(QStringLiteral("publisher: %1 in %2 ms (microphone %3, camera %4, screen %5)")
+                          .arg(first     ? QStringLiteral("published")
+                               : offered ? QStringLiteral("renegotiated")
+                                         : QStringLiteral("changed"))
+                          .arg(m_sinceNegotiation.elapsed())
+                          .arg(m_want[Audio])
+                          .arg(m_want[Camera])
+                          .arg(m_want[Screen]));
+    // A picture that starts again starts with a key frame, so that the others decode it at once.
+    for (int stream : {Camera, Screen}) {
+        if (m_want[stream] && (first || m_keyFrameDue[stream])) {
+            requestKeyFrame(stream);
+        }
+        m_keyFrameDue[stream] = false;
+    }
+    Q_EMIT negotiated();
+    sync();
+}
+
+void JanusPublisher::pushCamera(const QImage& picture) {
+    push(Camera, picture);
+}
+
+void JanusPublisher::pushScreen(const QImage& picture) {
+    push(Screen, picture);
+}
+
+void JanusPublisher::push(int stream, const QImage& picture) {
+    if (!m_pipeline || !m_want[stream] || m_mline[stream] < 0 || picture.isNull()) {
+        return;
+    }
+    QImage image = picture;
+    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32 &&
+        image.format() != QImage::Format_ARGB32_Premultiplied) {
+        image = image.convertToFormat(QImage::Format_RGB32);
+    }
+    if (image.size() != m_pushedSize[stream]) {
+        m_pushedSize[stream] = image.size();
+        const Format& format = stream == Camera ? m_options.camera : m_options.screen;
+        GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", "width",
+                                            G_TYPE_INT, image.width(), "height", G_TYPE_INT, image.height(),
+                                            "framerate", GST_TYPE_FRACTION, qMax(1, format.fps), 1, nullptr);
+        gst_app_src_set_caps(GST_APP_SRC(m_sources[stream]), caps);
+        gst_caps_unref(caps);
+    }
+    auto* keep = new QImage(std::move(image));
+    const gsize bytes = gsize(keep->sizeInBytes());
+    GstBuffer* buffer =
+        gst_buffer_new_wrapped_full(GST_MEMORY_FLAG_READONLY, const_cast<uchar*>(keep->constBits()), bytes, 0,
+                                    bytes, keep, [](gpointer data) { delete static_cast<QImage*>(data); });
+    gst_app_src_push_buffer(GST_APP_SRC(m_sources[stream]), buffer);
+}
+
+void JanusPublisher::pushSound(const QByteArray& pcm) {
+    if (!m_pipeline || !m_want[Audio] || m_mline[Audio] < 0 || pcm.isEmpty()) {
+        return;
+    }
+    gst_app_src_push_buffer(GST_APP_SRC(m_sources[Audio]),
+                            gst_buffer_new_memdup(pcm.constData(), gsize(pcm.size())));
+}
+
+void JanusPublisher::setCameraFormat(const Format& format) {
+    m_options.camera = format;
+    applyFormat(Camera);
+}
+
+void JanusPublisher::setScreenFormat(const Format& format) {
+    m_options.screen = format;
+    applyFormat(Screen);
+}
+
+void JanusPublisher::setCameraBitrate(int kbps) {
+    if (kbps == m_options.camera.bitrateKbps) {
+        return;
+    }
+    m_options.camera.bitrateKbps = kbps;
+    if (GstElement* enc = element("enc1")) {
+        if (m_options.codec == H264) {
+            g_object_set(enc, "bitrate", guint(kbps), nullptr);
+        } else {
+            g_object_set(enc, "target-bitrate", kbps * 1000, nullptr);
+        }
+        gst_object_unref(enc);
+    }
+}
+
+void JanusPublisher::applyFormat(int stream) {
+    if (!m_pipeline) {
+        return;
+    }
+    const Format& format = stream == Camera ? m_options.camera : m_options.screen;
+    if (GstElement* size = element(QStringLiteral("size%1").arg(stream).toUtf8().constData())) {
+        GstCaps* caps =
+            gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", "width", G_TYPE_INT,
+                                format.size.width(), "height", G_TYPE_INT, format.size.height(), nullptr);
+        g_object_set(size, "caps", caps, nullptr);
+        gst_caps_unref(caps);
+        gst_object_unref(size);
+    }
+    m_pushedSize[stream] = QSize(); // the source's caps are set again with the next picture
+    if (GstElement* enc = element(QStringLiteral("enc%1").arg(stream).toUtf8().constData())) {
+        if (m_options.codec == H264) {
+            g_object_set(enc, "bitrate", guint(format.bitrateKbps), nullptr);
+        } else {
+            g_object_set(enc, "target-bitrate", format.bitrateKbps * 1000, nullptr);
+        }
+        gst_object_unref(enc);
+    }
+}
+
+void JanusPublisher::requestKeyFrame(int stream) {
+    GstElement* enc = element(QStringLiteral("enc%1").arg(stream).toUtf8().constData());
+    if (!enc) {
+        return;
+    }
+    if (GstPad* pad = gst_element_get_static_pad(enc, "src")) {
+        gst_pad_send_event(pad, gst_video_event_new_upstream_force_key_unit(GST_CLOCK_TIME_NONE, TRUE, 0));
+        gst_object_unref(pad);
+    }
+    gst_object_unref(enc);
+}
+
+void JanusPublisher::collectStats(std::function<void(const QList<QVariantMap>&)> done) {
+    if (!m_webrtc) {
+        return;
+    }
+    GstPromise* promise = RtcGst::makePromise([this, done](GstPromise* replied) {
+        QList<QVariantMap> stats;
+        if (RtcGst::promiseError(replied).isEmpty()) {
+            stats = RtcGst::rtpStats(gst_promise_get_reply(replied));
+        }
+        RtcGst::onGui(this, [done, stats] { done(stats); });
+    });
+    g_signal_emit_by_name(m_webrtc, "get-stats", nullptr, promise);
+    gst_promise_unref(promise);
+}

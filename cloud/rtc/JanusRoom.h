@@ -1,0 +1,129 @@
+#pragma once
+
+#include "cloud/rtc/RtcTypes.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QTimer>
+#include <QUrl>
+
+class JanusConnection;
+
+// Entering, staying in and leaving one room of the room server (a Janus VideoRoom behind the
+// service's gateway), and the other members with their streams:
+// - an unreachable server is tried kAttempts times, waiting backoffMs(1), (2), ... in between,
+//   before the entry is reported failed; a refused user or signature is reported at once;
+// - a join that follows failed entries waits backoffMs(failures in a row) before it tries, so a
+//   caller that joins again at once does not hammer the server;
+// - a connection lost in the room is re-entered the same way (kReconnectAttempts); when that fails,
+//   gaveUp().
+// Whatever the server says about a member the room does not know, or in a shape it does not expect,
+// is dropped with a log line.
+class JanusRoom : public QObject {
+    Q_OBJECT
+public:
+    enum StreamKind { Microphone = 0, Camera = 1, Screen = 2 };
+    struct Stream {
+        QString mid;
+        int kind = Camera;
+        // Sent by its publisher (a stream can be there and off).
+        bool enabled = false;
+        // The server has it (a stream it turned down cannot be subscribed).
+        bool available = true;
+        bool operator==(const Stream&) const = default;
+    };
+    struct Member {
+        QString user;
+        QList<Stream> streams;
+        // An enabled stream of the kind (its publisher's mid), or empty.
+        QString midOf(int kind) const;
+        bool has(int kind) const { return !midOf(kind).isEmpty(); }
+    };
+
+    static constexpr int kAttempts = 4;
+    // After a lost connection: about 30 s with the default base.
+    static constexpr int kReconnectAttempts = 7;
+    static constexpr int kDefaultRetryBaseMs = 500;
+    static constexpr int kMaxBackoffMs = 30000;
+    static constexpr int kEnterTimeoutMs = 10000;
+    static constexpr int kLeaveTimeoutMs = 2000;
+    // A member that stopped publishing this shortly before it left was dropped, not leaving.
+    static constexpr int kDroppedWindowMs = 3000;
+
+    explicit JanusRoom(QObject* parent = nullptr);
+    ~JanusRoom() override;
+
+    void setServer(const QUrl& server) { m_server = server; }
+    QUrl server() const { return m_server; }
+    void setRetryBaseMs(int ms) { m_retryBaseMs = qMax(1, ms); }
+    int failuresInRow() const { return m_failures; }
+
+    void join(const rtc::RoomParams& params);
+    // Leaves at once; the server is told in the background, and the media objects given (which use
+    // the connection) end only after that, so the others see a member who left, not one who dropped.
+    void leave(const QList<QObject*>& media = {});
+    // The media connections failed while the signalling lives: entered again like a lost connection.
+    void restart(const QString& why);
+    bool isInRoom() const { return m_entered; }
+    bool isBusy() const { return m_wanted; }
+    bool isReconnecting() const { return m_reconnecting; }
+    QString userId() const { return m_params.userId; }
+    qint32 roomId() const { return m_params.roomId; }
+
+    JanusConnection* connection() const { return m_connection; }
+    // The own participant's handle, which also publishes.
+    qint64 handle() const { return m_handle; }
+    const QHash<QString, Member>& members() const { return m_members; }
+
+    // 0 for n <= 0, else base * 2^(n-1), at most kMaxBackoffMs.
+    static int backoffMs(int baseMs, int n);
+    // A member's streams as the server lists them (remembered: which mid was camera or screen).
+    QList<Stream> readStreams(const QString& user, const QJsonArray& streams);
+
+Q_SIGNALS:
+    // elapsedMs >= 1; again: re-entered after a lost connection.
+    void entered(int elapsedMs, const QList<JanusRoom::Member>& members, bool again);
+    void enterFailed(int result);
+    // In the room, the connection went; the members are gone; re-entering has begun.
+    void connectionLost(const QStringList& members);
+    void gaveUp();
+    // The same user entered the room elsewhere.
+    void kicked();
+    void memberJoined(const QString& user);
+    void memberLeft(const QString& user, int reason);
+    void memberChanged(const JanusRoom::Member& before, const JanusRoom::Member& now);
+    // The own participant's connection events ("webrtcup", "hangup", "slowlink", "media").
+    void mediaEvent(const QString& kind, const QJsonObject& message);
+
+private:
+    void attempt();
+    void fail(int result);
+    void onJoined(const QJsonObject& data);
+    void onEvent(const QJsonObject& message);
+    void onLost();
+    void upsert(const QJsonObject& publisher, bool announce);
+    void removeMember(const QString& user, int reason);
+    void closeConnection();
+
+    JanusConnection* m_connection = nullptr;
+    QUrl m_server;
+    rtc::RoomParams m_params;
+    qint64 m_handle = 0;
+    QHash<QString, Member> m_members;
+    QHash<QString, int> m_kinds;            // "<user>\n<mid>" -> StreamKind
+    QHash<QString, qint64> m_unpublishedAt; // user -> when it stopped publishing
+    QTimer m_retry;
+    QTimer m_enterTimeout;
+    QElapsedTimer m_since;
+    QElapsedTimer m_clock;
+    int m_retryBaseMs = kDefaultRetryBaseMs;
+    int m_failures = 0;
+    int m_attempt = 0;
+    int m_generation = 0;
+    bool m_wanted = false;
+    bool m_entered = false;
+    bool m_reconnecting = false;
+};

@@ -1,0 +1,599 @@
+#include "cloud/rtc/JanusSubscriber.h"
+
+#include "cloud/rtc/JanusConnection.h"
+#include "cloud/rtc/RtcLogFiles.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <gst/app/gstappsink.h>
+#include <gst/video/video.h>
+
+namespace {
+
+qint64 nowMs() {
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+// A decoded picture handed on without a copy: the image keeps the sample mapped until it goes.
+struct MappedSample {
+    GstSample* sample;
+    GstBuffer* buffer;
+    GstMapInfo map;
+};
+
+void releaseSample(void* data) {
+    auto* mapped = static_cast<MappedSample*>(data);
+    gst_buffer_unmap(mapped->buffer, &mapped->map);
+    gst_sample_unref(mapped->sample);
+    delete mapped;
+}
+
+GstPadProbeReturn countBytes(GstPad*, GstPadProbeInfo* info, gpointer counter) {
+    qint64 bytes = 0;
+    if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) {
+        bytes = qint64(gst_buffer_get_size(GST_PAD_PROBE_INFO_BUFFER(info)));
+    } else if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER_LIST) {
+        bytes = qint64(gst_buffer_list_calculate_size(GST_PAD_PROBE_INFO_BUFFER_LIST(info)));
+    }
+    static_cast<std::atomic<qint64>*>(counter)->fetch_add(bytes);
+    return GST_PAD_PROBE_OK;
+}
+
+} // namespace
+
+JanusSubscriber::JanusSubscriber(JanusConnection* connection, qint32 room, bool loopbackOnly, QObject* parent)
+    : QObject(parent), m_connection(connection), m_room(room), m_loopbackOnly(loopbackOnly) {
+    m_clock.start();
+    m_keyFrames.setInterval(kKeyFrameCheckMs);
+    connect(&m_keyFrames, &QTimer::timeout, this, &JanusSubscriber::requestMissingKeyFrames);
+    m_retry.setSingleShot(true);
+    m_retry.setInterval(1000);
+    connect(&m_retry, &QTimer::timeout, this, &JanusSubscriber::reconcile);
+    m_negotiationTimeout.setSingleShot(true);
+    m_negotiationTimeout.setInterval(kNegotiationTimeoutMs);
+    connect(&m_negotiationTimeout, &QTimer::timeout, this, [this] {
+        RtcLogFiles::warning(QStringLiteral("subscriber: a negotiation got no answer; going on"));
+        m_negotiating = false;
+        reconcile();
+    });
+}
+
+JanusSubscriber::~JanusSubscriber() {
+    if (m_pipeline) {
+        gst_element_set_state(m_pipeline, GST_STATE_NULL);
+        if (m_busWatch) {
+            g_source_remove(m_busWatch);
+        }
+        for (const auto& tile : m_allTiles) {
+            if (tile->input) {
+                gst_object_unref(tile->input);
+            }
+        }
+        gst_object_unref(m_webrtc);
+        gst_object_unref(m_pipeline);
+    }
+}
+
+QString JanusSubscriber::key(const QString& feed, const QString& feedMid) {
+    return feed + QLatin1Char('\n') + feedMid;
+}
+
+void JanusSubscriber::start() {
+    if (m_handle || m_attaching || m_stopped) {
+        return;
+    }
+    m_attaching = true;
+    m_connection->attach(this, [this](const QJsonObject& reply) {
+        m_attaching = false;
+        m_handle = JanusConnection::errorOf(reply) ? 0 : JanusConnection::idOf(reply);
+        if (!m_handle) {
+            if (!m_stopped) {
+                Q_EMIT failed(QStringLiteral("no handle: %1").arg(JanusConnection::errorText(reply)));
+            }
+            return;
+        }
+        m_connection->setHandleListener(m_handle, [this](const QJsonObject& event) { onEvent(event); });
+        reconcile();
+    });
+}
+
+void JanusSubscriber::stop() {
+    if (m_stopped) {
+        return;
+    }
+    m_stopped = true;
+    m_keyFrames.stop();
+    m_negotiationTimeout.stop();
+    if (m_handle) {
+        m_connection->message(m_handle, QJsonObject{{"request", "leave"}}, {}, nullptr, nullptr);
+        m_connection->detach(m_handle);
+        m_handle = 0;
+    }
+    if (m_pipeline) {
+        gst_element_set_state(m_pipeline, GST_STATE_NULL);
+    }
+}
+
+void JanusSubscriber::setWanted(const QList<Wanted>& streams) {
+    if (streams == m_wanted) {
+        return;
+    }
+    m_wanted = streams;
+    m_live.clear();
+    for (const Wanted& w : streams) {
+        if (w.live) {
+            m_live.insert(key(w.feed, w.feedMid));
+        }
+    }
+    m_lastRequest = QJsonObject();
+    reconcile();
+}
+
+QSet<QString> JanusSubscriber::subscribed() const {
+    QSet<QString> set;
+    for (const Stream& s : m_streams) {
+        if (s.active && !s.feed.isEmpty()) {
+            set.insert(key(s.feed, s.feedMid));
+        }
+    }
+    return set;
+}
+
+QString JanusSubscriber::feedOfSsrc(qint64 ssrc) const {
+    const auto it = m_streams.constFind(m_ssrcMid.value(ssrc));
+    return it != m_streams.constEnd() && it->active ? it->feed : QString();
+}
+
+void JanusSubscriber::reconcile() {
+    if (!m_handle || m_negotiating || m_stopped) {
+        return;
+    }
+    const QSet<QString> current = subscribed();
+    QJsonArray add;
+    QSet<QString> wanted;
+    for (const Wanted& w : m_wanted) {
+        wanted.insert(key(w.feed, w.feedMid));
+        if (!current.contains(key(w.feed, w.feedMid))) {
+            add.append(QJsonObject{{"feed", w.feed}, {"mid", w.feedMid}});
+        }
+    }
+    QJsonArray remove;
+    for (const QString& k : current) {
+        if (!wanted.contains(k)) {
+            const int split = int(k.indexOf(QLatin1Char('\n')));
+            remove.append(QJsonObject{{"feed", k.left(split)}, {"mid", k.mid(split + 1)}});
+        }
+    }
+    QJsonObject body;
+    if (!m_joined) {
+        if (add.isEmpty()) {
+            return;
+        }
+        body = QJsonObject{{"request", "join"}, {"ptype", "subscriber"}, {"room", m_room}, {"streams", add}};
+        m_joined = true;
+    } else if (!add.isEmpty() || !remove.isEmpty()) {
+        body = QJsonObject{{"request", "update"}};
+        if (!add.isEmpty()) {
+            body.insert("subscribe", add);
+        }
+        if (!remove.isEmpty()) {
+            body.insert("unsubscribe", remove);
+        }
+    } else {
+        return;
+    }
+    if (body == m_lastRequest) {
+        // Asked for and nothing came of it (a stream not there yet): again a little later.
+        if (!m_retry.isActive()) {
+            m_retry.start();
+        }
+        m_lastRequest = QJsonObject();
+        if (body.value(QLatin1String("request")).toString() == QLatin1String("join")) {
+            m_joined = false;
+        }
+        return;
+    }
+    m_lastRequest = body;
+    m_negotiating = true;
+    m_negotiationTimeout.start();
+    m_connection->message(m_handle, body, {}, this, [this](const QJsonObject& reply) { onEvent(reply); });
+}
+
+void JanusSubscriber::onEvent(const QJsonObject& message) {
+    if (m_stopped) {
+        return;
+    }
+    const QString kind = message.value(QLatin1String("janus")).toString();
+    if (kind == QLatin1String("hangup")) {
+        RtcLogFiles::warning(QStringLiteral("subscriber: the connection hung up (%1)")
+                                 .arg(message.value(QLatin1String("reason")).toString()));
+        Q_EMIT failed(QStringLiteral("hangup"));
+        return;
+    }
+    if (kind == QLatin1String("webrtcup") || kind == QLatin1String("media") ||
+        kind == QLatin1String("slowlink") || kind == QLatin1String("detached")) {
+        if (kind != QLatin1String("media")) {
+            RtcLogFiles::info(QStringLiteral("subscriber: %1").arg(kind));
+        }
+        return;
+    }
+    if (const int code = JanusConnection::errorOf(message)) {
+        RtcLogFiles::warning(QStringLiteral("subscriber: refused (%1 %2); tried again shortly")
+                                 .arg(code)
+                                 .arg(JanusConnection::errorText(message)));
+        if (code == JanusConnection::kLost) {
+            return;
+        }
+        if (subscribed().isEmpty() && m_streams.isEmpty()) {
+            m_joined = false;
+        }
+        m_negotiating = false;
+        m_negotiationTimeout.stop();
+        m_retry.start();
+        return;
+    }
+    const QJsonObject data = JanusConnection::dataOf(message);
+    if (data.value(QLatin1String("streams")).isArray()) {
+        readStreams(data.value(QLatin1String("streams")).toArray());
+    }
+    const QJsonObject jsep = message.value(QLatin1String("jsep")).toObject();
+    if (jsep.value(QLatin1String("type")).toString() == QLatin1String("offer")) {
+        m_negotiating = true;
+        m_negotiationTimeout.start();
+        handleOffer(jsep.value(QLatin1String("sdp")).toString());
+        return;
+    }
+    const QString what = data.value(QLatin1String("videoroom")).toString();
+    if (data.value(QLatin1String("started")).toString() == QLatin1String("ok") ||
+        what == QLatin1String("updated") || what == QLatin1String("attached")) {
+        negotiationDone();
+    }
+}
+
+void JanusSubscriber::readStreams(const QJsonArray& streams) {
+    QHash<QString, Stream> read;
+    for (const QJsonValue& value : streams) {
+        const QJsonObject o = value.toObject();
+        Stream s;
+        s.mid = o.value(QLatin1String("mid")).toString();
+        s.type = o.value(QLatin1String("type")).toString();
+        s.feed = o.value(QLatin1String("feed_id")).toString();
+        s.feedMid = o.value(QLatin1String("feed_mid")).toString();
+        s.active = o.value(QLatin1String("active")).toBool(!s.feed.isEmpty());
+        if (s.mid.isEmpty() || (s.type != QLatin1String("audio") && s.type != QLatin1String("video"))) {
+            continue;
+        }
+        read.insert(s.mid, s);
+    }
+    m_streams = read;
+}
+
+void JanusSubscriber::negotiationDone() {
+    m_negotiating = false;
+    m_negotiationTimeout.stop();
+    reconcile();
+}
+
+bool JanusSubscriber::ensurePipeline() {
+    if (m_pipeline) {
+        return true;
+    }
+    if (!RtcGst::initialise()) {
+        return false;
+    }
+    m_pipeline = gst_pipeline_new("subscriber");
+    m_webrtc = gst_element_factory_make("webrtcbin", "webrtc");
+    if (!m_webrtc) {
+        return false;
+    }
+    gst_object_ref(m_webrtc);
+    RtcGst::configureWebrtcbin(m_webrtc, kLatencyMs, m_loopbackOnly);
+    gst_bin_add(GST_BIN(m_pipeline), m_webrtc);
+    g_signal_connect(m_webrtc, "pad-added", G_CALLBACK(+[](GstElement*, GstPad* pad, gpointer self) {
+                         static_cast<JanusSubscriber*>(self)->onPadAdded(pad);
+                     }),
+                     this);
+    g_signal_connect(m_webrtc, "on-ice-candidate",
+                     G_CALLBACK(+[](GstElement*, guint mline, gchar* candidate, gpointer self) {
+                         auto* s = static_cast<JanusSubscriber*>(self);
+                         const QString c = QString::fromUtf8(candidate);
+                         RtcGst::onGui(s, [s, mline, c] {
+                             if (s->m_handle && (!s->m_loopbackOnly || RtcGst::isLoopbackCandidate(c))) {
+                                 s->m_connection->trickle(s->m_handle, int(mline), c);
+                             }
+                         });
+                     }),
+                     this);
+    g_signal_connect(m_webrtc, "notify::ice-gathering-state",
+                     G_CALLBACK(+[](GstElement* webrtc, GParamSpec*, gpointer self) {
+                         GstWebRTCICEGatheringState state;
+                         g_object_get(webrtc, "ice-gathering-state", &state, nullptr);
+                         if (state == GST_WEBRTC_ICE_GATHERING_STATE_COMPLETE) {
+                             auto* s = static_cast<JanusSubscriber*>(self);
+                             RtcGst::onGui(s, [s] {
+                                 if (s->m_handle) {
+                                     s->m_connection->trickleCompleted(s->m_handle);
+                                 }
+                             });
+                         }
+                     }),
+                     this);
+    GstBus* bus = gst_element_get_bus(m_pipeline);
+    m_busWatch = gst_bus_add_watch(bus, &JanusSubscriber::onBusMessage, this);
+    gst_object_unref(bus);
+    gst_element_set_state(m_pipeline, GST_STATE_PLAYING);
+    m_keyFrames.start();
+    return true;
+}
+
+void JanusSubscriber::handleOffer(const QString& offerSdp) {
+    int dropped = 0;
+    QString sdp = m_loopbackOnly ? RtcGst::keepLoopbackCandidates(offerSdp, &dropped) : offerSdp;
+    sdp = RtcGst::keepLinesActive(sdp);
+    GstWebRTCSessionDescription* offer = RtcGst::parseSdp(sdp, GST_WEBRTC_SDP_TYPE_OFFER);
+    if (!offer || !ensurePipeline()) {
+        RtcLogFiles::warning(QStringLiteral("subscriber: the server's offer is no SDP; dropped"));
+        if (offer) {
+            gst_webrtc_session_description_free(offer);
+        }
+        negotiationDone();
+        return;
+    }
+    if (dropped) {
+        RtcLogFiles::info(
+            QStringLiteral("subscriber: %1 candidates of other addresses left out").arg(dropped));
+    }
+    const QStringList mids = RtcGst::mids(sdp);
+    m_ssrcMid.clear();
+    const QHash<qint64, int> ssrcs = RtcGst::ssrcLines(sdp);
+    for (auto it = ssrcs.cbegin(); it != ssrcs.cend(); ++it) {
+        m_ssrcMid.insert(it.key(), mids.value(it.value()));
+    }
+    GstPromise* remoteSet = RtcGst::makePromise([this](GstPromise* done) {
+        const QString error = RtcGst::promiseError(done);
+        if (!error.isEmpty()) {
+            RtcGst::onGui(this, [this, error] {
+                RtcLogFiles::warning(
+                    QStringLiteral("subscriber: the offer does not apply (%1); dropped").arg(error));
+                negotiationDone();
+            });
+            return;
+        }
+        GstPromise* created = RtcGst::makePromise([this](GstPromise* answerDone) {
+            GstWebRTCSessionDescription* answer = nullptr;
+            if (RtcGst::promiseError(answerDone).isEmpty()) {
+                gst_structure_get(gst_promise_get_reply(answerDone), "answer",
+                                  GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &answer, nullptr);
+            }
+            if (!answer) {
+                RtcGst::onGui(this, [this] {
+                    RtcLogFiles::warning(QStringLiteral("subscriber: no answer to the offer"));
+                    negotiationDone();
+                });
+                return;
+            }
+            g_signal_emit_by_name(m_webrtc, "set-local-description", answer, nullptr);
+            const QString text = RtcGst::sdpText(answer);
+            gst_webrtc_session_description_free(answer);
+            RtcGst::onGui(this, [this, text] { answered(text); });
+        });
+        g_signal_emit_by_name(m_webrtc, "create-answer", nullptr, created);
+        gst_promise_unref(created);
+    });
+    g_signal_emit_by_name(m_webrtc, "set-remote-description", offer, remoteSet);
+    gst_promise_unref(remoteSet);
+    gst_webrtc_session_description_free(offer);
+}
+
+void JanusSubscriber::answered(const QString& sdp) {
+    if (!m_handle || m_stopped) {
+        return;
+    }
+    m_connection->message(m_handle, QJsonObject{{"request", "start"}},
+                          QJsonObject{{"type", "answer"}, {"sdp", sdp}}, this,
+                          [this](const QJsonObject& reply) { onEvent(reply); });
+}
+
+void JanusSubscriber::onPadAdded(GstPad* pad) {
+    if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC) {
+        return;
+    }
+    GstCaps* caps = gst_pad_get_current_caps(pad);
+    if (!caps) {
+        caps = gst_pad_query_caps(pad, nullptr);
+    }
+    const GstStructure* s = gst_caps_get_structure(caps, 0);
+    const QString media = QString::fromUtf8(gst_structure_get_string(s, "media"));
+    const QString encoding = QString::fromUtf8(gst_structure_get_string(s, "encoding-name"));
+    gst_caps_unref(caps);
+    GstWebRTCRTPTransceiver* transceiver = nullptr;
+    g_object_get(pad, "transceiver", &transceiver, nullptr);
+    gchar* midText = nullptr;
+    if (transceiver) {
+        g_object_get(transceiver, "mid", &midText, nullptr);
+        gst_object_unref(transceiver);
+    }
+    const QString mid = QString::fromUtf8(midText ? midText : "");
+    g_free(midText);
+
+    QString description;
+    const bool video = media == QLatin1String("video");
+    if (video) {
+        // Decoders ask for a key frame themselves after a loss; no leaky queue before the
+        // depayloader, or the key frame asked for at the start loses its first packet.
+        const QString sync =
+            QStringLiteral("automatic-request-sync-points=true discard-corrupted-frames=true "
+                           "min-force-key-unit-interval=300000000");
+        const QString decode =
+            encoding == QLatin1String("H264")
+                ? QStringLiteral("rtph264depay request-keyframe=true ! avdec_h264 max-threads=1 ")
+                : QStringLiteral("rtpvp8depay request-keyframe=true ! vp8dec threads=1 ");
+        description =
+            decode + sync +
+            QStringLiteral(" ! queue max-size-buffers=2 leaky=downstream ! videoconvert ! "
+                           "video/x-raw,format=BGRx ! appsink name=sink max-buffers=2 drop=true sync=false");
+    } else if (media == QLatin1String("audio") && encoding == QLatin1String("OPUS")) {
+        description = QStringLiteral("rtpopusdepay ! opusdec plc=true ! audioconvert ! audioresample ! "
+                                     "audio/x-raw,format=S16LE,rate=16000,channels=1,layout=interleaved ! "
+                                     "appsink name=sink max-buffers=50 drop=true sync=false");
+    } else {
+        RtcLogFiles::warning(
+            QStringLiteral("subscriber: stream %1 of %2 %3 is not decoded").arg(mid, media, encoding));
+        description = QStringLiteral("fakesink");
+    }
+    GError* error = nullptr;
+    GstElement* bin = gst_parse_bin_from_description(description.toUtf8().constData(), TRUE, &error);
+    if (!bin) {
+        RtcLogFiles::warning(QStringLiteral("subscriber: no decoder for %1: %2")
+                                 .arg(encoding, QString::fromUtf8(error ? error->message : "")));
+        g_clear_error(&error);
+        return;
+    }
+    auto tile = std::make_unique<Tile>();
+    tile->mid = mid;
+    tile->video = video;
+    tile->owner = this;
+    tile->addedMs = nowMs();
+    Tile* t = tile.get();
+    if (GstElement* sink = gst_bin_get_by_name(GST_BIN(bin), "sink")) {
+        GstAppSinkCallbacks callbacks{};
+        callbacks.new_sample = video ? &JanusSubscriber::onVideoSample : &JanusSubscriber::onAudioSample;
+        gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, t, nullptr);
+        gst_object_unref(sink);
+    }
+    gst_bin_add(GST_BIN(m_pipeline), bin);
+    gst_element_sync_state_with_parent(bin);
+    GstPad* input = gst_element_get_static_pad(bin, "sink");
+    gst_pad_add_probe(input, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+                      countBytes, &t->bytes, nullptr);
+    gst_pad_link(pad, input);
+    t->input = input;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_tiles[mid] = t;
+        m_allTiles.push_back(std::move(tile));
+    }
+    RtcGst::onGui(this, [mid, media, encoding] {
+        RtcLogFiles::info(
+            QStringLiteral("subscriber: decoding %1 %2 as stream %3").arg(media, encoding, mid));
+    });
+}
+
+GstFlowReturn JanusSubscriber::onVideoSample(GstAppSink* sink, gpointer data) {
+    auto* tile = static_cast<Tile*>(data);
+    GstSample* sample = gst_app_sink_pull_sample(sink);
+    if (!sample) {
+        return GST_FLOW_ERROR;
+    }
+    GstVideoInfo info;
+    if (!gst_video_info_from_caps(&info, gst_sample_get_caps(sample))) {
+        gst_sample_unref(sample);
+        return GST_FLOW_OK;
+    }
+    auto* mapped = new MappedSample{sample, gst_sample_get_buffer(sample), {}};
+    if (!gst_buffer_map(mapped->buffer, &mapped->map, GST_MAP_READ)) {
+        gst_sample_unref(sample);
+        delete mapped;
+        return GST_FLOW_OK;
+    }
+    const QImage image(mapped->map.data, GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info),
+                       GST_VIDEO_INFO_PLANE_STRIDE(&info, 0), QImage::Format_RGB32, releaseSample, mapped);
+    tile->frames.fetch_add(1);
+    tile->lastFrameMs.store(nowMs());
+    const qint64 bytes = tile->bytes.exchange(0);
+    JanusSubscriber* owner = tile->owner;
+    const QString mid = tile->mid;
+    RtcGst::onGui(owner, [owner, mid, image, bytes] { owner->deliverPicture(mid, image, bytes); });
+    return GST_FLOW_OK;
+}
+
+GstFlowReturn JanusSubscriber::onAudioSample(GstAppSink* sink, gpointer data) {
+    auto* tile = static_cast<Tile*>(data);
+    GstSample* sample = gst_app_sink_pull_sample(sink);
+    if (!sample) {
+        return GST_FLOW_ERROR;
+    }
+    GstBuffer* buffer = gst_sample_get_buffer(sample);
+    GstMapInfo map;
+    QByteArray pcm;
+    if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+        pcm = QByteArray(reinterpret_cast<const char*>(map.data), qsizetype(map.size));
+        gst_buffer_unmap(buffer, &map);
+    }
+    gst_sample_unref(sample);
+    tile->frames.fetch_add(1);
+    tile->lastFrameMs.store(nowMs());
+    tile->bytes.store(0);
+    JanusSubscriber* owner = tile->owner;
+    const QString mid = tile->mid;
+    RtcGst::onGui(owner, [owner, mid, pcm] { owner->deliverSound(mid, pcm); });
+    return GST_FLOW_OK;
+}
+
+void JanusSubscriber::deliverPicture(const QString& mid, const QImage& image, qint64 bytes) {
+    const auto it = m_streams.constFind(mid);
+    if (!m_stopped && it != m_streams.constEnd() && it->active && !it->feed.isEmpty()) {
+        Q_EMIT picture(it->feed, it->feedMid, image, bytes);
+    }
+}
+
+void JanusSubscriber::deliverSound(const QString& mid, const QByteArray& pcm) {
+    const auto it = m_streams.constFind(mid);
+    if (!m_stopped && it != m_streams.constEnd() && it->active && !it->feed.isEmpty()) {
+        Q_EMIT sound(it->feed, it->feedMid, pcm);
+    }
+}
+
+// The key frame the server asks for when a subscription starts can come before this side is ready
+// for it, and the depayloader then drops pictures until the next periodic key frame: while a video
+// has no picture, an upstream force-key-unit goes to webrtcbin, which sends it as an RTCP PLI.
+void JanusSubscriber::requestMissingKeyFrames() {
+    const qint64 now = nowMs();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (auto& [mid, tile] : m_tiles) {
+        const auto stream = m_streams.constFind(mid);
+        if (!tile->video || !tile->input || stream == m_streams.constEnd() || !stream->active ||
+            !m_live.contains(key(stream->feed, stream->feedMid))) {
+            continue;
+        }
+        const qint64 last = tile->lastFrameMs.load();
+        if ((last && now - last < 2000) || now - tile->addedMs < 200 || now < tile->nextKeyFrameMs) {
+            continue;
+        }
+        tile->nextKeyFrameMs = now + 500;
+        ++m_keyFrameRequests;
+        gst_pad_push_event(tile->input,
+                           gst_video_event_new_upstream_force_key_unit(GST_CLOCK_TIME_NONE, TRUE, 0));
+    }
+}
+
+gboolean JanusSubscriber::onBusMessage(GstBus*, GstMessage* message, gpointer) {
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR || GST_MESSAGE_TYPE(message) == GST_MESSAGE_WARNING) {
+        GError* error = nullptr;
+        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+            gst_message_parse_error(message, &error, nullptr);
+        } else {
+            gst_message_parse_warning(message, &error, nullptr);
+        }
+        RtcLogFiles::warning(QStringLiteral("subscriber: %1: %2")
+                                 .arg(QString::fromUtf8(GST_OBJECT_NAME(GST_MESSAGE_SRC(message))),
+                                      QString::fromUtf8(error ? error->message : "")));
+        g_clear_error(&error);
+    }
+    return TRUE;
+}
+
+void JanusSubscriber::collectStats(std::function<void(const QList<QVariantMap>&)> done) {
+    if (!m_webrtc) {
+        return;
+    }
+    GstPromise* promise = RtcGst::makePromise([this, done](GstPromise* replied) {
+        QList<QVariantMap> stats;
+        if (RtcGst::promiseError(replied).isEmpty()) {
+            stats = RtcGst::rtpStats(gst_promise_get_reply(replied));
+        }
+        RtcGst::onGui(this, [done, stats] { done(stats); });
+    });
+    g_signal_emit_by_name(m_webrtc, "get-stats", nullptr, promise);
+    gst_promise_unref(promise);
+}

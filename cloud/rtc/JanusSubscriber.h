@@ -1,0 +1,130 @@
+#pragma once
+
+#include "cloud/rtc/RtcGst.h"
+
+#include <gst/app/gstappsink.h>
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QImage>
+#include <QJsonArray>
+#include <QObject>
+#include <QSet>
+#include <QTimer>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class JanusConnection;
+
+// The other members' media: one subscription with the room server (one WebRTC connection) for
+// every stream the engine wants, decoded here: pictures as 32-bit QImages, sound as 16 kHz mono
+// (RtcPcm's format), each named by its publisher ("feed") and the publisher's stream ("feed mid").
+// The engine says which streams it wants (what it leaves out, a blocked video for example, is not
+// received at all). Subscribing, unsubscribing and the server's own updated offers are negotiated
+// one at a time; a change that changed nothing is asked for again only a second later. A line the
+// server makes inactive (its stream went) is kept receiving, since webrtcbin cannot take an inactive
+// line back when the server gives it to another stream. A live video that shows no picture asks for
+// a key frame every half second.
+class JanusSubscriber : public QObject {
+    Q_OBJECT
+public:
+    struct Wanted {
+        QString feed;
+        QString feedMid;
+        // Its publisher sends it now (a video that is off asks for no key frames).
+        bool live = true;
+        bool operator==(const Wanted&) const = default;
+    };
+
+    static constexpr int kLatencyMs = 50;
+    static constexpr int kKeyFrameCheckMs = 250;
+    static constexpr int kNegotiationTimeoutMs = 10000;
+
+    JanusSubscriber(JanusConnection* connection, qint32 room, bool loopbackOnly, QObject* parent = nullptr);
+    ~JanusSubscriber() override;
+
+    // Attaches a handle of its own; the first wanted streams are subscribed when it is there.
+    void start();
+    void setWanted(const QList<Wanted>& streams);
+    // Ends the subscription and the pipeline.
+    void stop();
+
+    // Statistics of the connection (RtcGst::rtpStats), on this object's thread.
+    void collectStats(std::function<void(const QList<QVariantMap>&)> done);
+    // The publisher whose stream an incoming SSRC carries (empty: none).
+    QString feedOfSsrc(qint64 ssrc) const;
+    // Read back: the streams subscribed now ("<feed>\n<feed mid>").
+    QSet<QString> subscribed() const;
+    int keyFrameRequests() const { return m_keyFrameRequests; }
+
+Q_SIGNALS:
+    void picture(const QString& feed, const QString& feedMid, const QImage& image, qint64 bytes);
+    void sound(const QString& feed, const QString& feedMid, const QByteArray& pcm);
+    // The subscription cannot go on (refused, or its connection failed).
+    void failed(const QString& why);
+
+private:
+    struct Stream {
+        QString mid;
+        QString type;
+        QString feed;
+        QString feedMid;
+        bool active = false;
+    };
+    struct Tile {
+        QString mid;
+        bool video = false;
+        GstPad* input = nullptr;
+        std::atomic<qint64> bytes{0};
+        std::atomic<qint64> frames{0};
+        std::atomic<qint64> lastFrameMs{0};
+        qint64 addedMs = 0;
+        qint64 nextKeyFrameMs = 0;
+        JanusSubscriber* owner = nullptr;
+    };
+
+    void onEvent(const QJsonObject& message);
+    void readStreams(const QJsonArray& streams);
+    void reconcile();
+    void handleOffer(const QString& sdp);
+    void answered(const QString& sdp);
+    void negotiationDone();
+    bool ensurePipeline();
+    void onPadAdded(GstPad* pad);
+    void deliverPicture(const QString& mid, const QImage& image, qint64 bytes);
+    void deliverSound(const QString& mid, const QByteArray& pcm);
+    void requestMissingKeyFrames();
+    static QString key(const QString& feed, const QString& feedMid);
+    static GstFlowReturn onVideoSample(GstAppSink* sink, gpointer tile);
+    static GstFlowReturn onAudioSample(GstAppSink* sink, gpointer tile);
+    static gboolean onBusMessage(GstBus* bus, GstMessage* message, gpointer self);
+
+    JanusConnection* m_connection;
+    qint32 m_room;
+    bool m_loopbackOnly;
+    qint64 m_handle = 0;
+    bool m_attaching = false;
+    bool m_joined = false;
+    bool m_negotiating = false;
+    bool m_stopped = false;
+    QList<Wanted> m_wanted;
+    QSet<QString> m_live;      // wanted streams that are sent ("<feed>\n<feed mid>")
+    QJsonObject m_lastRequest; // the last subscription change asked for
+    QTimer m_retry;
+    QHash<QString, Stream> m_streams; // by our mid
+    QHash<qint64, QString> m_ssrcMid; // from the server's last offer
+    GstElement* m_pipeline = nullptr;
+    GstElement* m_webrtc = nullptr;
+    guint m_busWatch = 0;
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<Tile>> m_allTiles; // every decoder branch made, until the pipeline goes
+    std::map<QString, Tile*> m_tiles;              // the branch of each mid now
+    QTimer m_keyFrames;
+    QTimer m_negotiationTimeout;
+    QElapsedTimer m_clock;
+    int m_keyFrameRequests = 0;
+};
