@@ -61,8 +61,8 @@ void JanusConnection::open(const QUrl& server, const QString& token) {
     m_token = token;
     m_lostSent = false;
     m_socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
-    m_socket->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
-    m_socket->setMaxAllowedIncomingFrameSize(kMaxMessageBytes);
+    m_socket->setMaxAllowedIncomingMessageSize(kMaxTransferBytes);
+    m_socket->setMaxAllowedIncomingFrameSize(kMaxTransferBytes);
     connect(m_socket, &QWebSocket::connected, this, [this] {
         m_open = true;
         m_sinceLastPong.start();

@@ -23,7 +23,9 @@ class JanusConnection : public QObject {
 public:
     using Reply = std::function<void(const QJsonObject& message)>;
 
+    // Larger messages are dropped; beyond kMaxTransferBytes the connection itself is closed.
     static constexpr qint64 kMaxMessageBytes = 512 * 1024;
+    static constexpr qint64 kMaxTransferBytes = 4 * 1024 * 1024;
     static constexpr int kRequestTimeoutMs = 10000;
     static constexpr int kKeepAliveMs = 25000;
     static constexpr int kPingIntervalMs = 1000;

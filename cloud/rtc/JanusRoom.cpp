@@ -138,7 +138,7 @@ void JanusRoom::attempt() {
     };
     connect(m_connection, &JanusConnection::lost, this, [this, current] {
         if (current()) {
-            m_entered ? onLost() : fail(rtc::EnterUnreachable);
+            m_entered ? onLost(1) : fail(rtc::EnterUnreachable);
         }
     });
     connect(m_connection, &JanusConnection::opened, this, [this, current, failed] {
@@ -241,24 +241,36 @@ void JanusRoom::onJoined(const QJsonObject& data) {
     Q_EMIT entered(int(qMax<qint64>(1, m_since.elapsed())), m_members.values(), again);
 }
 
+// Media that keeps failing is entered again with a longer wait each time, and given up like an
+// unreachable server when it does not come right.
 void JanusRoom::restart(const QString& why) {
-    if (m_entered) {
-        RtcLogFiles::warning(QStringLiteral("room: %1; entering again").arg(why));
-        onLost();
+    if (!m_entered) {
+        return;
     }
+    const qint64 now = m_clock.elapsed();
+    if (now - m_lastRestartMs > kRestartMemoryMs) {
+        m_restartsInRow = 0;
+    }
+    m_lastRestartMs = now;
+    ++m_restartsInRow;
+    RtcLogFiles::warning(
+        QStringLiteral("room: %1; entering again (%2 in a row)").arg(why).arg(m_restartsInRow));
+    onLost(m_restartsInRow);
 }
 
-void JanusRoom::onLost() {
+void JanusRoom::onLost(int attempt) {
     RtcLogFiles::warning(QStringLiteral("room: connection to the server lost; re-entering"));
     m_entered = false;
     const QStringList users = m_members.keys();
     m_members.clear();
     m_reconnecting = true;
-    m_attempt = 1;
+    m_attempt = attempt;
     m_since.start();
     Q_EMIT connectionLost(users);
     closeConnection();
-    if (m_wanted) {
+    if (m_attempt >= kReconnectAttempts) {
+        fail(rtc::EnterUnreachable);
+    } else if (m_wanted) {
         m_retry.start(backoffMs(m_retryBaseMs, m_attempt));
     }
 }

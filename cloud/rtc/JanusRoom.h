@@ -50,6 +50,8 @@ public:
     static constexpr int kMaxBackoffMs = 30000;
     static constexpr int kEnterTimeoutMs = 10000;
     static constexpr int kLeaveTimeoutMs = 2000;
+    // Media restarts this close together count as one run (see restart()).
+    static constexpr int kRestartMemoryMs = 60000;
     // A member that stopped publishing this shortly before it left was dropped, not leaving.
     static constexpr int kDroppedWindowMs = 3000;
 
@@ -65,7 +67,8 @@ public:
     // Leaves at once; the server is told in the background, and the media objects given (which use
     // the connection) end only after that, so the others see a member who left, not one who dropped.
     void leave(const QList<QObject*>& media = {});
-    // The media connections failed while the signalling lives: entered again like a lost connection.
+    // The media connections failed while the signalling lives: entered again like a lost connection,
+    // waiting longer after each such failure in a row, and given up after kReconnectAttempts.
     void restart(const QString& why);
     bool isInRoom() const { return m_entered; }
     bool isBusy() const { return m_wanted; }
@@ -103,7 +106,7 @@ private:
     void fail(int result);
     void onJoined(const QJsonObject& data);
     void onEvent(const QJsonObject& message);
-    void onLost();
+    void onLost(int attempt);
     void upsert(const QJsonObject& publisher, bool announce);
     void removeMember(const QString& user, int reason);
     void closeConnection();
@@ -123,6 +126,8 @@ private:
     int m_failures = 0;
     int m_attempt = 0;
     int m_generation = 0;
+    int m_restartsInRow = 0;
+    qint64 m_lastRestartMs = -kRestartMemoryMs - 1;
     bool m_wanted = false;
     bool m_entered = false;
     bool m_reconnecting = false;

@@ -545,25 +545,36 @@ void JanusSubscriber::deliverSound(const QString& mid, const QByteArray& pcm) {
 }
 
 // The key frame the server asks for when a subscription starts can come before this side is ready
-// for it, and the depayloader then drops pictures until the next periodic key frame: while a video
-// has no picture, an upstream force-key-unit goes to webrtcbin, which sends it as an RTCP PLI.
+// for it, and the depayloader then drops pictures until the next periodic key frame: while a live
+// video has no picture, this side asks for one twice over, as RTCP (an upstream force-key-unit
+// event, which webrtcbin sends as a PLI or FIR) and through the server (a "send" of the stream,
+// after which the server asks the publisher itself; this way also works where the server has
+// given the line to another stream and no longer reads this side's RTCP for it).
 void JanusSubscriber::requestMissingKeyFrames() {
     const qint64 now = nowMs();
-    std::lock_guard<std::mutex> lock(m_mutex);
-    for (auto& [mid, tile] : m_tiles) {
-        const auto stream = m_streams.constFind(mid);
-        if (!tile->video || !tile->input || stream == m_streams.constEnd() || !stream->active ||
-            !m_live.contains(key(stream->feed, stream->feedMid))) {
-            continue;
+    QJsonArray resend;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (auto& [mid, tile] : m_tiles) {
+            const auto stream = m_streams.constFind(mid);
+            if (!tile->video || !tile->input || stream == m_streams.constEnd() || !stream->active ||
+                !m_live.contains(key(stream->feed, stream->feedMid))) {
+                continue;
+            }
+            const qint64 last = tile->lastFrameMs.load();
+            if ((last && now - last < 2000) || now - tile->addedMs < 200 || now < tile->nextKeyFrameMs) {
+                continue;
+            }
+            tile->nextKeyFrameMs = now + kKeyFrameRepeatMs;
+            ++m_keyFrameRequests;
+            gst_pad_push_event(tile->input,
+                               gst_video_event_new_upstream_force_key_unit(GST_CLOCK_TIME_NONE, TRUE, 0));
+            resend.append(QJsonObject{{"mid", mid}, {"send", true}});
         }
-        const qint64 last = tile->lastFrameMs.load();
-        if ((last && now - last < 2000) || now - tile->addedMs < 200 || now < tile->nextKeyFrameMs) {
-            continue;
-        }
-        tile->nextKeyFrameMs = now + 500;
-        ++m_keyFrameRequests;
-        gst_pad_push_event(tile->input,
-                           gst_video_event_new_upstream_force_key_unit(GST_CLOCK_TIME_NONE, TRUE, 0));
+    }
+    if (!resend.isEmpty() && m_handle) {
+        m_connection->message(m_handle, QJsonObject{{"request", "configure"}, {"streams", resend}}, {},
+                              nullptr, nullptr);
     }
 }
 

@@ -28,7 +28,7 @@ class JanusConnection;
 // one at a time; a change that changed nothing is asked for again only a second later. A line the
 // server makes inactive (its stream went) is kept receiving, since webrtcbin cannot take an inactive
 // line back when the server gives it to another stream. A live video that shows no picture asks for
-// a key frame every half second.
+// a key frame every second.
 class JanusSubscriber : public QObject {
     Q_OBJECT
 public:
@@ -42,6 +42,7 @@ public:
 
     static constexpr int kLatencyMs = 50;
     static constexpr int kKeyFrameCheckMs = 250;
+    static constexpr int kKeyFrameRepeatMs = 1000;
     static constexpr int kNegotiationTimeoutMs = 10000;
 
     JanusSubscriber(JanusConnection* connection, qint32 room, bool loopbackOnly, QObject* parent = nullptr);

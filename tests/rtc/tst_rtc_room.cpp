@@ -3,6 +3,7 @@
 // the codec choice, leaving; refused and unreachable entries with back-off; Janus going away under
 // a client and coming back.
 #include "RtcEventRecorder.h"
+#include "cloud/rtc/JanusConnection.h"
 #include "cloud/rtc/JanusRtcEngine.h"
 #include "cloud/rtc/JanusSubscriber.h"
 #include "cloud/rtc/RtcLocalCapture.h"
@@ -14,7 +15,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTest>
+#include <QWebSocket>
+#include <QWebSocketServer>
 #include <QWidget>
 #include <memory>
 
@@ -36,6 +41,71 @@ QByteArray allLogs(const QString& folder) {
     }
     return text;
 }
+
+// A server that speaks just enough of Janus' API to let an engine in, and then says what it is told.
+class FakeJanus : public QObject {
+public:
+    FakeJanus() : server(QStringLiteral("fake janus"), QWebSocketServer::NonSecureMode) {
+        server.listen(QHostAddress::LocalHost);
+        connect(&server, &QWebSocketServer::newConnection, this, [this] {
+            peer = server.nextPendingConnection();
+            connect(peer, &QWebSocket::textMessageReceived, this, &FakeJanus::onRequest);
+        });
+    }
+    QUrl url() const { return QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(server.serverPort())); }
+    void send(const QJsonObject& message) {
+        peer->sendTextMessage(QJsonDocument(message).toJson(QJsonDocument::Compact));
+    }
+    static QJsonObject event(qint64 sender, const QJsonObject& data, const QJsonObject& jsep = {}) {
+        QJsonObject e{{"janus", "event"}, {"sender", sender}, {"plugindata", QJsonObject{{"data", data}}}};
+        if (!jsep.isEmpty()) {
+            e.insert("jsep", jsep);
+        }
+        return e;
+    }
+    static QJsonArray camera() {
+        return {QJsonObject{{"type", "video"}, {"mindex", 0}, {"mid", "0"}, {"description", "camera"}}};
+    }
+
+    QWebSocketServer server;
+    QWebSocket* peer = nullptr;
+    qint64 nextHandle = 10;
+    QList<qint64> handles;
+
+private:
+    void onRequest(const QString& text) {
+        const QJsonObject r = QJsonDocument::fromJson(text.toUtf8()).object();
+        const QString kind = r.value("janus").toString();
+        const QString tx = r.value("transaction").toString();
+        if (kind == "create" || kind == "attach") {
+            const qint64 id = kind == "create" ? 1 : nextHandle++;
+            if (kind == "attach") {
+                handles.append(id);
+            }
+            send({{"janus", "success"}, {"transaction", tx}, {"data", QJsonObject{{"id", id}}}});
+            return;
+        }
+        const QJsonObject body = r.value("body").toObject();
+        const qint64 handle = r.value("handle_id").toInteger();
+        if (kind != "message" || body.value("request").toString() != "join") {
+            send({{"janus", "ack"}, {"transaction", tx}});
+            return;
+        }
+        QJsonObject reply;
+        if (body.value("ptype").toString() == "publisher") {
+            const QJsonArray publishers{QJsonObject{{"id", "known"}, {"streams", camera()}}};
+            reply = event(handle, {{"videoroom", "joined"}, {"room", 4242}, {"publishers", publishers}});
+        } else {
+            // The subscription: an offer that is no SDP.
+            const QJsonArray streams{QJsonObject{
+                {"mid", "0"}, {"type", "video"}, {"feed_id", "known"}, {"feed_mid", "0"}, {"active", true}}};
+            reply = event(handle, {{"videoroom", "attached"}, {"streams", streams}},
+                          {{"type", "offer"}, {"sdp", "v=0\r\nthis is no SDP"}});
+        }
+        reply.insert("transaction", tx);
+        send(reply);
+    }
+};
 
 bool isDarkBlue(const QColor& c) {
     return c.red() < 80 && c.green() < 80 && c.blue() > 80;
@@ -59,8 +129,13 @@ private Q_SLOTS:
     void joinUnderAnotherUsersIdIsRefused();
     void wrongSignatureIsRefusedWithBackOff();
     void unreachableServerIsRetriedThenFails();
+    void janusStoppedUnderAClient();
+    void janusBackSoonIsReentered();
+    void badServerInputIsDropped();
 
 private:
+    // The room server of this test with a Janus of its own (which the test stops and starts).
+    void useOwnJanus();
     Client makeClient();
     void enter(Client& client, int index);
     // A publishes its camera (preview in previewA), both enter, B shows A's pictures in tile.
@@ -412,6 +487,117 @@ void TestRtcRoom::unreachableServerIsRetriedThenFails() {
     QCOMPARE(allLogs(a.engine->logDirectory()).count("entry attempt") - m_attemptsLoggedBefore, 3);
     QTest::qWait(500);
     QCOMPARE(a.events->enterResults.size(), 1);
+}
+
+void TestRtcRoom::useOwnJanus() {
+    a = {};
+    b = {};
+    m_server = std::make_unique<RtcTestRoomServer>(RtcTestRoomServer::InProcess, RtcTestRoomServer::OwnJanus);
+    QString error;
+    QVERIFY2(m_server->start(&error), qPrintable(error));
+    a = makeClient();
+    b = makeClient();
+}
+
+void TestRtcRoom::janusStoppedUnderAClient() {
+    useOwnJanus();
+    QWidget previewB;
+    b.engine->startCameraCapture(&previewB);
+    enter(a, 0);
+    enter(b, 1);
+    const QString userB = m_server->userId(1);
+    QTRY_VERIFY_WITH_TIMEOUT(a.events->has("camera " + userB + " on"), 10000);
+
+    m_server->stopJanus();
+    // Reported once, the members dropped, the quality down; re-entering is tried with back-off
+    // and, when it keeps failing, an error and the room is left.
+    QTRY_VERIFY_WITH_TIMEOUT(a.events->has("warning " + QString::number(rtc::WarningRelayReconnecting)),
+                             10000);
+    QTRY_VERIFY(a.events->has(QStringLiteral("userLeft %1 %2").arg(userB).arg(rtc::LeftDropped)));
+    QTRY_COMPARE(a.events->localQualities.constLast().quality, int(rtc::QualityDown));
+    QTRY_VERIFY_WITH_TIMEOUT(a.events->has("left " + QString::number(rtc::LeftConnectionLost)), 20000);
+    QCOMPARE(a.events->count("warning " + QString::number(rtc::WarningRelayReconnecting)), 1);
+    QVERIFY(a.events->errors.contains(rtc::ErrorRelayLost));
+    QVERIFY(!a.engine->isInRoom());
+    QCOMPARE(a.events->enterResults.size(), 1);
+}
+
+void TestRtcRoom::janusBackSoonIsReentered() {
+    useOwnJanus();
+    QWidget previewB;
+    b.engine->startCameraCapture(&previewB);
+    enter(a, 0);
+    enter(b, 1);
+    const QString userB = m_server->userId(1);
+    QWidget tile;
+    a.engine->attachRemoteVideo(userB, rtc::CameraStream, &tile);
+    QTRY_VERIFY_WITH_TIMEOUT(a.events->count("firstFrame " + userB + " 1 480x270") == 1, 10000);
+
+    m_server->stopJanus();
+    QTRY_VERIFY_WITH_TIMEOUT(a.events->has(QStringLiteral("userLeft %1 %2").arg(userB).arg(rtc::LeftDropped)),
+                             10000);
+    QString error;
+    QVERIFY2(m_server->startJanus(&error), qPrintable(error));
+    // Both come back into the (new) room, and B's pictures reach A's tile again.
+    QTRY_VERIFY_WITH_TIMEOUT(a.events->count("userEntered " + userB) == 2, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(a.events->count("firstFrame " + userB + " 1 480x270") == 2, 10000);
+    RtcVideoView* view = tile.findChild<RtcVideoView*>();
+    QVERIFY(view);
+    const int shown = view->picturesShown();
+    QTRY_VERIFY(view->picturesShown() > shown + 3);
+    QVERIFY(a.engine->isInRoom());
+    QCOMPARE(a.events->enterResults.size(), 1); // re-entering is not a new entry result
+    QVERIFY(!a.events->has("left " + QString::number(rtc::LeftConnectionLost)));
+}
+
+void TestRtcRoom::badServerInputIsDropped() {
+    FakeJanus janus;
+    a.engine->setServer(janus.url());
+    QWidget tile;
+    a.engine->attachRemoteVideo(QStringLiteral("known"), rtc::CameraStream, &tile);
+    a.engine->joinRoom(m_server->params(0), rtc::kSceneVideoCall);
+    QTRY_VERIFY(a.events->has("camera known on"));
+    QTRY_COMPARE(janus.handles.size(), 2); // the own participant and the subscription
+    const qint64 room = janus.handles.at(0);
+    const qint64 subscription = janus.handles.at(1);
+    const qsizetype droppedBefore = allLogs(a.engine->logDirectory()).count("dropped");
+
+    const QStringList texts{"not json", "[]", "{}", QString(JanusConnection::kMaxMessageBytes + 10, 'x')};
+    for (const QString& text : texts) {
+        janus.peer->sendTextMessage(text);
+    }
+    const QList<QJsonObject> events{
+        FakeJanus::event(room, {{"videoroom", "event"}, {"publishers", "not a list"}}),
+        FakeJanus::event(room, {{"videoroom", "event"},
+                                {"publishers", QJsonArray{QJsonObject{{"streams", FakeJanus::camera()}}}}}),
+        FakeJanus::event(room, {{"videoroom", "event"}, {"unpublished", "stranger"}}),
+        FakeJanus::event(room, {{"videoroom", "event"}, {"leaving", "stranger"}}),
+        FakeJanus::event(room, {{"videoroom", "event"}, {"kicked", "stranger"}}),
+        FakeJanus::event(room, {{"videoroom", "event"}, {"joining", QJsonObject{}}}),
+        FakeJanus::event(999, {{"videoroom", "event"}, {"leaving", "known"}}),
+        FakeJanus::event(subscription, {{"videoroom", "updated"}}, {{"type", "offer"}, {"sdp", ""}}),
+        FakeJanus::event(
+            subscription,
+            {{"videoroom", "updated"},
+             {"streams", QJsonArray{QJsonObject{
+                             {"mid", "0"}, {"type", "video"}, {"feed_id", "ghost"}, {"feed_mid", "0"}}}}},
+            {{"type", "offer"}, {"sdp", "m=video 9 RTP/AVP 96\r\n"}})};
+    for (const QJsonObject& e : events) {
+        janus.send(e);
+    }
+    // Still in the room and listening: a member announced after all that is taken in.
+    janus.send(FakeJanus::event(
+        room, {{"videoroom", "event"},
+               {"publishers", QJsonArray{QJsonObject{{"id", "later"}, {"streams", FakeJanus::camera()}}}}}));
+    QTRY_VERIFY(a.events->has("camera later on"));
+    QVERIFY(a.engine->isInRoom());
+    QVERIFY(!a.events->has("userLeft known 0"));
+    for (const QString& event : a.events->events) {
+        QVERIFY2(!event.contains("stranger") && !event.contains("ghost"), qPrintable(event));
+    }
+    QCOMPARE(a.events->count("warning " + QString::number(rtc::WarningRelayReconnecting)), 0);
+    const QByteArray logs = allLogs(a.engine->logDirectory());
+    QVERIFY2(logs.count("dropped") - droppedBefore >= texts.size() + 8, logs.constData());
 }
 
 QTEST_MAIN(TestRtcRoom)

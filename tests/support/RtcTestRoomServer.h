@@ -38,6 +38,7 @@ public:
     void stopJanus();
     bool startJanus(QString* error);
     QUrl janusUrl() const { return m_janusUrl; }
+    QByteArray janusSecret() const { return m_secret; }
 
     // Where the engine connects.
     QUrl url() const;
