@@ -56,6 +56,17 @@ void RtcGst::configureWebrtcbin(GstElement* webrtc, guint latencyMs, bool loopba
             g_signal_emit_by_name(ice, "add-local-ip-address", "127.0.0.1", &added);
         }
         g_object_set(ice, "ice-tcp", FALSE, nullptr);
+        // No UPnP port mapping: it would go looking for routers on the network.
+        GObject* agent = nullptr;
+        if (g_object_class_find_property(G_OBJECT_GET_CLASS(ice), "agent")) {
+            g_object_get(ice, "agent", &agent, nullptr);
+        }
+        if (agent && g_object_class_find_property(G_OBJECT_GET_CLASS(agent), "upnp")) {
+            g_object_set(agent, "upnp", FALSE, nullptr);
+        }
+        if (agent) {
+            g_object_unref(agent);
+        }
         gst_object_unref(ice);
     }
 }

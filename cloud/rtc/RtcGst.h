@@ -31,7 +31,8 @@ public:
     static GstPromise* makePromise(PromiseFn fn);
 
     // webrtcbin as Janus wants it: everything in one bundle (Janus bundles and multiplexes RTCP), no
-    // ICE over TCP. Loopback only: host candidates on 127.0.0.1 alone. STUN/TURN from the settings.
+    // ICE over TCP, no UPnP. Loopback only: host candidates on 127.0.0.1 alone. STUN/TURN from the
+    // settings.
     static void configureWebrtcbin(GstElement* webrtc, guint latencyMs, bool loopbackOnly);
 
     static QString sdpText(const GstWebRTCSessionDescription* description);

@@ -39,6 +39,8 @@ public:
     bool startJanus(QString* error);
     QUrl janusUrl() const { return m_janusUrl; }
     QByteArray janusSecret() const { return m_secret; }
+    // The process id of a Janus of its own (0 when none runs).
+    qint64 janusPid() const { return m_janus ? m_janus->processId() : 0; }
 
     // Where the engine connects.
     QUrl url() const;

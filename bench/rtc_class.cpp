@@ -1,0 +1,414 @@
+// A class of seven on loopback: seven publishers send 480x270 pictures at 15 fps (and sound), and
+// one student receives them all into seven tiles. Printed per room engine: the time to each first
+// picture, the frame rate, the delay from capture to the tile (read from a stamp in every picture),
+// the CPU of the receiving client and of the media server, and the client's resident memory.
+//
+//   bench-rtc-class [--seconds N] [--engine janus|relay|both]
+// The media server and the publishers run in child processes of this program (--server,
+// --publish), so the CPU and memory measured are the receiving client's alone.
+#include "RtcFrameStamp.h"
+#include "cloud/rtc/JanusPublisher.h"
+#include "cloud/rtc/JanusRoom.h"
+#include "cloud/rtc/JanusRtcEngine.h"
+#include "cloud/rtc/LocalRtcEngine.h"
+#include "cloud/rtc/RtcPcm.h"
+#include "cloud/rtc/RtcRoomConnection.h"
+#include "sandbox/relay/RoomRelay.h"
+#include "support/RtcTestRoomServer.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGridLayout>
+#include <QPainter>
+#include <QProcess>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+#include <QtEndian>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kMembers = 7;
+constexpr int kFps = 15;
+constexpr QSize kPictureSize(480, 270);
+constexpr qint32 kRoom = 777;
+
+QString signatureOf(const QString& user) {
+    return QStringLiteral("sig_ok_") + user;
+}
+
+qint64 nowMs() {
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+// utime + stime of a process in seconds.
+double cpuSecondsOf(qint64 pid) {
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    const QByteArray line = file.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return double(fields.value(11).toLongLong() + fields.value(12).toLongLong()) /
+           double(sysconf(_SC_CLK_TCK));
+}
+
+double residentMb() {
+    QFile file(QStringLiteral("/proc/self/status"));
+    file.open(QIODevice::ReadOnly);
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        }
+    }
+    return 0;
+}
+
+QImage picture(int member, int frame) {
+    QImage image(kPictureSize, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv((member * 50 + frame) % 360, 100, 210));
+    QPainter painter(&image);
+    painter.fillRect(QRect(frame * 6 % kPictureSize.width(), 0, 30, kPictureSize.height()), Qt::white);
+    painter.fillRect(QRect(40, 120, 90, 90), Qt::darkBlue);
+    painter.end();
+    RtcFrameStamp::draw(image, uint32_t(nowMs()), uint32_t(frame));
+    return image;
+}
+
+// 20 ms of a quiet tone, 16 kHz mono.
+QByteArray tone(int chunk) {
+    QByteArray pcm(320 * 2, Qt::Uninitialized);
+    for (int i = 0; i < 320; ++i) {
+        const double t = double(chunk * 320 + i) / RtcPcm::kWireRate;
+        qToLittleEndian(qint16(3000 * std::sin(2 * M_PI * 440 * t)), pcm.data() + 2 * i);
+    }
+    return pcm;
+}
+
+// --server janus|relay: serves the room and prints "SERVER <url> <pid of the media server>".
+int runServer(const QString& engine) {
+    if (engine == QLatin1String("relay")) {
+        static RoomRelay relay(
+            [](const QString& user, const QString& sig) { return sig == signatureOf(user); });
+        relay.setLogger([](const QString&) {});
+        relay.listen();
+        std::printf("SERVER ws://127.0.0.1:%d %lld\n", relay.port(), static_cast<long long>(getpid()));
+    } else {
+        static RtcTestRoomServer server(RtcTestRoomServer::InProcess, RtcTestRoomServer::OwnJanus);
+        QString error;
+        if (!server.start(&error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
+        std::printf("SERVER %s %lld\n", qPrintable(server.url().toString()),
+                    static_cast<long long>(server.janusPid()));
+    }
+    std::fflush(stdout);
+    return QCoreApplication::exec();
+}
+
+// --publish janus|relay URL: seven members sending stamped pictures and a tone.
+int runPublishers(const QString& engine, const QUrl& url) {
+    QList<RtcRoomConnection*> relayMembers;
+    QList<JanusPublisher*> publishers;
+    for (int i = 0; i < kMembers; ++i) {
+        const QString user = QStringLiteral("member%1").arg(i);
+        const rtc::RoomParams params{1400, user, kRoom, signatureOf(user)};
+        if (engine == QLatin1String("relay")) {
+            auto* member = new RtcRoomConnection(qApp);
+            QObject::connect(member, &RtcRoomConnection::entered, member,
+                             [member] { member->sendAvailability(true, true, false); });
+            member->open(url, params);
+            relayMembers.append(member);
+            continue;
+        }
+        auto* room = new JanusRoom(qApp);
+        room->setServer(url);
+        QObject::connect(room, &JanusRoom::entered, room, [room, &publishers] {
+            JanusPublisher::Options options;
+            options.loopbackOnly = true;
+            auto* publisher = new JanusPublisher(room->connection(), room->handle(), options, room);
+            publisher->start();
+            publisher->setSending(true, true, false);
+            publishers.append(publisher);
+        });
+        room->join(params);
+    }
+    int frame = 0;
+    QTimer pictures;
+    pictures.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&pictures, &QTimer::timeout, [&] {
+        for (int i = 0; i < kMembers; ++i) {
+            const QImage image = picture(i, frame);
+            if (i < publishers.size()) {
+                publishers.at(i)->pushCamera(image);
+            }
+            if (i < relayMembers.size()) {
+                QByteArray jpeg;
+                QBuffer buffer(&jpeg);
+                buffer.open(QIODevice::WriteOnly);
+                image.save(&buffer, "JPG", 60);
+                relayMembers.at(i)->sendFrame(rtc::CameraStream, kPictureSize, nowMs(), jpeg);
+            }
+        }
+        ++frame;
+    });
+    pictures.start(1000 / kFps);
+    int chunk = 0;
+    QTimer sound;
+    sound.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&sound, &QTimer::timeout, [&] {
+        const QByteArray pcm = tone(chunk++);
+        for (JanusPublisher* publisher : std::as_const(publishers)) {
+            publisher->pushSound(pcm);
+        }
+        for (RtcRoomConnection* member : std::as_const(relayMembers)) {
+            member->sendSound(nowMs(), pcm);
+        }
+    });
+    sound.start(20);
+    return QCoreApplication::exec();
+}
+
+// Runs the event loop (blocking, not spinning) until the condition holds or ms have passed.
+void runUntil(const std::function<bool()>& done, int ms) {
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done()) {
+            loop.quit();
+        }
+    });
+    check.start(20);
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    if (!done()) {
+        loop.exec();
+    }
+}
+
+struct Result {
+    QString engine;
+    QList<qint64> firstFrameMs; // per member, from the publishers' start
+    QList<double> fps;          // per member, in the measured period
+    QList<int> latencies;
+    int unstamped = 0;
+    double clientCpu = 0; // % of one core
+    double serverCpu = 0;
+    double residentMb = 0;
+    double seconds = 0;
+};
+
+// The receiving student: joins, shows every member in a tile, measures.
+Result runClient(const QString& engine, int seconds) {
+    Result result;
+    result.engine = engine;
+    const QString self = QCoreApplication::applicationFilePath();
+    QProcess server;
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server.start(self, {QStringLiteral("--server"), engine});
+    if (!server.waitForReadyRead(20000)) {
+        std::fprintf(stderr, "the %s server did not start\n", qPrintable(engine));
+        return result;
+    }
+    const QStringList line = QString::fromLatin1(server.readLine()).trimmed().split(QLatin1Char(' '));
+    const QUrl url(line.value(1));
+    const qint64 serverPid = line.value(2).toLongLong();
+
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("class of seven"));
+    auto* grid = new QGridLayout(&window);
+    QList<QWidget*> tiles;
+    for (int i = 0; i < kMembers; ++i) {
+        auto* tile = new QWidget(&window);
+        tile->setFixedSize(320, 180);
+        grid->addWidget(tile, i / 4, i % 4);
+        tiles.append(tile);
+    }
+    window.show();
+
+    std::unique_ptr<RtcEngine> client;
+    QObject* signals_ = nullptr;
+    if (engine == QLatin1String("relay")) {
+        auto* local = new LocalRtcEngine;
+        local->setRelay(url);
+        client.reset(local);
+        signals_ = local;
+    } else {
+        auto* janus = new JanusRtcEngine;
+        janus->setServer(url);
+        client.reset(janus);
+        signals_ = janus;
+    }
+    QHash<QString, int> index;
+    QHash<QString, qint64> first;
+    QHash<QString, int> frames;
+    bool measuring = false;
+    qint64 t0 = 0;
+    auto onFrame = [&](const QString& user, int, const QImage& image) {
+        if (!first.contains(user)) {
+            first.insert(user, nowMs() - t0);
+        }
+        if (!measuring) {
+            return;
+        }
+        ++frames[user];
+        uint32_t stampMs = 0;
+        uint32_t frameNo = 0;
+        if (RtcFrameStamp::read(image, &stampMs, &frameNo)) {
+            result.latencies.append(int(uint32_t(nowMs()) - stampMs));
+        } else {
+            ++result.unstamped;
+        }
+    };
+    if (auto* janus = qobject_cast<JanusRtcEngine*>(signals_)) {
+        QObject::connect(janus, &JanusRtcEngine::remoteFrameShown, onFrame);
+    } else if (auto* local = qobject_cast<LocalRtcEngine*>(signals_)) {
+        QObject::connect(local, &LocalRtcEngine::remoteFrameShown, onFrame);
+    }
+    struct Attacher : RtcEventListener {
+        RtcEngine* engine = nullptr;
+        QList<QWidget*>* tiles = nullptr;
+        QHash<QString, int>* index = nullptr;
+        bool entered = false;
+        void roomEntered(int result) override { entered = result > 0; }
+        void remoteUserEntered(const QString& user) override {
+            if (!index->contains(user) && index->size() < tiles->size()) {
+                index->insert(user, int(index->size()));
+                engine->attachRemoteVideo(user, rtc::CameraStream, tiles->at(index->value(user)));
+            }
+        }
+    } attacher;
+    attacher.engine = client.get();
+    attacher.tiles = &tiles;
+    attacher.index = &index;
+    client->setEventListener(&attacher);
+    client->joinRoom({1400, QStringLiteral("student"), kRoom, signatureOf(QStringLiteral("student"))}, 0);
+    runUntil([&] { return attacher.entered; }, 20000);
+    QProcess publishers;
+    publishers.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    t0 = nowMs();
+    publishers.start(self, {QStringLiteral("--publish"), engine, url.toString()});
+    runUntil([&] { return first.size() >= kMembers; }, 30000);
+    // Three seconds to settle, then the measured period.
+    runUntil([] { return false; }, 3000);
+    measuring = true;
+    const double clientStart = cpuSecondsOf(getpid());
+    const double serverStart = cpuSecondsOf(serverPid);
+    QElapsedTimer period;
+    period.start();
+    runUntil([] { return false; }, seconds * 1000);
+    measuring = false;
+    result.seconds = period.elapsed() / 1000.0;
+    result.clientCpu = 100.0 * (cpuSecondsOf(getpid()) - clientStart) / result.seconds;
+    result.serverCpu = 100.0 * (cpuSecondsOf(serverPid) - serverStart) / result.seconds;
+    result.residentMb = residentMb();
+    for (auto it = first.cbegin(); it != first.cend(); ++it) {
+        result.firstFrameMs.append(it.value());
+        result.fps.append(frames.value(it.key()) / result.seconds);
+    }
+    client->leaveRoom();
+    client.reset();
+    for (QProcess* process : {&publishers, &server}) {
+        process->terminate();
+        if (!process->waitForFinished(5000)) {
+            process->kill();
+            process->waitForFinished();
+        }
+    }
+    return result;
+}
+
+int percentile(QList<int> values, double p) {
+    if (values.isEmpty()) {
+        return -1;
+    }
+    std::sort(values.begin(), values.end());
+    return values.at(qMin(values.size() - 1, qsizetype(p * double(values.size()))));
+}
+
+void print(const QList<Result>& results) {
+    auto row = [&](const char* name, auto value) {
+        std::printf("%-34s", name);
+        for (const Result& r : results) {
+            std::printf("%16s", qPrintable(value(r)));
+        }
+        std::printf("\n");
+    };
+    row("", [](const Result& r) { return r.engine; });
+    row("members shown", [](const Result& r) { return QString::number(r.firstFrameMs.size()); });
+    row("first picture, slowest (ms)", [](const Result& r) {
+        return r.firstFrameMs.isEmpty()
+                   ? QStringLiteral("-")
+                   : QString::number(*std::max_element(r.firstFrameMs.begin(), r.firstFrameMs.end()));
+    });
+    row("frame rate, lowest / mean", [](const Result& r) {
+        if (r.fps.isEmpty()) {
+            return QStringLiteral("-");
+        }
+        double sum = 0;
+        for (double f : r.fps) {
+            sum += f;
+        }
+        return QStringLiteral("%1 / %2")
+            .arg(*std::min_element(r.fps.begin(), r.fps.end()), 0, 'f', 1)
+            .arg(sum / double(r.fps.size()), 0, 'f', 1);
+    });
+    row("delay p50 / p95 (ms), budget p95 50", [](const Result& r) {
+        return QStringLiteral("%1 / %2").arg(percentile(r.latencies, 0.5)).arg(percentile(r.latencies, 0.95));
+    });
+    row("pictures without a stamp", [](const Result& r) { return QString::number(r.unstamped); });
+    row("client CPU (% of a core), budget 60",
+        [](const Result& r) { return QString::number(r.clientCpu, 'f', 1); });
+    row("server CPU (% of a core)", [](const Result& r) { return QString::number(r.serverCpu, 'f', 1); });
+    row("client memory (MB), budget 200",
+        [](const Result& r) { return QString::number(r.residentMb, 'f', 0); });
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QStringList args;
+    for (int i = 1; i < argc; ++i) {
+        args.append(QString::fromLocal8Bit(argv[i]));
+    }
+    if (args.value(0) == QLatin1String("--server")) {
+        QApplication app(argc, argv); // the test support's pictures need a GUI application
+        return runServer(args.value(1));
+    }
+    if (args.value(0) == QLatin1String("--publish")) {
+        QGuiApplication app(argc, argv);
+        return runPublishers(args.value(1), QUrl(args.value(2)));
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Dolmesk"));
+    qputenv("DOLMESK_RTC_LOOPBACK_ONLY", "1");
+    int seconds = 20;
+    QString which = QStringLiteral("both");
+    for (int i = 0; i + 1 < args.size(); i += 2) {
+        if (args.at(i) == QLatin1String("--seconds")) {
+            seconds = qMax(1, args.at(i + 1).toInt());
+        } else if (args.at(i) == QLatin1String("--engine")) {
+            which = args.at(i + 1);
+        }
+    }
+    QList<Result> results;
+    for (const QString& engine : {QStringLiteral("janus"), QStringLiteral("relay")}) {
+        if (which == QLatin1String("both") || which == engine) {
+            results.append(runClient(engine, seconds));
+        }
+    }
+    std::printf("class of %d: %dx%d at %d fps each, measured %d s after all were shown (%d cores)\n",
+                kMembers, kPictureSize.width(), kPictureSize.height(), kFps, seconds,
+                QThread::idealThreadCount());
+    print(results);
+    return 0;
+}
