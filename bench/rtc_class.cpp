@@ -1,23 +1,19 @@
-// A class of seven on loopback: seven publishers send 480x270 pictures at 15 fps (and sound), and
-// one student receives them all into seven tiles. Printed per room engine: the time to each first
+// A class of seven on loopback: seven publishers send 480x270 pictures at 15 fps (and sound) through
+// Janus, and one student receives them all into seven tiles. Printed: the time to each first
 // picture, the frame rate, the delay from capture to the tile (read from a stamp in every picture),
-// the CPU of the receiving client and of the media server, and the client's resident memory.
+// the CPU of the receiving client and of Janus, and the client's resident memory.
 //
-//   bench-rtc-class [--seconds N] [--engine janus|relay|both]
-// The media server and the publishers run in child processes of this program (--server,
-// --publish), so the CPU and memory measured are the receiving client's alone.
+//   bench-rtc-class [--seconds N]
+// The room server (Janus and its gateway) and the publishers run in child processes of this program
+// (--server, --publish), so the CPU and memory measured are the receiving client's alone.
 #include "RtcFrameStamp.h"
 #include "cloud/rtc/JanusPublisher.h"
 #include "cloud/rtc/JanusRoom.h"
 #include "cloud/rtc/JanusRtcEngine.h"
-#include "cloud/rtc/LocalRtcEngine.h"
 #include "cloud/rtc/RtcPcm.h"
-#include "cloud/rtc/RtcRoomConnection.h"
-#include "sandbox/relay/RoomRelay.h"
 #include "support/RtcTestRoomServer.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
@@ -94,43 +90,25 @@ QByteArray tone(int chunk) {
     return pcm;
 }
 
-// --server janus|relay: serves the room and prints "SERVER <url> <pid of the media server>".
-int runServer(const QString& engine) {
-    if (engine == QLatin1String("relay")) {
-        static RoomRelay relay(
-            [](const QString& user, const QString& sig) { return sig == signatureOf(user); });
-        relay.setLogger([](const QString&) {});
-        relay.listen();
-        std::printf("SERVER ws://127.0.0.1:%d %lld\n", relay.port(), static_cast<long long>(getpid()));
-    } else {
-        static RtcTestRoomServer server(RtcTestRoomServer::InProcess, RtcTestRoomServer::OwnJanus);
-        QString error;
-        if (!server.start(&error)) {
-            std::fprintf(stderr, "%s\n", qPrintable(error));
-            return 1;
-        }
-        std::printf("SERVER %s %lld\n", qPrintable(server.url().toString()),
-                    static_cast<long long>(server.janusPid()));
+// --server: serves the room and prints "SERVER <url> <pid of Janus>".
+int runServer() {
+    static RtcTestRoomServer server(RtcTestRoomServer::InProcess, RtcTestRoomServer::OwnJanus);
+    QString error;
+    if (!server.start(&error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
     }
+    std::printf("SERVER %s %lld\n", qPrintable(server.url().toString()),
+                static_cast<long long>(server.janusPid()));
     std::fflush(stdout);
     return QCoreApplication::exec();
 }
 
-// --publish janus|relay URL: seven members sending stamped pictures and a tone.
-int runPublishers(const QString& engine, const QUrl& url) {
-    QList<RtcRoomConnection*> relayMembers;
+// --publish URL: seven members sending stamped pictures and a tone.
+int runPublishers(const QUrl& url) {
     QList<JanusPublisher*> publishers;
     for (int i = 0; i < kMembers; ++i) {
         const QString user = QStringLiteral("member%1").arg(i);
-        const rtc::RoomParams params{1400, user, kRoom, signatureOf(user)};
-        if (engine == QLatin1String("relay")) {
-            auto* member = new RtcRoomConnection(qApp);
-            QObject::connect(member, &RtcRoomConnection::entered, member,
-                             [member] { member->sendAvailability(true, true, false); });
-            member->open(url, params);
-            relayMembers.append(member);
-            continue;
-        }
         auto* room = new JanusRoom(qApp);
         room->setServer(url);
         QObject::connect(room, &JanusRoom::entered, room, [room, &publishers] {
@@ -141,24 +119,14 @@ int runPublishers(const QString& engine, const QUrl& url) {
             publisher->setSending(true, true, false);
             publishers.append(publisher);
         });
-        room->join(params);
+        room->join({1400, user, kRoom, signatureOf(user)});
     }
     int frame = 0;
     QTimer pictures;
     pictures.setTimerType(Qt::PreciseTimer);
     QObject::connect(&pictures, &QTimer::timeout, [&] {
-        for (int i = 0; i < kMembers; ++i) {
-            const QImage image = picture(i, frame);
-            if (i < publishers.size()) {
-                publishers.at(i)->pushCamera(image);
-            }
-            if (i < relayMembers.size()) {
-                QByteArray jpeg;
-                QBuffer buffer(&jpeg);
-                buffer.open(QIODevice::WriteOnly);
-                image.save(&buffer, "JPG", 60);
-                relayMembers.at(i)->sendFrame(rtc::CameraStream, kPictureSize, nowMs(), jpeg);
-            }
+        for (int i = 0; i < publishers.size(); ++i) {
+            publishers.at(i)->pushCamera(picture(i, frame));
         }
         ++frame;
     });
@@ -170,9 +138,6 @@ int runPublishers(const QString& engine, const QUrl& url) {
         const QByteArray pcm = tone(chunk++);
         for (JanusPublisher* publisher : std::as_const(publishers)) {
             publisher->pushSound(pcm);
-        }
-        for (RtcRoomConnection* member : std::as_const(relayMembers)) {
-            member->sendSound(nowMs(), pcm);
         }
     });
     sound.start(20);
@@ -196,7 +161,6 @@ void runUntil(const std::function<bool()>& done, int ms) {
 }
 
 struct Result {
-    QString engine;
     QList<qint64> firstFrameMs; // per member, from the publishers' start
     QList<double> fps;          // per member, in the measured period
     QList<int> latencies;
@@ -208,15 +172,14 @@ struct Result {
 };
 
 // The receiving student: joins, shows every member in a tile, measures.
-Result runClient(const QString& engine, int seconds) {
+Result runClient(int seconds) {
     Result result;
-    result.engine = engine;
     const QString self = QCoreApplication::applicationFilePath();
     QProcess server;
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start(self, {QStringLiteral("--server"), engine});
+    server.start(self, {QStringLiteral("--server")});
     if (!server.waitForReadyRead(20000)) {
-        std::fprintf(stderr, "the %s server did not start\n", qPrintable(engine));
+        std::fprintf(stderr, "the room server did not start\n");
         return result;
     }
     const QStringList line = QString::fromLatin1(server.readLine()).trimmed().split(QLatin1Char(' '));
@@ -235,19 +198,8 @@ Result runClient(const QString& engine, int seconds) {
     }
     window.show();
 
-    std::unique_ptr<RtcEngine> client;
-    QObject* signals_ = nullptr;
-    if (engine == QLatin1String("relay")) {
-        auto* local = new LocalRtcEngine;
-        local->setRelay(url);
-        client.reset(local);
-        signals_ = local;
-    } else {
-        auto* janus = new JanusRtcEngine;
-        janus->setServer(url);
-        client.reset(janus);
-        signals_ = janus;
-    }
+    auto client = std::make_unique<JanusRtcEngine>();
+    client->setServer(url);
     QHash<QString, int> index;
     QHash<QString, qint64> first;
     QHash<QString, int> frames;
@@ -269,11 +221,7 @@ Result runClient(const QString& engine, int seconds) {
             ++result.unstamped;
         }
     };
-    if (auto* janus = qobject_cast<JanusRtcEngine*>(signals_)) {
-        QObject::connect(janus, &JanusRtcEngine::remoteFrameShown, onFrame);
-    } else if (auto* local = qobject_cast<LocalRtcEngine*>(signals_)) {
-        QObject::connect(local, &LocalRtcEngine::remoteFrameShown, onFrame);
-    }
+    QObject::connect(client.get(), &JanusRtcEngine::remoteFrameShown, onFrame);
     struct Attacher : RtcEventListener {
         RtcEngine* engine = nullptr;
         QList<QWidget*>* tiles = nullptr;
@@ -296,7 +244,7 @@ Result runClient(const QString& engine, int seconds) {
     QProcess publishers;
     publishers.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     t0 = nowMs();
-    publishers.start(self, {QStringLiteral("--publish"), engine, url.toString()});
+    publishers.start(self, {QStringLiteral("--publish"), url.toString()});
     runUntil([&] { return first.size() >= kMembers; }, 30000);
     // Three seconds to settle, then the measured period.
     runUntil([] { return false; }, 3000);
@@ -335,15 +283,10 @@ int percentile(QList<int> values, double p) {
     return values.at(qMin(values.size() - 1, qsizetype(p * double(values.size()))));
 }
 
-void print(const QList<Result>& results) {
+void print(const Result& result) {
     auto row = [&](const char* name, auto value) {
-        std::printf("%-34s", name);
-        for (const Result& r : results) {
-            std::printf("%16s", qPrintable(value(r)));
-        }
-        std::printf("\n");
+        std::printf("%-36s %s\n", name, qPrintable(value(result)));
     };
-    row("", [](const Result& r) { return r.engine; });
     row("members shown", [](const Result& r) { return QString::number(r.firstFrameMs.size()); });
     row("first picture, slowest (ms)", [](const Result& r) {
         return r.firstFrameMs.isEmpty()
@@ -368,7 +311,7 @@ void print(const QList<Result>& results) {
     row("pictures without a stamp", [](const Result& r) { return QString::number(r.unstamped); });
     row("client CPU (% of a core), budget 60",
         [](const Result& r) { return QString::number(r.clientCpu, 'f', 1); });
-    row("server CPU (% of a core)", [](const Result& r) { return QString::number(r.serverCpu, 'f', 1); });
+    row("Janus CPU (% of a core)", [](const Result& r) { return QString::number(r.serverCpu, 'f', 1); });
     row("client memory (MB), budget 200",
         [](const Result& r) { return QString::number(r.residentMb, 'f', 0); });
 }
@@ -382,33 +325,20 @@ int main(int argc, char* argv[]) {
     }
     if (args.value(0) == QLatin1String("--server")) {
         QApplication app(argc, argv); // the test support's pictures need a GUI application
-        return runServer(args.value(1));
+        return runServer();
     }
     if (args.value(0) == QLatin1String("--publish")) {
         QGuiApplication app(argc, argv);
-        return runPublishers(args.value(1), QUrl(args.value(2)));
+        return runPublishers(QUrl(args.value(1)));
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Dolmesk"));
     qputenv("DOLMESK_RTC_LOOPBACK_ONLY", "1");
-    int seconds = 20;
-    QString which = QStringLiteral("both");
-    for (int i = 0; i + 1 < args.size(); i += 2) {
-        if (args.at(i) == QLatin1String("--seconds")) {
-            seconds = qMax(1, args.at(i + 1).toInt());
-        } else if (args.at(i) == QLatin1String("--engine")) {
-            which = args.at(i + 1);
-        }
-    }
-    QList<Result> results;
-    for (const QString& engine : {QStringLiteral("janus"), QStringLiteral("relay")}) {
-        if (which == QLatin1String("both") || which == engine) {
-            results.append(runClient(engine, seconds));
-        }
-    }
+    const int seconds = args.value(0) == QLatin1String("--seconds") ? qMax(1, args.value(1).toInt()) : 20;
+    const Result result = runClient(seconds);
     std::printf("class of %d: %dx%d at %d fps each, measured %d s after all were shown (%d cores)\n",
                 kMembers, kPictureSize.width(), kPictureSize.height(), kFps, seconds,
                 QThread::idealThreadCount());
-    print(results);
+    print(result);
     return 0;
 }

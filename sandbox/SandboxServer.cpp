@@ -1,7 +1,6 @@
 #include "SandboxServer.h"
 
 #include "sandbox/janus/JanusGateway.h"
-#include "sandbox/relay/RoomRelay.h"
 
 #include "AccountRoutes.h"
 #include "ClassroomRoutes.h"
@@ -153,14 +152,6 @@ bool SandboxServer::start(QString* error) {
     m_port = m_tcp.serverPort();
     SandboxConsole::line(QStringLiteral("LISTENING %1").arg(m_port));
     SandboxConsole::line(QStringLiteral("DEMO %1 %2").arg(m_demoPhone, m_demoPassword));
-    m_relay = new RoomRelay(
-        [this](const QString& user, const QString& sig) { return m_context.users.checkUserSig(user, sig); },
-        this);
-    if (!m_relay->listen(QHostAddress::LocalHost, 0)) {
-        *error = QStringLiteral("the room relay cannot listen on 127.0.0.1");
-        return false;
-    }
-    SandboxConsole::line(QStringLiteral("RELAY %1").arg(m_relay->port()));
     const QString janus = qEnvironmentVariable("DOLMESK_JANUS_URL");
     if (!janus.isEmpty()) {
         m_rtc = new JanusGateway(

@@ -13,15 +13,15 @@
 
 class JanusGateway;
 class ProsodyAccounts;
-class RoomRelay;
 class RouteGroup;
 
 // The sandbox: a stand-in of the tutoring service on 127.0.0.1.
 //   /api/...     the service API (ApiRouter, handlers grouped by area in the *Routes classes)
 //   /cos/...     the object store (ObjectStore)
 //   /static/...  pictures and the replay video (StaticFiles)
-// All HTTP routes are registered in registerRoutes(); a new endpoint (for example a WebSocket
-// relay that checks users through context().users.checkUserSig()) is added there.
+//   RTC <port>   the audio/video room server: a gateway in front of Janus (sandbox/janus), when
+//                $DOLMESK_JANUS_URL names a Janus
+// All HTTP routes are registered in registerRoutes(); a new endpoint is added there.
 class SandboxServer : public QObject {
     Q_OBJECT
 public:
@@ -60,8 +60,6 @@ private:
     QString m_demoPhone;
     QString m_demoPassword;
     quint16 m_port = 0;
-    // The audio/video room relay, on a port of its own printed as "RELAY <port>".
-    RoomRelay* m_relay = nullptr;
     // The audio/video room server in front of Janus ($DOLMESK_JANUS_URL, $DOLMESK_JANUS_SECRET), on a
     // port of its own printed as "RTC <port>".
     JanusGateway* m_rtc = nullptr;

@@ -9,7 +9,7 @@
 // The cloud user ids the sandbox hands out (children, classmates, auditor ids, teacher accounts)
 // and their user signatures. A signature is "sig_" and the hex HMAC-SHA256 of the user id under a
 // secret made at start, so it is fixed for one run of the sandbox and unguessable. The same
-// signature is the user's instant-messaging password, and the audio/video room relay checks it.
+// signature is the user's instant-messaging password, and the audio/video room server checks it.
 class UserSignatures {
 public:
     // With an empty secret a random one is made.

@@ -66,7 +66,7 @@ JanusRtcEngine::JanusRtcEngine(QObject* parent)
         stopMedia();
         m_screen->stop();
         notify([](RtcEventListener* l) {
-            l->engineError(rtc::ErrorRelayLost, QStringLiteral("the room server cannot be reached"), {});
+            l->engineError(rtc::ErrorRoomLost, QStringLiteral("the room server cannot be reached"), {});
         });
         notify([](RtcEventListener* l) { l->roomLeft(rtc::LeftConnectionLost); });
     });
@@ -326,7 +326,7 @@ void JanusRtcEngine::stopMedia() {
 void JanusRtcEngine::onConnectionLost(const QStringList& members) {
     stopMedia();
     notify([](RtcEventListener* l) {
-        l->engineWarning(rtc::WarningRelayReconnecting, QStringLiteral("the room server connection was lost"),
+        l->engineWarning(rtc::WarningRoomReconnecting, QStringLiteral("the room server connection was lost"),
                          {});
     });
     notify([](RtcEventListener* l) { l->networkQuality({QString(), rtc::QualityDown, -1}, {}); });

@@ -11,7 +11,7 @@
 #include <QIODevice>
 
 // Reads a microphone and keeps its recent peak levels (0..100, a 60 dB range above silence); when
-// asked, also hands on what it reads in the relay's sound format.
+// asked, also hands on what it reads in RtcPcm's format.
 class RtcAudioLevelMeter : public QObject {
     Q_OBJECT
 public:

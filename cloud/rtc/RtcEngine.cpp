@@ -1,6 +1,6 @@
 #include "cloud/rtc/RtcEngine.h"
 
-#include "cloud/rtc/LocalRtcEngine.h"
+#include "cloud/rtc/JanusRtcEngine.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ RtcEngine::Factory& factorySlot() {
 RtcEngine* RtcEngine::sharedInstance() {
     auto& slot = sharedSlot();
     if (!slot) {
-        slot = factorySlot() ? factorySlot()() : std::make_unique<LocalRtcEngine>();
+        slot = factorySlot() ? factorySlot()() : std::make_unique<JanusRtcEngine>();
     }
     return slot.get();
 }
@@ -31,11 +31,11 @@ RtcEngine* RtcEngine::currentInstance() {
 void RtcEngine::destroySharedInstance() {
     // Taken out first, so that a call made while it goes finds no instance.
     RtcEngine* going = sharedSlot().release();
-    if (auto* local = dynamic_cast<LocalRtcEngine*>(going)) {
+    if (auto* engine = dynamic_cast<JanusRtcEngine*>(going)) {
         // It may be destroyed from inside one of its own callbacks: everything stops now, the
         // object itself goes when control is back in the event loop.
-        local->shutDown();
-        local->deleteLater();
+        engine->shutDown();
+        engine->deleteLater();
         return;
     }
     delete going;

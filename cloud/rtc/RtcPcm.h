@@ -4,9 +4,10 @@
 #include <QByteArray>
 #include <QList>
 
-// Sound as it travels through the room relay: 16 kHz, one channel, signed 16-bit little-endian
-// samples. Converts from what a microphone delivers and into what a loudspeaker takes (any rate,
-// any number of channels, 8-bit unsigned, 16- or 32-bit signed or float samples).
+// Sound as the engine hands it between the devices and the media streams: 16 kHz, one channel,
+// signed 16-bit little-endian samples. Converts from what a microphone delivers and into what a
+// loudspeaker takes (any rate, any number of channels, 8-bit unsigned, 16- or 32-bit signed or float
+// samples).
 class RtcPcm {
 public:
     static constexpr int kWireRate = 16000;

@@ -63,10 +63,6 @@ double RtcRemoteAudio::playerVolume(const QString& user) const {
     return sink ? sink->volume() : 0.0;
 }
 
-void RtcRemoteAudio::handleSound(const RtcRelayProtocol::Sound& sound) {
-    handleSound(sound.userId, sound.pcm);
-}
-
 void RtcRemoteAudio::handleSound(const QString& user, const QByteArray& pcm) {
     Player& player = m_players[user];
     player.received += pcm.size();

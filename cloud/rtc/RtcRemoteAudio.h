@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cloud/rtc/RtcRelayProtocol.h"
+#include <QByteArray>
 
 #include <QAudioDevice>
 #include <QAudioFormat>
@@ -29,7 +29,6 @@ public:
     void setDeviceVolume(int volume);
     void setUserVolume(const QString& user, int volume);
 
-    void handleSound(const RtcRelayProtocol::Sound& sound);
     // Sound of the member in RtcPcm's format.
     void handleSound(const QString& user, const QByteArray& pcm);
     // The member's player goes (its volume stays for when it comes back).

@@ -3,9 +3,6 @@
 #include "cloud/rtc/RtcLogFiles.h"
 #include "cloud/rtc/RtcVideoView.h"
 
-#include <QBuffer>
-#include <QImageReader>
-
 RtcRemoteVideo::RtcRemoteVideo(QObject* parent) : QObject(parent) {
     m_window.start();
 }
@@ -87,27 +84,6 @@ QList<QPair<QString, int>> RtcRemoteVideo::blockedStreams() const {
 
 RtcVideoView* RtcRemoteVideo::view(const QString& user, int streamType) const {
     return m_streams.value(key(user, streamType)).view;
-}
-
-void RtcRemoteVideo::handleFrame(const RtcRelayProtocol::Frame& frame) {
-    if (isBlocked(frame.userId, frame.streamType)) {
-        return;
-    }
-    QByteArray data = frame.jpeg;
-    QBuffer buffer(&data);
-    QImageReader reader(&buffer, "JPG");
-    if (reader.size() != QSize(frame.width, frame.height)) {
-        RtcLogFiles::warning(QStringLiteral("remote: picture of %1 does not hold its announced size; dropped")
-                                 .arg(frame.userId));
-        return;
-    }
-    const QImage picture = reader.read();
-    if (picture.isNull()) {
-        RtcLogFiles::warning(
-            QStringLiteral("remote: picture of %1 cannot be decoded; dropped").arg(frame.userId));
-        return;
-    }
-    handlePicture(frame.userId, frame.streamType, picture, frame.jpeg.size());
 }
 
 void RtcRemoteVideo::handlePicture(const QString& user, int streamType, const QImage& picture, qint64 bytes) {

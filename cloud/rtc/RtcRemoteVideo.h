@@ -1,6 +1,5 @@
 #pragma once
 
-#include "cloud/rtc/RtcRelayProtocol.h"
 #include "cloud/rtc/RtcTypes.h"
 
 #include <QElapsedTimer>
@@ -25,11 +24,10 @@ public:
     // True when the state changed.
     bool setBlocked(const QString& user, int stream, bool blocked);
     bool isBlocked(const QString& user, int stream) const;
-    // (user, stream) pairs that are blocked, for telling a relay again after re-entering.
+    // (user, stream) pairs that are blocked.
     QList<QPair<QString, int>> blockedStreams() const;
     RtcVideoView* view(const QString& user, int stream) const;
 
-    void handleFrame(const RtcRelayProtocol::Frame& frame);
     // A decoded picture of the stream; bytes: what it took to receive it.
     void handlePicture(const QString& user, int stream, const QImage& picture, qint64 bytes);
     // The stream went away or came back: the next picture counts as the first again.

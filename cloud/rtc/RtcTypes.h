@@ -51,9 +51,9 @@ enum NetworkQuality : int {
 
 // Room-entry results: positive is success (the time the entry took, in ms, at least 1).
 enum EnterResult : int {
-    EnterRefused = -1,     // the relay refused the user id or signature
-    EnterUnreachable = -2, // the relay could not be reached (after the engine's own retries)
-    EnterTimedOut = -3,    // the relay did not answer the entry in time
+    EnterRefused = -1,     // the room server refused the user id or signature
+    EnterUnreachable = -2, // the room server could not be reached (after the engine's own retries)
+    EnterTimedOut = -3,    // the room server did not answer the entry in time
     EnterBadParams = -4    // empty user id, signature or room
 };
 
@@ -62,10 +62,10 @@ enum LeaveReason : int { LeftNormally = 0, LeftDropped = 1, LeftConnectionLost =
 
 // Error and warning codes delivered to the listener.
 enum ErrorCode : int {
-    ErrorRelayLost = -1001,    // the relay connection is gone and re-entering failed
+    ErrorRoomLost = -1001,     // the room server connection is gone and re-entering failed
     ErrorCameraFailed = -1301, // the camera could not be opened
     ErrorMicrophoneFailed = -1302,
-    WarningRelayReconnecting = 1001,
+    WarningRoomReconnecting = 1001, // the room server connection is gone; re-entering
     WarningNoCamera = 1111,
     WarningNoMicrophone = 1112
 };
@@ -125,7 +125,7 @@ struct VoiceLevel {
 struct QualityInfo {
     QString userId; // empty: the local user
     int quality = QualityUnknown;
-    int rttMs = -1; // the measured round trip to the relay; -1 when unknown
+    int rttMs = -1; // the measured round trip to the room server; -1 when unknown
 };
 
 struct StreamStatistics {

@@ -1,6 +1,6 @@
 // The device manager and local capture against the test machine's PulseAudio null devices (one
 // microphone, one loudspeaker) and without a camera; the engine's log files.
-#include "cloud/rtc/LocalRtcEngine.h"
+#include "cloud/rtc/JanusRtcEngine.h"
 #include "cloud/rtc/RtcLocalCapture.h"
 #include "cloud/rtc/RtcLogFiles.h"
 #include "cloud/rtc/RtcQtDeviceManager.h"
@@ -33,7 +33,7 @@ private Q_SLOTS:
     void logFilesAreWrittenAndRotated();
 
 private:
-    std::unique_ptr<LocalRtcEngine> m_engine;
+    std::unique_ptr<JanusRtcEngine> m_engine;
 };
 
 void TestRtcDevices::initTestCase() {
@@ -41,7 +41,7 @@ void TestRtcDevices::initTestCase() {
 }
 
 void TestRtcDevices::init() {
-    m_engine = std::make_unique<LocalRtcEngine>();
+    m_engine = std::make_unique<JanusRtcEngine>();
 }
 
 void TestRtcDevices::cleanup() {
@@ -252,7 +252,7 @@ void TestRtcDevices::logFilesAreWrittenAndRotated() {
     const QString folder = m_engine->logDirectory();
     QVERIFY(folder.endsWith(QStringLiteral("/log")));
     // An entry attempt logs the user but never the signature.
-    m_engine->setRelay(QUrl(QStringLiteral("ws://127.0.0.1:9")));
+    m_engine->setServer(QUrl(QStringLiteral("ws://127.0.0.1:9")));
     m_engine->joinRoom({1400, QStringLiteral("logged-user"), 5, QStringLiteral("very-secret-signature")}, 0);
     QTest::qWait(100);
     m_engine->leaveRoom();

@@ -1,7 +1,7 @@
 // The engine's one process-wide instance: created at first use, destroyed and created again,
 // destroyable from inside its own callback, and replaceable by the fake for tests above it.
 #include "RtcEventRecorder.h"
-#include "cloud/rtc/LocalRtcEngine.h"
+#include "cloud/rtc/JanusRtcEngine.h"
 #include "fakes/FakeRtcEngine.h"
 
 #include <QPointer>
@@ -39,7 +39,7 @@ void TestRtcInstance::cleanup() {
 void TestRtcInstance::sharedInstanceLifecycle() {
     QVERIFY(!RtcEngine::currentInstance());
     RtcEngine* first = RtcEngine::sharedInstance();
-    QVERIFY(dynamic_cast<LocalRtcEngine*>(first));
+    QVERIFY(dynamic_cast<JanusRtcEngine*>(first));
     QCOMPARE(RtcEngine::sharedInstance(), first);
     QCOMPARE(RtcEngine::currentInstance(), first);
     // The device manager works without a room.
@@ -72,7 +72,7 @@ void TestRtcInstance::destroyedFromItsOwnCallback() {
 
 void TestRtcInstance::listenerGoneWithItsObject() {
     auto recorder = std::make_unique<RtcEventRecorder>();
-    LocalRtcEngine engine;
+    JanusRtcEngine engine;
     engine.setEventListener(recorder.get());
     engine.setVoiceLevelReportInterval(100);
     QTRY_VERIFY(!recorder->levelReports.isEmpty());

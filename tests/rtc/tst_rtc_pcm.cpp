@@ -1,4 +1,4 @@
-// Sound conversion into and out of the relay's format: rates, channel counts and sample formats
+// Sound conversion into and out of the engine's own format: rates, channel counts and sample formats
 // of real devices, and formats that cannot be read.
 #include "cloud/rtc/RtcPcm.h"
 

@@ -511,13 +511,13 @@ void TestRtcRoom::janusStoppedUnderAClient() {
     m_server->stopJanus();
     // Reported once, the members dropped, the quality down; re-entering is tried with back-off
     // and, when it keeps failing, an error and the room is left.
-    QTRY_VERIFY_WITH_TIMEOUT(a.events->has("warning " + QString::number(rtc::WarningRelayReconnecting)),
+    QTRY_VERIFY_WITH_TIMEOUT(a.events->has("warning " + QString::number(rtc::WarningRoomReconnecting)),
                              10000);
     QTRY_VERIFY(a.events->has(QStringLiteral("userLeft %1 %2").arg(userB).arg(rtc::LeftDropped)));
     QTRY_COMPARE(a.events->localQualities.constLast().quality, int(rtc::QualityDown));
     QTRY_VERIFY_WITH_TIMEOUT(a.events->has("left " + QString::number(rtc::LeftConnectionLost)), 20000);
-    QCOMPARE(a.events->count("warning " + QString::number(rtc::WarningRelayReconnecting)), 1);
-    QVERIFY(a.events->errors.contains(rtc::ErrorRelayLost));
+    QCOMPARE(a.events->count("warning " + QString::number(rtc::WarningRoomReconnecting)), 1);
+    QVERIFY(a.events->errors.contains(rtc::ErrorRoomLost));
     QVERIFY(!a.engine->isInRoom());
     QCOMPARE(a.events->enterResults.size(), 1);
 }
@@ -595,7 +595,7 @@ void TestRtcRoom::badServerInputIsDropped() {
     for (const QString& event : a.events->events) {
         QVERIFY2(!event.contains("stranger") && !event.contains("ghost"), qPrintable(event));
     }
-    QCOMPARE(a.events->count("warning " + QString::number(rtc::WarningRelayReconnecting)), 0);
+    QCOMPARE(a.events->count("warning " + QString::number(rtc::WarningRoomReconnecting)), 0);
     const QByteArray logs = allLogs(a.engine->logDirectory());
     QVERIFY2(logs.count("dropped") - droppedBefore >= texts.size() + 8, logs.constData());
 }
