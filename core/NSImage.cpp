@@ -39,6 +39,17 @@ const QHash<QString, QString>& table() {
         {QStringLiteral("孩子选中"), QStringLiteral("home/student_selected.png")},
         {QStringLiteral("首页标志"), QStringLiteral("home/logo_small.png")},
         {QStringLiteral("empty"), QStringLiteral("empty.png")},
+        // Device check.
+        {QStringLiteral("正常"), QStringLiteral("devicecheck/ok_small.svg")},
+        {QStringLiteral("异常"), QStringLiteral("devicecheck/error_small.svg")},
+        {QStringLiteral("对勾"), QStringLiteral("devicecheck/ok_large.svg")},
+        {QStringLiteral("异常-1"), QStringLiteral("devicecheck/error_large.svg")},
+        {QStringLiteral("摄像头"), QStringLiteral("devicecheck/camera.svg")},
+        {QStringLiteral("扬声器"), QStringLiteral("devicecheck/speaker.svg")},
+        {QStringLiteral("麦克风"), QStringLiteral("devicecheck/mic.svg")},
+        {QStringLiteral("无摄像头"), QStringLiteral("devicecheck/camera_off.svg")},
+        {QStringLiteral("音量滑块"), QStringLiteral("devicecheck/slider_handle.svg")},
+        {QStringLiteral("播放声音"), QStringLiteral("devicecheck/play_sound.svg")},
     };
     return names;
 }
