@@ -131,7 +131,8 @@ void JK_AuditorLiveDeviceTestWindowController::enterClick() {
 bool JK_AuditorLiveDeviceTestWindowController::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Close && isWindowLoaded() && watched == window() && !m_entered) {
         if (event->spontaneous()) {
-            // The window's own close button enters the class, as the enter button does.
+            // The title bar's close button (the window system's request) enters the class, as the
+            // enter button does; the enter callback then closes the window.
             event->ignore();
             QPointer<JK_AuditorLiveDeviceTestWindowController> self(this);
             QTimer::singleShot(0, this, [self] {
@@ -141,6 +142,7 @@ bool JK_AuditorLiveDeviceTestWindowController::eventFilter(QObject* watched, QEv
             });
             return true;
         }
+        // Closed by its owner without entering (the class ended first): only the tests stop.
         m_form->stopTests();
         m_form->handle().drop();
     }

@@ -11,8 +11,8 @@
 #include "devicecheck/DevicePopup.h"
 #include "platform/WidgetStyle.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
+#include <QEvent>
 #include <QIcon>
 #include <QLabel>
 #include <QPointer>
@@ -258,8 +258,8 @@ void JK_LiveDeviceTestWindowController::enterClick() {
 bool JK_LiveDeviceTestWindowController::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Close && isWindowLoaded() && watched == window() && !m_entered) {
         if (event->spontaneous()) {
-            // The window's own close button enters the class, as the enter button does. Its closing
-            // waits for the enter callback, which closes the window.
+            // The title bar's close button (the window system's request) enters the class, as the
+            // enter button does; the enter callback then closes the window.
             event->ignore();
             QPointer<JK_LiveDeviceTestWindowController> self(this);
             QTimer::singleShot(0, this, [self] {

@@ -84,8 +84,8 @@ bool JK_LiveSetWindowController::eventFilter(QObject* watched, QEvent* event) {
     if (isWindowLoaded() && watched == window()) {
         if (event->type() == QEvent::Close) {
             if (event->spontaneous()) {
-                // The window manager's close button does what the close control does; the window
-                // closes once its owner has been told.
+                // The title bar's close button (the window system's request) does what the close
+                // control does; the window closes once its owner has been told.
                 event->ignore();
                 QPointer<JK_LiveSetWindowController> self(this);
                 QTimer::singleShot(0, this, [self] {
