@@ -95,6 +95,11 @@ int DeviceTestPage::negativeStatus() const {
     return m_popup && !m_popup->isEmpty() ? 0 : 3;
 }
 
+void DeviceTestPage::releaseDevices() {
+    setStopTest(true);
+    m_manager.drop();
+}
+
 void DeviceTestPage::answer(int status) {
     if (clickAction) {
         clickAction(status);

@@ -39,6 +39,8 @@ public:
 
     // The status of a negative answer now: 0 with a device listed, 3 without.
     int negativeStatus() const;
+    // The wizard has closed: the page stops its test and lets the device manager go.
+    void releaseDevices();
 
     static constexpr int kContentWidth = 600;
     static constexpr int kPanelTop = 14;

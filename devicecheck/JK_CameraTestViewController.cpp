@@ -32,7 +32,7 @@ void JK_CameraTestViewController::buildContent(QWidget* panel) {
     m_captureView->setObjectName(QStringLiteral("captureView"));
     m_captureView->setAccessibleName(QStringLiteral("摄像头画面"));
     m_captureView->setGeometry(60, 62, 480, 270);
-    WidgetStyle::set(m_captureView, QStringLiteral("background-color"), QStringLiteral("#EBEDF0"));
+    WidgetStyle::set(m_captureView, QStringLiteral("background-color"), QStringLiteral("#F5F6F7"));
     m_emptyImageV = new QLabel(m_captureView);
     m_emptyImageV->setPixmap(DeviceCheckStyle::picture(QStringLiteral("无摄像头"), 80));
     m_emptyImageV->setAlignment(Qt::AlignCenter);

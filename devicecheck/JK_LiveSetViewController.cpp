@@ -168,6 +168,7 @@ void JK_LiveSetViewController::setMirror() {
 void JK_LiveSetViewController::stopTests() {
     if (m_form) {
         m_form->stopTests();
+        m_form->handle().drop(); // taken again when the window is shown again
     }
 }
 

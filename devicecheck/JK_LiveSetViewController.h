@@ -62,7 +62,7 @@ public:
     // The done button: the tests stop, the meter turns grey, then the done callback runs.
     void enterClick();
 
-    // The window closes: the tests stop.
+    // The window closes: the tests stop and the device manager is let go.
     void stopTests();
     // The window is shown again: the lists are refreshed and the microphone test runs again.
     void resumeTests();

@@ -216,7 +216,15 @@ bool JK_SubDeviceTestWindowController::eventFilter(QObject* watched, QEvent* eve
     if (isWindowLoaded() && watched == window()) {
         if (event->type() == QEvent::Close && !QCoreApplication::closingDown()) {
             // Every way of closing: the close control, the verdict, the exit button, the window manager.
-            stopTests();
+            // The wizard is not shown again (the next begin makes a new one): its pages let the
+            // devices go.
+            for (DeviceTestPage* page :
+                 {static_cast<DeviceTestPage*>(m_cameraVC), static_cast<DeviceTestPage*>(m_loudspeakerVC),
+                  static_cast<DeviceTestPage*>(m_micTestVC)}) {
+                if (page) {
+                    page->releaseDevices();
+                }
+            }
             if (m_homeWC) {
                 m_homeWC->showWindow();
             }

@@ -472,6 +472,7 @@ private slots:
         QVERIFY(!m_devices->speakerCheckRunning());
         QCOMPARE(page->levelMeter()->litCount(), 0);
         QCOMPARE(closeActions, closeAction ? 1 : 0);
+        QCOMPARE(m_devices->watcherCount(), 0);
 
         // Shown again: the choices as they were, and the level moves again.
         settings.showWindow();
@@ -558,6 +559,9 @@ private slots:
         QCOMPARE(wizard->statusDic().value("2").toString(), QStringLiteral("3"));
         QTRY_COMPARE(wizard->resultVC()->detailLabel(3)->text(), QStringLiteral("未检测到麦克风"));
         QCOMPARE(wizard->resultVC()->completeBtn()->text(), QStringLiteral("重新检测"));
+        QVERIFY(m_devices->watcherCount() > 0);
+        wizard->closeWIndow();
+        QCOMPARE(m_devices->watcherCount(), 0); // a closed wizard no longer follows the devices
     }
 };
 
