@@ -45,6 +45,10 @@ bool OwnPulseAudio::start() {
     m_server->setChildProcessModifier(dieWithParent);
     m_server->setProcessChannelMode(QProcess::MergedChannels);
     m_server->setStandardOutputFile(m_dir.filePath(QStringLiteral("pulseaudio.log")));
+    // Off the session bus: the bus name of a server is taken by the one the machine's tests share.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    m_server->setProcessEnvironment(environment);
     // In the foreground, so that it is stopped by its own process id.
     m_server->start(QStringLiteral("pulseaudio"),
                     {QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
@@ -57,7 +61,10 @@ bool OwnPulseAudio::start() {
     clock.start();
     while (pactl({QStringLiteral("info")}).isEmpty()) {
         if (clock.elapsed() > 10000 || m_server->state() == QProcess::NotRunning) {
-            m_error = QStringLiteral("pulseaudio did not answer");
+            QFile log(m_dir.filePath(QStringLiteral("pulseaudio.log")));
+            log.open(QIODevice::ReadOnly);
+            m_error = QStringLiteral("pulseaudio did not answer:\n") +
+                      QString::fromLocal8Bit(log.readAll().right(2000));
             return false;
         }
         QThread::msleep(100);

@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -65,6 +66,21 @@ void closeFromTitleBar(QWidget* window) {
     if (request.isAccepted()) {
         window->hide();
     }
+}
+
+// Whether this program's sound is heard on exactly these loudspeakers. The test clip is short (about
+// 1.4 s): `play` starts it again whenever it has ended before it was seen.
+bool heardOn(OwnPulseAudio* pulse, const QStringList& sinks, const std::function<void()>& play) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 15000) {
+        play();
+        if (pulse->sinksPlayingFromThisProcess() == sinks) {
+            return true;
+        }
+        QTest::qWait(20);
+    }
+    return false;
 }
 
 RtcVideoView* pictureIn(QWidget* host) {
@@ -166,10 +182,16 @@ private slots:
 
         // Loudspeaker: the clip plays on the loudspeaker chosen, and stops with the answer.
         JK_LoudspeakerTestViewController* speaker = wizard->loudspeakerVC();
+        const auto replay = [speaker] {
+            if (!speaker->isTestRunning()) {
+                speaker->playClick();
+            }
+        };
         QVERIFY(choose(speaker->SelectDevicePopUpBtn(), QStringLiteral("SecondSpeaker")));
-        QTRY_COMPARE(m_pulse->sinksPlayingFromThisProcess(), QStringList{"second_speaker"});
+        QVERIFY(speaker->isTestRunning()); // choosing plays the clip at once
+        QVERIFY(heardOn(m_pulse, {"second_speaker"}, replay));
         QVERIFY(choose(speaker->SelectDevicePopUpBtn(), QStringLiteral("VirtualSpeaker")));
-        QTRY_COMPARE(m_pulse->sinksPlayingFromThisProcess(), QStringList{"virtual_speaker"});
+        QVERIFY(heardOn(m_pulse, {"virtual_speaker"}, replay));
         speaker->canHearBtn()->click();
         QTRY_VERIFY(m_pulse->sinksPlayingFromThisProcess().isEmpty());
 
@@ -226,7 +248,7 @@ private slots:
         if (tab >= 1) {
             wizard->cameraVC()->cantSeeBtn()->click();
             wizard->loudspeakerVC()->playBtn()->click();
-            QTRY_VERIFY(!m_pulse->sinksPlayingFromThisProcess().isEmpty());
+            QVERIFY(wizard->loudspeakerVC()->isTestRunning());
         }
         if (tab >= 2) {
             wizard->loudspeakerVC()->canHearBtn()->click();
@@ -326,8 +348,12 @@ private slots:
         check.micVolumeSlider()->setValue(40);
         QCOMPARE(store->micVoiceValue(), QStringLiteral("40"));
         QCOMPARE(devices()->currentDeviceLevel(rtc::Microphone), 40);
-        check.playBtn()->click();
-        QTRY_COMPARE(m_pulse->sinksPlayingFromThisProcess(), QStringList{store->selectLoudSpeakerId()});
+        QVERIFY(heardOn(m_pulse, {store->selectLoudSpeakerId()}, [&check] {
+            if (!check.isStartSpeakerTest()) {
+                check.playBtn()->click();
+            }
+        }));
+        QVERIFY(check.isStartSpeakerTest());
 
         closeFromTitleBar(check.window()); // enters the class, as the enter button does
         QTRY_COMPARE(entered, 1);
