@@ -6,39 +6,24 @@
 #include "devicecheck/DeviceChoiceForm.h"
 
 #include <QComboBox>
-#include <QEvent>
 #include <QIcon>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
-#include <QTimer>
 
 JK_AuditorLiveDeviceTestWindowController::JK_AuditorLiveDeviceTestWindowController(QObject* parent)
-    : BaseWindowController(parent) {
+    : PreClassCheckWindow(parent) {
 }
 
 JK_AuditorLiveDeviceTestWindowController::~JK_AuditorLiveDeviceTestWindowController() = default;
-
-RtcDeviceManager* JK_AuditorLiveDeviceTestWindowController::manager() const {
-    return m_form ? m_form->handle().held() : nullptr;
-}
-
-QList<rtc::DeviceInfo> JK_AuditorLiveDeviceTestWindowController::speakerDeviceArray() const {
-    return m_form ? m_form->devices(rtc::Speaker) : QList<rtc::DeviceInfo>();
-}
-
-bool JK_AuditorLiveDeviceTestWindowController::isStartSpeakerTest() const {
-    return m_form && m_form->isStartSpeakerTest();
-}
 
 void JK_AuditorLiveDeviceTestWindowController::windowDidLoad() {
     BaseWindowController::windowDidLoad();
     setUpUI();
     getSpeakerDevice();
-    m_form->showVolumes();
-    m_form->chooseStored(rtc::Speaker);
-    // The window's own close button is the enter action (see eventFilter).
+    form()->showVolumes();
+    form()->chooseStored(rtc::Speaker);
+    // The window's own close button is the enter action (PreClassCheckWindow).
 }
 
 void JK_AuditorLiveDeviceTestWindowController::setUpUI() {
@@ -59,11 +44,10 @@ void JK_AuditorLiveDeviceTestWindowController::setUpUI() {
     kind->setGeometry(20, 16, 70, 30);
     m_loudspeakerPopUpBtn = DeviceCheckStyle::popup(m_loudspeakerBackview, QStringLiteral("选择扬声器"));
     m_loudspeakerPopUpBtn->setGeometry(96, 16, width - 116, 30);
-    m_playBtn = DeviceCheckStyle::filledButton(m_loudspeakerBackview, QStringLiteral("播放测试音"),
-                                               QStringLiteral("#4DC975"), 14, 13);
-    m_playBtn->setCheckable(true);
-    m_playBtn->setIcon(QIcon(DeviceCheckStyle::picture(QStringLiteral("播放声音"), 16)));
-    m_playBtn->setGeometry(20, 64, 110, 28);
+    QPushButton* playBtn = DeviceCheckStyle::filledButton(m_loudspeakerBackview, QStringLiteral("播放测试音"),
+                                                          QStringLiteral("#4DC975"), 14, 13);
+    playBtn->setIcon(QIcon(DeviceCheckStyle::picture(QStringLiteral("播放声音"), 16)));
+    playBtn->setGeometry(20, 64, 110, 28);
     m_loudSpeakerVolumeSlider =
         DeviceCheckStyle::volumeSlider(m_loudspeakerBackview, QStringLiteral("扬声器音量"));
     m_loudSpeakerVolumeSlider->setGeometry(150, 66, width - 220, 24);
@@ -79,72 +63,20 @@ void JK_AuditorLiveDeviceTestWindowController::setUpUI() {
     controls.speakerPopup = m_loudspeakerPopUpBtn;
     controls.speakerSlider = m_loudSpeakerVolumeSlider;
     controls.speakerLabel = m_loudSpeakerVolumeLabel;
-    m_form = new DeviceChoiceForm(controls, this);
-    connect(m_form, &DeviceChoiceForm::speakerTestChanged, this,
-            &JK_AuditorLiveDeviceTestWindowController::showSpeakerTest);
-    connect(m_playBtn, &QPushButton::clicked, this, &JK_AuditorLiveDeviceTestWindowController::playSpeaker);
+    setForm(new DeviceChoiceForm(controls, this), playBtn);
     connect(m_enterBtn, &QPushButton::clicked, this, &JK_AuditorLiveDeviceTestWindowController::enterClick);
 }
 
 void JK_AuditorLiveDeviceTestWindowController::getSpeakerDevice() {
-    m_form->listDevices(rtc::Speaker);
+    form()->listDevices(rtc::Speaker);
 }
 
 void JK_AuditorLiveDeviceTestWindowController::speakerPopBtnSelect(int index) {
     window();
-    m_form->choose(rtc::Speaker, index);
+    form()->choose(rtc::Speaker, index);
 }
 
 void JK_AuditorLiveDeviceTestWindowController::sliderAction() {
     window();
-    m_form->volumeMoved(rtc::Speaker);
-}
-
-void JK_AuditorLiveDeviceTestWindowController::playSpeaker() {
-    window();
-    m_form->playSpeaker();
-}
-
-void JK_AuditorLiveDeviceTestWindowController::showSpeakerTest(bool playing) {
-    if (!m_playBtn) {
-        return;
-    }
-    m_playBtn->setChecked(playing);
-    m_playBtn->setText(playing ? QStringLiteral("停止播放") : QStringLiteral("播放测试音"));
-    m_playBtn->setAccessibleName(m_playBtn->text());
-}
-
-void JK_AuditorLiveDeviceTestWindowController::enterClick() {
-    window();
-    m_form->stopTests();
-    QPointer<JK_AuditorLiveDeviceTestWindowController> self(this);
-    if (!m_entered && m_enterClassBlock) {
-        m_entered = true;
-        const std::function<void()> block = m_enterClassBlock;
-        block(); // it may release this controller
-    }
-    if (self && m_form) {
-        m_form->handle().drop();
-    }
-}
-
-bool JK_AuditorLiveDeviceTestWindowController::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Close && isWindowLoaded() && watched == window() && !m_entered) {
-        if (event->spontaneous()) {
-            // The title bar's close button (the window system's request) enters the class, as the
-            // enter button does; the enter callback then closes the window.
-            event->ignore();
-            QPointer<JK_AuditorLiveDeviceTestWindowController> self(this);
-            QTimer::singleShot(0, this, [self] {
-                if (self) {
-                    self->enterClick();
-                }
-            });
-            return true;
-        }
-        // Closed by its owner without entering (the class ended first): only the tests stop.
-        m_form->stopTests();
-        m_form->handle().drop();
-    }
-    return BaseWindowController::eventFilter(watched, event);
+    form()->volumeMoved(rtc::Speaker);
 }

@@ -1,19 +1,12 @@
 #pragma once
 
-#include "core/BaseWindowController.h"
-
-#include <QList>
-#include <functional>
-
-#include "cloud/rtc/RtcTypes.h"
+#include "devicecheck/PreClassCheckWindow.h"
 
 class BaseView;
-class DeviceChoiceForm;
 class QComboBox;
 class QLabel;
 class QPushButton;
 class QSlider;
-class RtcDeviceManager;
 
 // The pre-class check of a student who only watches and listens, opened by the live-class window
 // over itself before the class is entered: the loudspeaker, its volume and the test clip. Like the
@@ -22,51 +15,34 @@ class RtcDeviceManager;
 // shows the stored loudspeaker (while the engine lists it) and volume when it opens.
 //
 // The enter button, and the window's own close button, stop the test clip and call the enter
-// callback once (which closes this window and enters the class); the window does not close itself.
-class JK_AuditorLiveDeviceTestWindowController : public BaseWindowController {
+// callback once (which closes this window and enters the class; PreClassCheckWindow).
+class JK_AuditorLiveDeviceTestWindowController : public PreClassCheckWindow {
     Q_OBJECT
 public:
     explicit JK_AuditorLiveDeviceTestWindowController(QObject* parent = nullptr);
     ~JK_AuditorLiveDeviceTestWindowController() override;
 
-    void setEnterClassBlock(std::function<void()> block) { m_enterClassBlock = std::move(block); }
-
-    // The device manager of the process-wide engine while the window holds it.
-    RtcDeviceManager* manager() const;
-    QList<rtc::DeviceInfo> speakerDeviceArray() const;
-    bool isStartSpeakerTest() const;
-    DeviceChoiceForm* form() const { return m_form; }
-
     BaseView* loudspeakerBackview() const { return m_loudspeakerBackview; }
     QComboBox* loudspeakerPopUpBtn() const { return m_loudspeakerPopUpBtn; }
     QSlider* loudSpeakerVolumeSlider() const { return m_loudSpeakerVolumeSlider; }
     QLabel* loudSpeakerVolumeLabel() const { return m_loudSpeakerVolumeLabel; }
-    QPushButton* playBtn() const { return m_playBtn; }
     QPushButton* enterBtn() const { return m_enterBtn; }
 
     // The popup's choice (-1: without a sender, the first loudspeaker).
     void speakerPopBtnSelect(int index = -1);
     void sliderAction();
-    void playSpeaker();
-    void enterClick();
 
 protected:
     QSize defaultWindowSize() const override { return QSize(520, 266); }
     void windowDidLoad() override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void setUpUI();
     void getSpeakerDevice();
-    void showSpeakerTest(bool playing);
 
-    std::function<void()> m_enterClassBlock;
-    bool m_entered = false;
-    DeviceChoiceForm* m_form = nullptr;
     BaseView* m_loudspeakerBackview = nullptr;
     QComboBox* m_loudspeakerPopUpBtn = nullptr;
     QSlider* m_loudSpeakerVolumeSlider = nullptr;
     QLabel* m_loudSpeakerVolumeLabel = nullptr;
-    QPushButton* m_playBtn = nullptr;
     QPushButton* m_enterBtn = nullptr;
 };

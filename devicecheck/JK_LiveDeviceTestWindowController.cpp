@@ -12,13 +12,10 @@
 #include "platform/WidgetStyle.h"
 
 #include <QComboBox>
-#include <QEvent>
 #include <QIcon>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
-#include <QTimer>
 
 namespace {
 constexpr int kSectionLeft = 30;
@@ -32,36 +29,24 @@ QLabel* sectionTitle(QWidget* section, const QString& text) {
 } // namespace
 
 JK_LiveDeviceTestWindowController::JK_LiveDeviceTestWindowController(QObject* parent)
-    : BaseWindowController(parent) {
+    : PreClassCheckWindow(parent) {
 }
 
 JK_LiveDeviceTestWindowController::~JK_LiveDeviceTestWindowController() = default;
 
 void JK_LiveDeviceTestWindowController::setTrtcEngine(RtcEngine* trtcEngine) {
     m_trtcEngine = trtcEngine;
-    if (m_form) {
-        m_form->handle().setEngine(trtcEngine);
+    if (form()) {
+        form()->handle().setEngine(trtcEngine);
     }
 }
 
-RtcDeviceManager* JK_LiveDeviceTestWindowController::manager() const {
-    return m_form ? m_form->handle().held() : nullptr;
-}
-
 QList<rtc::DeviceInfo> JK_LiveDeviceTestWindowController::cameraArray() const {
-    return m_form ? m_form->devices(rtc::Camera) : QList<rtc::DeviceInfo>();
-}
-
-QList<rtc::DeviceInfo> JK_LiveDeviceTestWindowController::speakerDeviceArray() const {
-    return m_form ? m_form->devices(rtc::Speaker) : QList<rtc::DeviceInfo>();
+    return form() ? form()->devices(rtc::Camera) : QList<rtc::DeviceInfo>();
 }
 
 QList<rtc::DeviceInfo> JK_LiveDeviceTestWindowController::MicDeviceArray() const {
-    return m_form ? m_form->devices(rtc::Microphone) : QList<rtc::DeviceInfo>();
-}
-
-bool JK_LiveDeviceTestWindowController::isStartSpeakerTest() const {
-    return m_form && m_form->isStartSpeakerTest();
+    return form() ? form()->devices(rtc::Microphone) : QList<rtc::DeviceInfo>();
 }
 
 void JK_LiveDeviceTestWindowController::windowDidLoad() {
@@ -71,7 +56,7 @@ void JK_LiveDeviceTestWindowController::windowDidLoad() {
     getSpeakerDevice();
     getMicDevice();
     setUpUI();
-    // The window's own close button is the enter action (see eventFilter).
+    // The window's own close button is the enter action (PreClassCheckWindow).
 }
 
 void JK_LiveDeviceTestWindowController::buildWindow() {
@@ -106,11 +91,10 @@ void JK_LiveDeviceTestWindowController::buildWindow() {
     sectionTitle(m_loudspeakerBackview, QStringLiteral("扬声器"));
     m_loudspeakerPopUpBtn = DeviceCheckStyle::popup(m_loudspeakerBackview, QStringLiteral("选择扬声器"));
     m_loudspeakerPopUpBtn->setGeometry(96, 14, 384, 30);
-    m_playBtn = DeviceCheckStyle::filledButton(m_loudspeakerBackview, QStringLiteral("播放测试音"),
-                                               QStringLiteral("#4DC975"), 14, 13);
-    m_playBtn->setCheckable(true);
-    m_playBtn->setIcon(QIcon(DeviceCheckStyle::picture(QStringLiteral("播放声音"), 16)));
-    m_playBtn->setGeometry(20, 56, 110, 28);
+    QPushButton* playBtn = DeviceCheckStyle::filledButton(m_loudspeakerBackview, QStringLiteral("播放测试音"),
+                                                          QStringLiteral("#4DC975"), 14, 13);
+    playBtn->setIcon(QIcon(DeviceCheckStyle::picture(QStringLiteral("播放声音"), 16)));
+    playBtn->setGeometry(20, 56, 110, 28);
     m_loudSpeakerVolumeSlider =
         DeviceCheckStyle::volumeSlider(m_loudspeakerBackview, QStringLiteral("扬声器音量"));
     m_loudSpeakerVolumeSlider->setGeometry(150, 58, 270, 24);
@@ -153,40 +137,38 @@ void JK_LiveDeviceTestWindowController::buildWindow() {
     controls.micSlider = m_micVolumeSlider;
     controls.micLabel = m_micVolumeLabel;
     controls.meter = m_meter;
-    m_form = new DeviceChoiceForm(controls, this);
-    m_form->handle().setEngine(m_trtcEngine);
-    connect(m_form, &DeviceChoiceForm::cameraListed, this,
+    auto* choice = new DeviceChoiceForm(controls, this);
+    choice->handle().setEngine(m_trtcEngine);
+    connect(choice, &DeviceChoiceForm::cameraListed, this,
             &JK_LiveDeviceTestWindowController::showCameraListed);
-    connect(m_form, &DeviceChoiceForm::speakerTestChanged, this,
-            &JK_LiveDeviceTestWindowController::showSpeakerTest);
-    connect(m_playBtn, &QPushButton::clicked, this, &JK_LiveDeviceTestWindowController::playSpeaker);
+    setForm(choice, playBtn);
     connect(m_enterBtn, &QPushButton::clicked, this, &JK_LiveDeviceTestWindowController::enterClick);
 }
 
 void JK_LiveDeviceTestWindowController::setAVDevice() {
     // At the first use of the device manager the local picture is set not to be mirrored.
-    if (!m_form->handle().isHeld() && m_form->manager()) {
-        if (RtcEngine* engine = m_form->handle().liveEngine()) {
+    if (!form()->handle().isHeld() && form()->manager()) {
+        if (RtcEngine* engine = form()->handle().liveEngine()) {
             engine->setOwnVideoMirrorType(rtc::MirrorOff);
         }
     }
-    m_form->listDevices(rtc::Camera);
+    form()->listDevices(rtc::Camera);
     WidgetStyle::set(m_cameraTestView, QStringLiteral("background-color"), QStringLiteral("#F5F6F7"));
 }
 
 void JK_LiveDeviceTestWindowController::getSpeakerDevice() {
-    m_form->listDevices(rtc::Speaker);
+    form()->listDevices(rtc::Speaker);
 }
 
 void JK_LiveDeviceTestWindowController::getMicDevice() {
-    m_form->listDevices(rtc::Microphone);
+    form()->listDevices(rtc::Microphone);
 }
 
 void JK_LiveDeviceTestWindowController::setUpUI() {
-    m_form->showVolumes();
-    m_form->chooseStored(rtc::Camera);
-    m_form->chooseStored(rtc::Microphone);
-    m_form->chooseStored(rtc::Speaker);
+    form()->showVolumes();
+    form()->chooseStored(rtc::Camera);
+    form()->chooseStored(rtc::Microphone);
+    form()->chooseStored(rtc::Speaker);
 }
 
 void JK_LiveDeviceTestWindowController::showCameraListed(bool any) {
@@ -194,84 +176,33 @@ void JK_LiveDeviceTestWindowController::showCameraListed(bool any) {
     m_cameraTestImageLabel->setVisible(!any);
 }
 
-void JK_LiveDeviceTestWindowController::showSpeakerTest(bool playing) {
-    if (!m_playBtn) {
-        return;
-    }
-    m_playBtn->setChecked(playing);
-    m_playBtn->setText(playing ? QStringLiteral("停止播放") : QStringLiteral("播放测试音"));
-    m_playBtn->setAccessibleName(m_playBtn->text());
-}
-
 void JK_LiveDeviceTestWindowController::cameraPopBtnSelect(int index) {
     window();
-    m_form->choose(rtc::Camera, index);
+    form()->choose(rtc::Camera, index);
 }
 
 void JK_LiveDeviceTestWindowController::speakerPopBtnSelect(int index) {
     window();
-    m_form->choose(rtc::Speaker, index);
+    form()->choose(rtc::Speaker, index);
 }
 
 void JK_LiveDeviceTestWindowController::micPopBtnSelect(int index) {
     window();
-    m_form->choose(rtc::Microphone, index);
+    form()->choose(rtc::Microphone, index);
 }
 
 void JK_LiveDeviceTestWindowController::sliderAction() {
     window();
-    m_form->volumeMoved(rtc::Speaker);
+    form()->volumeMoved(rtc::Speaker);
 }
 
 void JK_LiveDeviceTestWindowController::micVolumeSilder() {
     window();
-    m_form->volumeMoved(rtc::Microphone);
-}
-
-void JK_LiveDeviceTestWindowController::playSpeaker() {
-    window();
-    m_form->playSpeaker();
+    form()->volumeMoved(rtc::Microphone);
 }
 
 void JK_LiveDeviceTestWindowController::resetWave() {
     if (m_meter) {
         m_meter->resetWave();
     }
-}
-
-void JK_LiveDeviceTestWindowController::enterClick() {
-    window();
-    m_form->stopTests(); // microphone, loudspeaker, camera; the meter turns grey
-    resetWave();
-    // The class is entered once, however often the window is asked to close.
-    QPointer<JK_LiveDeviceTestWindowController> self(this);
-    if (!m_entered && m_enterClassBlock) {
-        m_entered = true;
-        const std::function<void()> block = m_enterClassBlock;
-        block(); // it may release this controller
-    }
-    if (self && m_form) {
-        m_form->handle().drop();
-    }
-}
-
-bool JK_LiveDeviceTestWindowController::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Close && isWindowLoaded() && watched == window() && !m_entered) {
-        if (event->spontaneous()) {
-            // The title bar's close button (the window system's request) enters the class, as the
-            // enter button does; the enter callback then closes the window.
-            event->ignore();
-            QPointer<JK_LiveDeviceTestWindowController> self(this);
-            QTimer::singleShot(0, this, [self] {
-                if (self) {
-                    self->enterClick();
-                }
-            });
-            return true;
-        }
-        // Closed by its owner without entering (the class ended first): only the tests stop.
-        m_form->stopTests();
-        m_form->handle().drop();
-    }
-    return BaseWindowController::eventFilter(watched, event);
 }

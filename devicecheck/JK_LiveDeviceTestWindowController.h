@@ -1,11 +1,6 @@
 #pragma once
 
-#include "core/BaseWindowController.h"
-
-#include <QList>
-#include <functional>
-
-#include "cloud/rtc/RtcTypes.h"
+#include "devicecheck/PreClassCheckWindow.h"
 
 class BaseView;
 class DeviceChoiceForm;
@@ -14,7 +9,6 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QSlider;
-class RtcDeviceManager;
 class RtcEngine;
 
 // The pre-class device check of a regular student, opened by the live-class window over itself
@@ -25,11 +19,10 @@ class RtcEngine;
 //
 // The enter button, and the window's own close button, stop every test, turn the meter grey and
 // call the enter callback once (which closes this window and enters the class), then drop the
-// device manager; the window does not close itself. When its owner closes the window without the
-// enter callback (the class ends first), the tests stop all the same.
+// device manager (PreClassCheckWindow).
 //
 // The engine (the process-wide instance) must be handed over before the window loads.
-class JK_LiveDeviceTestWindowController : public BaseWindowController {
+class JK_LiveDeviceTestWindowController : public PreClassCheckWindow {
     Q_OBJECT
 public:
     explicit JK_LiveDeviceTestWindowController(QObject* parent = nullptr);
@@ -37,15 +30,8 @@ public:
 
     void setTrtcEngine(RtcEngine* trtcEngine);
     RtcEngine* trtcEngine() const { return m_trtcEngine; }
-    void setEnterClassBlock(std::function<void()> block) { m_enterClassBlock = std::move(block); }
-
-    // The engine's device manager while the window holds it.
-    RtcDeviceManager* manager() const;
     QList<rtc::DeviceInfo> cameraArray() const;
-    QList<rtc::DeviceInfo> speakerDeviceArray() const;
     QList<rtc::DeviceInfo> MicDeviceArray() const;
-    bool isStartSpeakerTest() const;
-    DeviceChoiceForm* form() const { return m_form; }
 
     BaseView* cameraBackView() const { return m_cameraBackView; }
     BaseView* loudspeakerBackview() const { return m_loudspeakerBackview; }
@@ -62,7 +48,6 @@ public:
     QLabel* micVolumeLabel() const { return m_micVolumeLabel; }
     QWidget* micWaveView() const { return m_micWaveView; }
     DeviceLevelMeter* levelMeter() const { return m_meter; }
-    QPushButton* playBtn() const { return m_playBtn; }
     QPushButton* enterBtn() const { return m_enterBtn; }
 
     // The popups' choices (-1: without a sender, the first device).
@@ -71,14 +56,11 @@ public:
     void micPopBtnSelect(int index = -1);
     void sliderAction();
     void micVolumeSilder();
-    void playSpeaker();
     void resetWave();
-    void enterClick();
 
 protected:
     QSize defaultWindowSize() const override { return QSize(560, 620); }
     void windowDidLoad() override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildWindow();
@@ -87,12 +69,8 @@ private:
     void getMicDevice();
     void setUpUI();
     void showCameraListed(bool any);
-    void showSpeakerTest(bool playing);
 
     RtcEngine* m_trtcEngine = nullptr;
-    std::function<void()> m_enterClassBlock;
-    bool m_entered = false;
-    DeviceChoiceForm* m_form = nullptr;
     BaseView* m_cameraBackView = nullptr;
     BaseView* m_loudspeakerBackview = nullptr;
     BaseView* m_micBackView = nullptr;
@@ -108,6 +86,5 @@ private:
     QLabel* m_micVolumeLabel = nullptr;
     QWidget* m_micWaveView = nullptr;
     DeviceLevelMeter* m_meter = nullptr;
-    QPushButton* m_playBtn = nullptr;
     QPushButton* m_enterBtn = nullptr;
 };
