@@ -40,6 +40,8 @@ Q_SIGNALS:
     void captured(const QByteArray& pcm);
 
 private:
+    // Stops the source and deletes it, at once or (inside its own signal) later.
+    void release(bool later);
     void readAvailable();
     double peakOf(const QByteArray& data) const;
 
