@@ -10,7 +10,7 @@
 DeviceLevelMeter::DeviceLevelMeter(const Geometry& geometry, QWidget* parent)
     : QWidget(parent), m_geometry(geometry) {
     setFixedSize(geometry.pitch * (kBars - 1) + geometry.barWidth, geometry.barHeight);
-    setAccessibleName(QStringLiteral("麦克风音量"));
+    setAccessibleName(QStringLiteral("麦克风音量指示"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
