@@ -8,9 +8,6 @@
 #include <QPainter>
 #include <QTest>
 
-const QString StageFixture::kStudent = QStringLiteral("100231");
-const QString StageFixture::kTeacher = QStringLiteral("t_9001");
-
 StageFixture::StageFixture() {
     qputenv("DOLMESK_SETTINGS_FILE", dir.filePath(QStringLiteral("settings.ini")).toUtf8());
     api.setHandler([](const LocalHttpServer::Request&) {

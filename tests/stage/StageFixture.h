@@ -15,8 +15,8 @@ class JK_StudentCameraView;
 // otherwise), the teacher "t_9001", the classmates "100301" ... "100307".
 class StageFixture {
 public:
-    static const QString kStudent;
-    static const QString kTeacher;
+    static inline const QString kStudent = QStringLiteral("100231");
+    static inline const QString kTeacher = QStringLiteral("t_9001");
     static QString classmate(int i) { return QStringLiteral("10030%1").arg(i); }
 
     // Settings in a temporary file, the fake engine installed.
