@@ -5,7 +5,6 @@
 #include "platform/WidgetStyle.h"
 #include "stage/JK_StagePictures.h"
 
-#include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainterPath>
@@ -13,10 +12,19 @@
 
 namespace {
 
-const char* kTileColour = "#2B2C2E";
+// Everything above the picture is repainted with each of its frames, so the overlay is drawn with
+// plain palettes rather than style sheets.
+QColor hex(const char* text) {
+    return NSColor::colorWithHexString(QString::fromLatin1(text));
+}
 
-QString css(const char* hex) {
-    return WidgetStyle::cssColor(NSColor::colorWithHexString(QString::fromLatin1(hex)));
+const QColor kTileColour = hex("#2B2C2E");
+
+void fill(QWidget* widget, const QColor& colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
 }
 
 QLabel* makeLabel(QWidget* parent, int pixelSize, const char* colour, bool bold = false) {
@@ -25,8 +33,9 @@ QLabel* makeLabel(QWidget* parent, int pixelSize, const char* colour, bool bold 
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     label->setFont(font);
-    WidgetStyle::set(label, QStringLiteral("color"), css(colour));
-    WidgetStyle::set(label, QStringLiteral("background"), QStringLiteral("transparent"));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, hex(colour));
+    label->setPalette(palette);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
 }
@@ -36,7 +45,6 @@ QLabel* makePicture(QWidget* parent, const QString& name) {
     picture->setPixmap(JK_StagePictures::imageNamed(name));
     picture->setScaledContents(true);
     picture->setAttribute(Qt::WA_TransparentForMouseEvents);
-    WidgetStyle::set(picture, QStringLiteral("background"), QStringLiteral("transparent"));
     return picture;
 }
 
@@ -55,9 +63,7 @@ QRect centredAt(const QPointF& centre, const QSizeF& size) {
 } // namespace
 
 JK_StudentCameraView::JK_StudentCameraView(QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_StyledBackground);
-    WidgetStyle::set(this, QStringLiteral("border-radius"), QStringLiteral("5px"));
-    setTileBackground();
+    fill(this, kTileColour);
     creatUI();
     resetMaskView();
 }
@@ -70,7 +76,7 @@ void JK_StudentCameraView::creatUI() {
     setOverlayOpaque(false);
 
     m_nameView = new QWidget(m_maskView);
-    WidgetStyle::set(m_nameView, QStringLiteral("background-color"), QStringLiteral("rgba(0, 0, 0, 0.4)"));
+    fill(m_nameView, QColor(0, 0, 0, 102));
     m_nameView->hide();
     m_nameLable = makeLabel(m_nameView, 12, "#FFFFFF");
     setNameText(QStringLiteral("未知"));
@@ -81,7 +87,6 @@ void JK_StudentCameraView::creatUI() {
     m_cameraImageView = new QLabel(m_maskView);
     m_cameraImageView->setAlignment(Qt::AlignCenter);
     m_cameraImageView->setAttribute(Qt::WA_TransparentForMouseEvents);
-    WidgetStyle::set(m_cameraImageView, QStringLiteral("background"), QStringLiteral("transparent"));
     m_noticeLable = makeLabel(m_maskView, 12, "#FFFFFF");
     m_noticeLable->setAlignment(Qt::AlignCenter);
     setPlaceholder(QStringLiteral("暂无学生"), QStringLiteral("暂无学生"));
@@ -92,10 +97,9 @@ void JK_StudentCameraView::creatUI() {
     m_cupImageView = makePicture(m_maskView, QStringLiteral("奖杯"));
 
     m_teacherMaskView = new QWidget(m_maskView);
-    WidgetStyle::set(m_teacherMaskView, QStringLiteral("background-color"), css("#D8D8D8"));
+    fill(m_teacherMaskView, hex("#D8D8D8"));
     m_teacherMaskView->hide();
     m_centerView = new QWidget(m_teacherMaskView);
-    WidgetStyle::set(m_centerView, QStringLiteral("background"), QStringLiteral("transparent"));
     m_centerImageView = makePicture(m_centerView, QStringLiteral("centerImage2"));
     m_centerLabel = makeLabel(m_centerView, 10, "#666666");
     m_centerLabel->setAlignment(Qt::AlignCenter);
@@ -105,17 +109,17 @@ void JK_StudentCameraView::creatUI() {
     WidgetStyle::set(m_speakerView, QStringLiteral("border-radius"), QStringLiteral("8px"));
     m_speakerView->hide();
     m_speakerDot = new QWidget(m_speakerView);
-    WidgetStyle::set(m_speakerDot, QStringLiteral("background-color"), css("#FF0000"));
+    WidgetStyle::set(m_speakerDot, QStringLiteral("background-color"), QStringLiteral("#FF0000"));
     WidgetStyle::set(m_speakerDot, QStringLiteral("border-radius"), QStringLiteral("2px"));
     m_speakerLabel = makeLabel(m_speakerView, 14, "#000000", true);
     m_speakerLabel->setText(QStringLiteral("主讲席"));
 
-    // The tile's black outline, above everything else.
-    m_outline = new QFrame(this);
-    m_outline->setObjectName(QStringLiteral("outline"));
-    m_outline->setStyleSheet(QStringLiteral(
-        "QFrame#outline { border: 1px solid black; border-radius: 5px; background: transparent; }"));
-    m_outline->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The tile's black outline, above everything else: four thin edges (cheap to repaint).
+    for (QWidget*& edge : m_outline) {
+        edge = new QWidget(this);
+        fill(edge, Qt::black);
+        edge->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
     layout1();
 }
 
@@ -125,13 +129,16 @@ void JK_StudentCameraView::layout1() {
 }
 
 void JK_StudentCameraView::layoutTile() {
-    if (!m_outline) {
+    if (!m_outline[3]) {
         return; // still being built
     }
     const int w = width();
     const int h = height();
     m_maskView->setGeometry(0, 0, w, h);
-    m_outline->setGeometry(0, 0, w, h);
+    m_outline[0]->setGeometry(0, 0, w, 1);
+    m_outline[1]->setGeometry(0, h - 1, w, 1);
+    m_outline[2]->setGeometry(0, 0, 1, h);
+    m_outline[3]->setGeometry(w - 1, 0, 1, h);
     if (w > 0 && h > 0) {
         QPainterPath outline;
         outline.addRoundedRect(QRectF(0, 0, w, h), 5, 5);
@@ -224,8 +231,11 @@ void JK_StudentCameraView::setPlaceholderShown(bool shown) {
 
 void JK_StudentCameraView::setOverlayOpaque(bool opaque) {
     m_overlayOpaque = opaque;
-    WidgetStyle::set(m_maskView, QStringLiteral("background-color"),
-                     opaque ? css(kTileColour) : QStringLiteral("transparent"));
+    if (opaque) {
+        fill(m_maskView, kTileColour);
+    } else {
+        m_maskView->setAutoFillBackground(false);
+    }
 }
 
 void JK_StudentCameraView::setCupsShown(bool shown) {
@@ -238,7 +248,7 @@ void JK_StudentCameraView::showCupsUnlessTeacher() {
 }
 
 void JK_StudentCameraView::setTileBackground() {
-    WidgetStyle::set(this, QStringLiteral("background-color"), css(kTileColour));
+    fill(this, kTileColour);
 }
 
 void JK_StudentCameraView::setModel(const JK_EnterLiveRoomStudentModel& model) {
@@ -355,7 +365,13 @@ void JK_StudentCameraView::setSetMaskPosition(bool raise) {
     if (raise) {
         m_maskView->raise();
         m_speakerView->raise();
-        m_outline->raise();
+        raiseOutline();
+    }
+}
+
+void JK_StudentCameraView::raiseOutline() {
+    for (QWidget* edge : m_outline) {
+        edge->raise();
     }
 }
 
@@ -373,7 +389,7 @@ void JK_StudentCameraView::resetMaskView() {
     m_speakerView->setVisible(m_isMainSpeaker);
     if (m_isMainSpeaker) {
         m_speakerView->raise();
-        m_outline->raise();
+        raiseOutline();
     }
     layoutTile();
 }

@@ -5,7 +5,6 @@
 #include <QWidget>
 #include <functional>
 
-class QFrame;
 class QLabel;
 class QPropertyAnimation;
 
@@ -97,6 +96,7 @@ private:
     void setCupsShown(bool shown);
     void setTileBackground();
     void showCupsUnlessTeacher();
+    void raiseOutline();
 
     JK_EnterLiveRoomStudentModel m_model;
     bool m_isCloseMic = false;
@@ -129,6 +129,6 @@ private:
     QWidget* m_speakerView = nullptr;
     QWidget* m_speakerDot = nullptr;
     QLabel* m_speakerLabel = nullptr;
-    QFrame* m_outline = nullptr;
+    QWidget* m_outline[4] = {};
     QPropertyAnimation* m_cupPulse = nullptr;
 };

@@ -128,7 +128,8 @@ void TestStageCommands::malformedLayoutAndSpeakerCommandsAreIgnored() {
     f.enter(1, S);
     f.arrives(T);
     const QStringList seats = f.seats();
-    for (const QString& state : {QStringLiteral("three"), QStringLiteral("7"), QStringLiteral("0"), QString()}) {
+    for (const QString& state :
+         {QStringLiteral("three"), QStringLiteral("7"), QStringLiteral("0"), QString()}) {
         f.stage->setImModel(command(QStringLiteral("layoutMode"), state));
         QCOMPARE(f.stage->type(), 1);
         QCOMPARE(f.stage->mainSpeakerUserID(), S);
@@ -270,9 +271,10 @@ void TestStageCommands::cupViewPlacement() {
     host.show();
     bool done = false;
     auto* cup = JK_CupAnimationView::showAnimationWithWindowWidth(window.width(), window.height(), &host,
-                                                                 QPointF(100, 50), [&done] { done = true; });
+                                                                  QPointF(100, 50), [&done] { done = true; });
     QCOMPARE(cup->supWindow(), &host);
-    QVERIFY(qAbs(cup->windowWidth() - view.width()) < 0.01 && qAbs(cup->windowHeight() - view.height()) < 0.01);
+    QVERIFY(qAbs(cup->windowWidth() - view.width()) < 0.01 &&
+            qAbs(cup->windowHeight() - view.height()) < 0.01);
     QVERIFY(qAbs(cup->geometry().center().x() - window.width() / 2) <= 1);
     QVERIFY(qAbs(cup->geometry().center().y() - window.height() / 2) <= 1);
     QVERIFY(qAbs(cup->cupImageFrame().x() - picture.x()) < 0.01);
@@ -397,7 +399,9 @@ void TestStageCommands::ownScreenShare() {
     otherOwn.setWindowTitle(QStringLiteral("设置"));
     otherOwn.show();
     QVERIFY(QTest::qWaitForWindowExposed(&otherOwn));
-    const QString own = QStringLiteral("-%1 (%2)").arg(QCoreApplication::applicationName()).arg(QCoreApplication::applicationPid());
+    const QString own = QStringLiteral("-%1 (%2)")
+                            .arg(QCoreApplication::applicationName())
+                            .arg(QCoreApplication::applicationPid());
     f.engine()->captureSources = {
         {rtc::CaptureWindow, 501, QStringLiteral("课堂") + own, {}, {}},
         {rtc::CaptureScreen, 0, QStringLiteral("screen 0"), {}, {}},
@@ -408,12 +412,14 @@ void TestStageCommands::ownScreenShare() {
     };
     f.engine()->calls.clear();
     f.stage->startSelfScreenShare();
-    const QRect region = JK_StageScreenShare::captureRegion(QGuiApplication::primaryScreen()->geometry().size()).toRect();
+    const QRect region =
+        JK_StageScreenShare::captureRegion(QGuiApplication::primaryScreen()->geometry().size()).toRect();
     QCOMPARE(f.engine()->calls,
              (QStringList{"listCaptureSources 300x300 128x128", "excludeWindowFromCapture 501",
                           "excludeWindowFromCapture 503",
                           QStringLiteral("excludeWindowFromCapture %1").arg(qint64(otherOwn.winId())),
-                          "stopScreenPublishing", "chooseCaptureTarget 0 1 1", "startScreenPublishing 2 112 1200 15"}));
+                          "stopScreenPublishing", "chooseCaptureTarget 0 1 1",
+                          "startScreenPublishing 2 112 1200 15"}));
     QCOMPARE(f.engine()->captureRegion, region);
     QCOMPARE(f.stage->type(), 3);
     QCOMPARE(f.tile(1)->y(), 0); // drawn as a row
@@ -421,7 +427,8 @@ void TestStageCommands::ownScreenShare() {
     QWidget later;
     later.setWindowTitle(QStringLiteral("提示"));
     later.show();
-    QVERIFY(f.engine()->calls.contains(QStringLiteral("excludeWindowFromCapture %1").arg(qint64(later.winId()))));
+    QVERIFY(
+        f.engine()->calls.contains(QStringLiteral("excludeWindowFromCapture %1").arg(qint64(later.winId()))));
     // 2 s later the class window floats above the others.
     QVERIFY(!(f.host->windowFlags() & Qt::WindowStaysOnTopHint));
     QTRY_VERIFY_WITH_TIMEOUT(f.host->windowFlags() & Qt::WindowStaysOnTopHint, 4000);

@@ -153,7 +153,8 @@ void TestStageRoom::storedDevicesAreApplied() {
     store->setLoudSpeakerVoiceValue(QStringLiteral("loud"));
     f.stage->setModel(f.classModel(1));
     QCOMPARE(f.engine()->deviceManager.calls,
-             (QStringList{"makeDeviceCurrent 2 cam-2", "makeDeviceCurrent 1 spk-1", "setCurrentDeviceLevel 0 62"}));
+             (QStringList{"makeDeviceCurrent 2 cam-2", "makeDeviceCurrent 1 spk-1",
+                          "setCurrentDeviceLevel 0 62"}));
 }
 
 void TestStageRoom::failedEntryIsTriedAgain() {
@@ -242,7 +243,8 @@ void TestStageRoom::observersAreNoMembers() {
     f.build();
     f.enter(5);
     const int before = f.engine()->calls.size();
-    for (const QString& id : {QStringLiteral("patrol_7"), QStringLiteral("audit_3"), QStringLiteral("share_") + T}) {
+    for (const QString& id :
+         {QStringLiteral("patrol_7"), QStringLiteral("audit_3"), QStringLiteral("share_") + T}) {
         f.stage->onRemoteUserEnterRoom(id);
     }
     QCOMPARE(f.stage->enterModelArray().size(), 1);
@@ -385,7 +387,7 @@ void TestStageRoom::screenSharesOfTheTeacherAndTheAnnouncedClassmate() {
     f.stage->onUserSubStreamAvailable(c(2), true); // not announced: not shown
     f.stage->setNStudentId(c(3));
     f.stage->onUserSubStreamAvailable(c(3), true);
-    f.stage->setNStudentId(QString()); // the owner forgets it when the share view closes...
+    f.stage->setNStudentId(QString());              // the owner forgets it when the share view closes...
     f.stage->onUserSubStreamAvailable(c(3), false); // ...its end is reported all the same
     f.stage->onUserSubStreamAvailable(c(2), false);
     f.stage->onFirstVideoFrame(T, rtc::ScreenStream, 1280, 720);
@@ -437,7 +439,8 @@ void TestStageRoom::stalledPicturesAreAttachedAgain() {
     f.arrives(c(2));
     f.engine()->calls.clear();
     rtc::Statistics stats;
-    stats.remote = {{c(1), rtc::CameraStream, 480, 270, 15, 0}, {c(2), rtc::CameraStream, 480, 270, 15, 250},
+    stats.remote = {{c(1), rtc::CameraStream, 480, 270, 15, 0},
+                    {c(2), rtc::CameraStream, 480, 270, 15, 250},
                     {c(2), rtc::ScreenStream, 0, 0, 0, 0}};
     f.listener()->statistics(stats);
     QCOMPARE(f.engine()->calls, QStringList{"updateRemoteVideo " + c(1) + " 1"});

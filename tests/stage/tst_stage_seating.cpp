@@ -47,25 +47,26 @@ void TestStageSeating::seatTable_data() {
     QTest::addColumn<qint64>("studentType");
     QTest::addColumn<QStringList>("arrivals");
     QTest::addColumn<QStringList>("seats");
-    QTest::newRow("1 teacher speaks") << 1 << T << qint64(1) << QStringList{c(1), T, c(2)}
-                                      << QStringList{T, S, c(1), c(2), "", "", ""};
-    QTest::newRow("1 teacher speaks, auditor") << 1 << T << qint64(2) << QStringList{c(1), T, c(2)}
-                                               << QStringList{T, c(1), c(2), "", "", "", ""};
-    QTest::newRow("1 student speaks") << 1 << S << qint64(1) << QStringList{c(1), T, c(2)}
-                                      << QStringList{S, T, c(1), c(2), "", "", ""};
-    QTest::newRow("1 classmate speaks, placed last") << 1 << c(3) << qint64(1) << QStringList{c(1), c(2), T, c(3)}
-                                                     << QStringList{c(3), T, S, c(1), c(2), "", ""};
-    QTest::newRow("1 classmate speaks, auditor") << 1 << c(3) << qint64(2) << QStringList{c(1), c(3), T}
-                                                 << QStringList{c(3), T, c(1), "", "", "", ""};
+    QTest::newRow("1 teacher speaks")
+        << 1 << T << qint64(1) << QStringList{c(1), T, c(2)} << QStringList{T, S, c(1), c(2), "", "", ""};
+    QTest::newRow("1 teacher speaks, auditor")
+        << 1 << T << qint64(2) << QStringList{c(1), T, c(2)} << QStringList{T, c(1), c(2), "", "", "", ""};
+    QTest::newRow("1 student speaks")
+        << 1 << S << qint64(1) << QStringList{c(1), T, c(2)} << QStringList{S, T, c(1), c(2), "", "", ""};
+    QTest::newRow("1 classmate speaks, placed last")
+        << 1 << c(3) << qint64(1) << QStringList{c(1), c(2), T, c(3)}
+        << QStringList{c(3), T, S, c(1), c(2), "", ""};
+    QTest::newRow("1 classmate speaks, auditor")
+        << 1 << c(3) << qint64(2) << QStringList{c(1), c(3), T} << QStringList{c(3), T, c(1), "", "", "", ""};
     QTest::newRow("5 classmate speaks, crowded")
         << 5 << c(7) << qint64(1) << QStringList{c(1), c(2), c(3), c(4), c(5), c(6), c(7), T}
         << QStringList{c(7), T, S, c(1), c(2), c(3), c(4)};
-    QTest::newRow("2 five classmates at most") << 2 << c(1) << qint64(1)
-                                               << QStringList{T, c(1), c(2), c(3), c(4), c(5), c(6)}
-                                               << QStringList{T, S, c(1), c(2), c(3), c(4), c(5)};
-    QTest::newRow("3 auditor sees six") << 3 << T << qint64(2)
-                                        << QStringList{T, c(1), c(2), c(3), c(4), c(5), c(6), c(7)}
-                                        << QStringList{T, c(1), c(2), c(3), c(4), c(5), c(6)};
+    QTest::newRow("2 five classmates at most")
+        << 2 << c(1) << qint64(1) << QStringList{T, c(1), c(2), c(3), c(4), c(5), c(6)}
+        << QStringList{T, S, c(1), c(2), c(3), c(4), c(5)};
+    QTest::newRow("3 auditor sees six")
+        << 3 << T << qint64(2) << QStringList{T, c(1), c(2), c(3), c(4), c(5), c(6), c(7)}
+        << QStringList{T, c(1), c(2), c(3), c(4), c(5), c(6)};
     QTest::newRow("4 teacher last") << 4 << T << qint64(1) << QStringList{c(2), c(1), T}
                                     << QStringList{T, S, c(2), c(1), "", "", ""};
 }
@@ -170,7 +171,8 @@ void TestStageSeating::mainSpeakerExchange_data() {
     QTest::newRow("student to classmate") << 1 << S << c(2) << QStringList{c(2), T, S, c(1), c(3), "", ""};
     QTest::newRow("classmate to teacher") << 1 << c(2) << T << QStringList{T, S, c(2), c(1), c(3), "", ""};
     QTest::newRow("classmate to student") << 5 << c(2) << S << QStringList{S, T, c(2), c(1), c(3), "", ""};
-    QTest::newRow("classmate to classmate") << 1 << c(1) << c(3) << QStringList{c(3), T, S, c(2), c(1), "", ""};
+    QTest::newRow("classmate to classmate")
+        << 1 << c(1) << c(3) << QStringList{c(3), T, S, c(2), c(1), "", ""};
     QTest::newRow("the same again") << 1 << c(1) << c(1) << QStringList{c(1), T, S, c(2), c(3), "", ""};
 }
 
@@ -239,7 +241,8 @@ void TestStageSeating::layoutChangeGivesTheTeacherTileZero_data() {
     QTest::addColumn<QStringList>("seats");
     QTest::newRow("student spoke") << S << qint64(1) << QStringList{T, S, c(1), c(2), "", "", ""};
     QTest::newRow("classmate spoke") << c(2) << qint64(1) << QStringList{T, S, c(2), c(1), "", "", ""};
-    QTest::newRow("classmate spoke, auditor") << c(2) << qint64(2) << QStringList{T, c(2), c(1), "", "", "", ""};
+    QTest::newRow("classmate spoke, auditor")
+        << c(2) << qint64(2) << QStringList{T, c(2), c(1), "", "", "", ""};
 }
 
 void TestStageSeating::layoutChangeGivesTheTeacherTileZero() {
@@ -308,7 +311,8 @@ void TestStageSeating::seatsAndMainSpeakerNeverDisagree() {
         const QString speaker = f.stage->mainSpeakerUserID();
         const bool present = speaker == S || seats.contains(speaker);
         QVERIFY2(seats.at(0) == (present ? speaker : QString()),
-                 qPrintable(QStringLiteral("step %1: %2 speaks, seats %3").arg(step).arg(speaker, seats.join(','))));
+                 qPrintable(
+                     QStringLiteral("step %1: %2 speaks, seats %3").arg(step).arg(speaker, seats.join(','))));
         const int teacherSeat = speaker == T ? 0 : 1;
         QVERIFY2(seats.at(teacherSeat) == (seats.contains(T) ? T : QString()),
                  qPrintable(QStringLiteral("step %1: seats %2").arg(step).arg(seats.join(','))));
@@ -317,7 +321,8 @@ void TestStageSeating::seatsAndMainSpeakerNeverDisagree() {
         for (const QString& id : seats) {
             QVERIFY(id.isEmpty() || seats.count(id) == 1);
         }
-        QCOMPARE(f.stage->mainSpeakerStudentLeave(), speaker != T && speaker != S && !seats.contains(speaker));
+        QCOMPARE(f.stage->mainSpeakerStudentLeave(),
+                 speaker != T && speaker != S && !seats.contains(speaker));
     }
 }
 

@@ -88,7 +88,8 @@ void TestStageTile::looksByMemberType_data() {
     QTest::addColumn<bool>("cups");
     QTest::addColumn<bool>("mask");
     QTest::newRow("teacher, camera closed") << "9001" << qint64(2) << true << true << true << false << false;
-    QTest::newRow("classmate, camera closed") << "100301" << qint64(2) << true << true << true << true << false;
+    QTest::newRow("classmate, camera closed")
+        << "100301" << qint64(2) << true << true << true << true << false;
     QTest::newRow("classmate, video") << "100301" << qint64(3) << false << false << true << true << false;
     QTest::newRow("teacher, video") << "9001" << qint64(3) << false << false << true << false << false;
     QTest::newRow("teacher, nobody") << "9001" << qint64(0) << true << false << false << false << true;
@@ -136,12 +137,18 @@ void TestStageTile::teacherTileIsTheExactAccount_data() {
     QTest::addColumn<QString>("owner");
     QTest::addColumn<QString>("id");
     QTest::addColumn<bool>("teacher");
-    QTest::newRow("same text") << "9001" << "9001" << true;
-    QTest::newRow("same number, other text") << "9001" << "09001" << false;
-    QTest::newRow("same leading digits") << "9001" << "9001abc" << false;
-    QTest::newRow("letters") << "t_9001" << "t_9001" << true;
-    QTest::newRow("no digits on either side") << "teacher" << "student" << false;
-    QTest::newRow("no teacher stored") << "" << "" << false;
+    QTest::newRow("same text") << "9001"
+                               << "9001" << true;
+    QTest::newRow("same number, other text") << "9001"
+                                             << "09001" << false;
+    QTest::newRow("same leading digits") << "9001"
+                                         << "9001abc" << false;
+    QTest::newRow("letters") << "t_9001"
+                             << "t_9001" << true;
+    QTest::newRow("no digits on either side") << "teacher"
+                                              << "student" << false;
+    QTest::newRow("no teacher stored") << ""
+                                       << "" << false;
 }
 
 void TestStageTile::teacherTileIsTheExactAccount() {
