@@ -42,6 +42,8 @@ struct JK_StageState {
     bool isMaxSize = false;
     bool isWidthMax = false;
     QString nStudentId;
+    // Fast mode as handed over before the class model (the model's flag rules once it is there).
+    bool openRapidMode = false;
     QPointer<QWidget> backWindow;
     QPointer<QTimer> timer;
     // The student's own id (the current child), read when the class is set.

@@ -97,10 +97,11 @@ void JK_TRTCView::setNStudentId(const QString& id) {
 }
 
 bool JK_TRTCView::openRapidMode() const {
-    return m_state.model && m_state.model->openRapidMode();
+    return m_state.model ? m_state.model->openRapidMode() : m_state.openRapidMode;
 }
 
 void JK_TRTCView::setOpenRapidMode(bool on) {
+    m_state.openRapidMode = on;
     if (m_state.model) {
         m_state.model->setOpenRapidMode(on);
     }

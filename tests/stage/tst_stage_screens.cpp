@@ -3,9 +3,12 @@
 // With DOLMESK_SCREENSHOT_DIR set, each layout is also written there as a PNG.
 #include "StageFixture.h"
 #include "cloud/rtc/RtcVideoView.h"
+#include "stage/JK_CupAnimationView.h"
 #include "stage/JK_StudentCameraView.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QPainter>
 #include <QtTest>
 
@@ -45,6 +48,8 @@ class TestStageScreens : public QObject {
 private Q_SLOTS:
     void layoutsShowEveryoneInTheirSeat_data();
     void layoutsShowEveryoneInTheirSeat();
+    void emptySeatsAndClosedCameras();
+    void cupFlight();
 };
 
 void TestStageScreens::layoutsShowEveryoneInTheirSeat_data() {
@@ -121,6 +126,84 @@ void TestStageScreens::layoutsShowEveryoneInTheirSeat() {
                                 .arg(seat)
                                 .arg(expected.at(seat), shot.pixelColor(centre).name())));
     }
+}
+
+// The teacher not yet in (the grey teacher's seat with its notice), a classmate whose camera is
+// closed, and the free seats of layout 5.
+void TestStageScreens::emptySeatsAndClosedCameras() {
+    StageFixture f;
+    f.build(QSize(1280, 720));
+    f.host->setObjectName(QStringLiteral("classWindow"));
+    f.host->setStyleSheet(QStringLiteral("QWidget#classWindow { background: #F4F5F7; }"));
+    f.stage->setGeometry(0, 25, 1280, 695);
+    f.engine()->testPictures = testPicture;
+    f.enter(5, StageFixture::kTeacher);
+    f.arrives(StageFixture::classmate(1));
+    f.arrives(StageFixture::classmate(2));
+    f.stage->onUserVideoAvailable(StageFixture::classmate(2), false);
+    f.stage->onUserAudioAvailable(StageFixture::classmate(1), false);
+    f.stage->onUserVoiceVolume({{QString(), 60}}, 60);
+    QTest::qWait(2200); // the delayed passes
+    const QImage shot = f.host->grab().toImage();
+    const QString folder = qEnvironmentVariable("DOLMESK_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) {
+        QDir().mkpath(folder);
+        shot.save(folder + QStringLiteral("/stage-5-teacher-away.png"));
+    }
+    const auto at = [&](int seat, QPoint offset) {
+        JK_StudentCameraView* tile = f.tile(seat);
+        return shot.pixelColor(tile->mapTo(f.host.get(), tile->rect().center() + offset));
+    };
+    QCOMPARE(f.seats(), (QStringList{"", StageFixture::kStudent, StageFixture::classmate(1),
+                                     StageFixture::classmate(2), "", "", ""}));
+    QVERIFY(near(at(0, QPoint(120, 0)), QColor(0xD8, 0xD8, 0xD8))); // the teacher's seat, waiting
+    QVERIFY(near(at(3, QPoint(60, 40)), QColor(0x2B, 0x2C, 0x2E))); // camera closed
+    QVERIFY(near(at(5, QPoint(60, 40)), QColor(0x2B, 0x2C, 0x2E))); // a free seat
+    QVERIFY(near(at(2, QPoint(0, 20)), colourOf(StageFixture::classmate(1))));
+    QCOMPARE(f.tile(3)->noticeLable()->text(), QStringLiteral("摄像头已关闭"));
+    QCOMPARE(f.tile(5)->noticeLable()->text(), QStringLiteral("暂无学生"));
+    QCOMPARE(f.tile(0)->centerLabel()->text(), QStringLiteral("暂无主讲人"));
+}
+
+// The reward cup is drawn where its animation says, over the class window, and lands on the tile.
+void TestStageScreens::cupFlight() {
+    StageFixture f;
+    f.build(QSize(1280, 720));
+    f.host->setObjectName(QStringLiteral("classWindow"));
+    f.host->setStyleSheet(QStringLiteral("QWidget#classWindow { background: #F4F5F7; }"));
+    f.stage->setGeometry(0, 25, 1280, 140);
+    f.engine()->testPictures = testPicture;
+    f.enter(3);
+    f.arrives(StageFixture::kTeacher);
+    f.arrives(StageFixture::classmate(1));
+    f.arrives(StageFixture::classmate(2));
+    f.stage->changeUI();
+    JK_ImControlModel cup;
+    cup.setType(QStringLiteral("cup"));
+    cup.setUserId(StageFixture::classmate(2));
+    f.stage->setImModel(cup);
+    QPointer<JK_CupAnimationView> view = f.host->findChild<JK_CupAnimationView*>();
+    QVERIFY(view);
+    const QString folder = qEnvironmentVariable("DOLMESK_SCREENSHOT_DIR");
+    QElapsedTimer clock;
+    clock.start();
+    int seen = 0;
+    for (int moment : {300, 1300, 2200}) {
+        QTest::qWait(qMax(0, moment - int(clock.elapsed())));
+        if (!view) {
+            break; // a busy machine: the flight is over already
+        }
+        const QRectF cupRect = view->pose().rect.translated(view->geometry().topLeft());
+        const QImage shot = f.host->grab().toImage();
+        if (!folder.isEmpty()) {
+            shot.save(folder + QStringLiteral("/stage-cup-%1.png").arg(moment));
+        }
+        const QColor gold = shot.pixelColor(cupRect.center().toPoint());
+        QVERIFY2(gold.red() > 190 && gold.green() > 120 && gold.blue() < 140, qPrintable(gold.name()));
+        ++seen;
+    }
+    QVERIFY(seen >= 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!view, 5000);
 }
 
 QTEST_MAIN(TestStageScreens)
