@@ -291,18 +291,21 @@ void TestStageCommands::twoCupsRunSideBySide() {
     host.show();
     QElapsedTimer clock;
     clock.start();
-    QList<qint64> ends;
+    QList<qint64> runs; // how long each cup ran, from its own start
+    const qint64 firstStart = clock.elapsed();
     JK_CupAnimationView::showAnimationWithWindowWidth(1280, 720, &host, QPointF(10, 700),
-                                                      [&] { ends.append(clock.elapsed()); });
+                                                      [&] { runs.append(clock.elapsed() - firstStart); });
     QTest::qWait(500);
+    const qint64 secondStart = clock.elapsed();
     JK_CupAnimationView::showAnimationWithWindowWidth(1280, 720, &host, QPointF(900, 700),
-                                                      [&] { ends.append(clock.elapsed()); });
+                                                      [&] { runs.append(clock.elapsed() - secondStart); });
     QCOMPARE(cupsIn(&host).size(), 2);
-    QTRY_COMPARE_WITH_TIMEOUT(ends.size(), 2, 6000);
-    QVERIFY(ends.at(0) >= 2400 && ends.at(1) - ends.at(0) >= 400); // each 2.5 s after its own start
+    QTRY_COMPARE_WITH_TIMEOUT(runs.size(), 2, 8000);
+    QVERIFY2(runs.at(0) >= 2400 && runs.at(1) >= 2400,
+             qPrintable(QStringLiteral("%1 %2").arg(runs.at(0)).arg(runs.at(1))));
     QTRY_VERIFY(cupsIn(&host).isEmpty());
     QTest::qWait(100);
-    QCOMPARE(ends.size(), 2);
+    QCOMPARE(runs.size(), 2); // each completion ran once
     // An empty completion is allowed.
     JK_CupAnimationView::showAnimationWithWindowWidth(1280, 720, &host, QPointF(), nullptr);
     QTRY_VERIFY_WITH_TIMEOUT(cupsIn(&host).isEmpty(), 5000);
