@@ -24,16 +24,23 @@ QPixmap drawn(const QSize& size, const std::function<void(QPainter&)>& draw) {
     return pixmap;
 }
 
-void drawPerson(QPainter& p, const QColor& colour) {
+// A head in the rectangle and shoulders from the shoulder line down to the bottom, left to right.
+void drawBust(QPainter& p, const QColor& colour, const QRectF& head, double shoulders, double bottom,
+              double left, double right) {
     p.setPen(Qt::NoPen);
     p.setBrush(colour);
-    p.drawEllipse(QRectF(32, 10, 36, 36));
+    p.drawEllipse(head);
+    const double middle = (left + right) / 2;
     QPainterPath body;
-    body.moveTo(14, 92);
-    body.cubicTo(14, 60, 32, 52, 50, 52);
-    body.cubicTo(68, 52, 86, 60, 86, 92);
+    body.moveTo(left, bottom);
+    body.cubicTo(left, shoulders + 8, middle - 18, shoulders, middle, shoulders);
+    body.cubicTo(middle + 18, shoulders, right, shoulders + 8, right, bottom);
     body.closeSubpath();
     p.drawPath(body);
+}
+
+void drawPerson(QPainter& p, const QColor& colour) {
+    drawBust(p, colour, QRectF(32, 10, 36, 36), 52, 92, 14, 86);
 }
 
 void drawCameraOff(QPainter& p) {
@@ -63,15 +70,7 @@ void drawSmallCup(QPainter& p) {
 }
 
 void drawTeacherSeat(QPainter& p) {
-    p.setPen(Qt::NoPen);
-    p.setBrush(kTeacherGrey);
-    p.drawEllipse(QRectF(34, 4, 32, 26));
-    QPainterPath body;
-    body.moveTo(18, 64);
-    body.cubicTo(18, 42, 34, 34, 50, 34);
-    body.cubicTo(66, 34, 82, 42, 82, 64);
-    body.closeSubpath();
-    p.drawPath(body);
+    drawBust(p, kTeacherGrey, QRectF(34, 4, 32, 26), 34, 64, 18, 82);
     // The desk in front of the teacher.
     p.drawRoundedRect(QRectF(6, 68, 88, 10), 3, 3);
     p.drawRect(QRectF(16, 78, 8, 20));

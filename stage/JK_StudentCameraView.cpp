@@ -273,12 +273,7 @@ void JK_StudentCameraView::setModel(const JK_EnterLiveRoomStudentModel& model) {
         if (isTeacherTile()) {
             m_teacherMaskView->show();
         }
-        setTileBackground();
-        m_nameView->hide();
-        setPlaceholderShown(true);
-        m_microPhoneImageView->hide();
-        setOverlayOpaque(false);
-        setCupsShown(false);
+        showEmptyLook();
     }
     layoutTile();
 }
@@ -351,13 +346,18 @@ void JK_StudentCameraView::setIsPlayStudentCamera(bool play) {
         showCupsUnlessTeacher();
         return;
     }
+    showEmptyLook();
+    m_teacherMaskView->show();
+}
+
+// Nobody's picture: the placeholder as it stands, no name, no microphone, no cups.
+void JK_StudentCameraView::showEmptyLook() {
     setTileBackground();
     m_nameView->hide();
     setPlaceholderShown(true);
     m_microPhoneImageView->hide();
     setOverlayOpaque(false);
     setCupsShown(false);
-    m_teacherMaskView->show();
 }
 
 void JK_StudentCameraView::setSetMaskPosition(bool raise) {

@@ -96,6 +96,7 @@ private:
     void setCupsShown(bool shown);
     void setTileBackground();
     void showCupsUnlessTeacher();
+    void showEmptyLook();
     void raiseOutline();
 
     JK_EnterLiveRoomStudentModel m_model;

@@ -37,6 +37,15 @@ QImage testPicture(const QString& userId) {
     return picture;
 }
 
+// The class window (a light background) with the stage at the rectangle; cameras show test pictures.
+void showClass(StageFixture& f, const QRect& stageRect) {
+    f.build(QSize(1280, 720));
+    f.host->setObjectName(QStringLiteral("classWindow"));
+    f.host->setStyleSheet(QStringLiteral("QWidget#classWindow { background: #F4F5F7; }"));
+    f.stage->setGeometry(stageRect);
+    f.engine()->testPictures = testPicture;
+}
+
 bool near(const QColor& a, const QColor& b) {
     return qAbs(a.red() - b.red()) < 12 && qAbs(a.green() - b.green()) < 12 && qAbs(a.blue() - b.blue()) < 12;
 }
@@ -89,11 +98,7 @@ void TestStageScreens::layoutsShowEveryoneInTheirSeat() {
     QFETCH(QStringList, expected);
 
     StageFixture f;
-    f.build(QSize(1280, 720));
-    f.host->setObjectName(QStringLiteral("classWindow"));
-    f.host->setStyleSheet(QStringLiteral("QWidget#classWindow { background: #F4F5F7; }"));
-    f.stage->setGeometry(stageRect);
-    f.engine()->testPictures = testPicture;
+    showClass(f, stageRect);
     f.enter(layout, mainSpeaker, 1, pricePlan);
     f.arrives(StageFixture::kTeacher);
     for (int i = 1; i <= classmates; ++i) {
@@ -132,11 +137,7 @@ void TestStageScreens::layoutsShowEveryoneInTheirSeat() {
 // closed, and the free seats of layout 5.
 void TestStageScreens::emptySeatsAndClosedCameras() {
     StageFixture f;
-    f.build(QSize(1280, 720));
-    f.host->setObjectName(QStringLiteral("classWindow"));
-    f.host->setStyleSheet(QStringLiteral("QWidget#classWindow { background: #F4F5F7; }"));
-    f.stage->setGeometry(0, 25, 1280, 695);
-    f.engine()->testPictures = testPicture;
+    showClass(f, QRect(0, 25, 1280, 695));
     f.enter(5, StageFixture::kTeacher);
     f.arrives(StageFixture::classmate(1));
     f.arrives(StageFixture::classmate(2));
@@ -168,11 +169,7 @@ void TestStageScreens::emptySeatsAndClosedCameras() {
 // The reward cup is drawn where its animation says, over the class window, and lands on the tile.
 void TestStageScreens::cupFlight() {
     StageFixture f;
-    f.build(QSize(1280, 720));
-    f.host->setObjectName(QStringLiteral("classWindow"));
-    f.host->setStyleSheet(QStringLiteral("QWidget#classWindow { background: #F4F5F7; }"));
-    f.stage->setGeometry(0, 25, 1280, 140);
-    f.engine()->testPictures = testPicture;
+    showClass(f, QRect(0, 25, 1280, 140));
     f.enter(3);
     f.arrives(StageFixture::kTeacher);
     f.arrives(StageFixture::classmate(1));
