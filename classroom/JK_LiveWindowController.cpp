@@ -24,6 +24,7 @@
 #include "home/JK_loginOutAlertWindowController.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "platform/WidgetStyle.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -263,8 +264,7 @@ void JK_LiveWindowController::onNetworkFigure(const QString& figure) {
     const qint64 value = ClassroomSignalling::integerValue(figure);
     const QString tint = value < 100 ? QStringLiteral("#4DC975")
                                      : (value <= 300 ? QStringLiteral("#FFE346") : QStringLiteral("#FF0000"));
-    m_view->wifiStatusBtn->setStyleSheet(m_view->wifiStatusBtn->styleSheet() +
-                                         QStringLiteral("QPushButton { color: %1; }").arg(tint));
+    WidgetStyle::set(m_view->wifiStatusBtn, QStringLiteral("color"), tint);
     m_view->wifiStatusBtn->setProperty("tint", tint);
 }
 

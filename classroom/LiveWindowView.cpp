@@ -63,8 +63,8 @@ LiveWindowView::LiveWindowView(QWidget* window, QObject* parent) : QObject(paren
 
 void LiveWindowView::buildTopBar() {
     topNavView = new BaseView(backView);
-    static_cast<BaseView*>(topNavView)->setColor(Qt::white);
     topNavView->setObjectName(QStringLiteral("topNavView"));
+    static_cast<BaseView*>(topNavView)->setColor(Qt::white);
 
     view1 = new BaseView(topNavView);
     static_cast<BaseView*>(view1)->setColor(NSColor::colorWithHexString(QStringLiteral("#FFCA28")));
@@ -199,9 +199,9 @@ void LiveWindowView::layoutTopBarContents() {
         b->setGeometry(right, (h - 22) / 2, kIconButton, 22);
         right -= 2;
     }
-    right -= 34;
+    right -= 60;
     messageBtn->setGeometry(right, (h - 22) / 2, 28, 22);
-    messageCountLabel->setGeometry(right + 26, 0, 34, h);
+    messageCountLabel->setGeometry(right + 27, 0, 30, h);
     redPointView->setGeometry(right + 20, 3, 4, 4);
     right -= 8 + 60;
     handBtn->setGeometry(right, 3, 60, 19);
