@@ -177,6 +177,9 @@ void LiveOwnShare::shareUpdateUI() {
 }
 
 void LiveOwnShare::refuseShareSelf() {
+    if (w.leaving()->hasLeft()) {
+        return;
+    }
     removeShareRequest();
     w.boardView()->setBoardDrawingAllowed(w.model()->openPainting());
     w.commands()->sendShareAnswer(false);

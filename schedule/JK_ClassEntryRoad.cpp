@@ -4,6 +4,7 @@
 #include "classroom/JK_AlertWindowController.h"
 #include "classroom/JK_LiveWindowController.h"
 #include "classroom/LiveLayoutGeometry.h"
+#include "classroom/LiveLeaving.h"
 #include "core/BaseViewController.h"
 #include "core/ChildWindows.h"
 #include "core/EMRToast.h"
@@ -71,8 +72,9 @@ JK_ClassEntryRoad::JK_ClassEntryRoad(BaseViewController* page, JK_HomeWindowCont
 }
 
 JK_ClassEntryRoad::~JK_ClassEntryRoad() {
-    // A live window that never opened goes with the road; an open class lives on.
-    if (auto* live = liveVc(); live && !live->isWindowLoaded()) {
+    // A live window that never opened or whose class is over goes with the road; a running class
+    // lives on.
+    if (auto* live = liveVc(); live && (!live->isWindowLoaded() || live->leaving()->hasLeft())) {
         delete live;
     }
 }
@@ -279,8 +281,9 @@ void JK_ClassEntryRoad::notInBoardGroup(const Lesson& lesson, const JK_LiveModel
 }
 
 void JK_ClassEntryRoad::openLiveWindow(const Lesson& lesson, const JK_LiveModelPtr& model) {
-    // The live window of an earlier entry that never opened goes; an open class lives on.
-    if (auto* previous = liveVc(); previous && !previous->isWindowLoaded()) {
+    // The live window of an earlier entry that never opened, or whose class is over, goes.
+    if (auto* previous = liveVc();
+        previous && (!previous->isWindowLoaded() || previous->leaving()->hasLeft())) {
         previous->deleteLater();
     }
     JK_LiveWindowController* live = m_makeLiveWindow();
