@@ -42,6 +42,25 @@ const std::array<std::pair<Module, const char*>, 7> kModules{{
     {Module::QueryStudentState, "query_student_state"},
 }};
 
+// The first entry of a name table with that value or that exact name.
+template <typename Table, typename Value> QString nameIn(const Table& table, Value value) {
+    for (const auto& [v, name] : table) {
+        if (v == value) {
+            return QString::fromLatin1(name);
+        }
+    }
+    return QString();
+}
+
+template <typename Table, typename Value> Value valueIn(const Table& table, const QString& name, Value none) {
+    for (const auto& [v, n] : table) {
+        if (name == QLatin1String(n)) {
+            return v;
+        }
+    }
+    return none;
+}
+
 QByteArray write(const QJsonObject& object) {
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
@@ -63,39 +82,19 @@ std::optional<qint64> integerOf(const QJsonValue& value) {
 } // namespace
 
 QString ClassroomSignalling::commandName(Command command) {
-    for (const auto& [c, name] : kCommands) {
-        if (c == command) {
-            return QString::fromLatin1(name);
-        }
-    }
-    return QString();
+    return nameIn(kCommands, command);
 }
 
 ClassroomSignalling::Command ClassroomSignalling::commandOf(const QString& type) {
-    for (const auto& [command, name] : kCommands) {
-        if (type == QLatin1String(name)) {
-            return command;
-        }
-    }
-    return Command::Unknown;
+    return valueIn(kCommands, type, Command::Unknown);
 }
 
 QString ClassroomSignalling::moduleName(Module module) {
-    for (const auto& [m, name] : kModules) {
-        if (m == module) {
-            return QString::fromLatin1(name);
-        }
-    }
-    return QString();
+    return nameIn(kModules, module);
 }
 
 ClassroomSignalling::Module ClassroomSignalling::moduleOf(const QString& modules) {
-    for (const auto& [module, name] : kModules) {
-        if (modules == QLatin1String(name)) {
-            return module;
-        }
-    }
-    return Module::Unknown;
+    return valueIn(kModules, modules, Module::Unknown);
 }
 
 std::optional<QJsonObject> ClassroomSignalling::decodeObject(const QByteArray& payload) {
