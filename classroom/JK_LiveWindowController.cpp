@@ -378,7 +378,7 @@ bool JK_LiveWindowController::eventFilter(QObject* watched, QEvent* event) {
     return BaseWindowController::eventFilter(watched, event);
 }
 
-// The operations by the names the class's parts use.
+// The window's operations, as its views, neighbours and helpers call them.
 
 void JK_LiveWindowController::ImInitAndLogin() {
     m_imSession->ImInitAndLogin();

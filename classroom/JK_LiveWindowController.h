@@ -120,7 +120,7 @@ public:
     // The class's drawing and handwriting settings for the board (after the opening and the entry).
     void scheduleBoardSettings();
 
-    // The operations by the names the class's parts use.
+    // The window's operations, as its views, neighbours and helpers call them.
     void ImInitAndLogin();
     void onRecvNewMessage(const ImMessage& message);
     void sendMessageToTeacher();

@@ -3,7 +3,7 @@
 #include <QPixmap>
 #include <QString>
 
-// The live window's small pictures by the names its parts use ("置顶", "已置顶", "最大化1",
+// The live window's small pictures by the names the window uses ("置顶", "已置顶", "最大化1",
 // "zuidahua", "shareIcon", "shareTimeIcon", ...), drawn at the size asked for.
 class LiveImages {
 public:

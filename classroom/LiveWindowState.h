@@ -5,7 +5,7 @@
 #include <QRectF>
 #include <QString>
 
-// The values and flags of one live window, named as the window's parts name them. They live on the
+// The values and flags of one live window, named as everywhere in the class window. They live on the
 // GUI thread and belong to the window.
 struct LiveWindowState {
     // Geometry: the content's size as of the last re-fit, the layout shown and the one to return to
