@@ -79,6 +79,10 @@ void LiveRemoteShare::start(const QString& userId) {
         }
     });
     applyVisibility(teacher);
+    if (isShareViewInBackView()) {
+        // Where it belongs from the first moment it shows.
+        pinShareView();
+    }
     resetShareView();
 }
 
