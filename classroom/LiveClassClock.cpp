@@ -80,7 +80,9 @@ void LiveClassClock::refreshTexts() {
         s.liveTimeSeconds, now, ClassClockTexts::millisOf(model->endTime()), model->className());
     NSButton::setTitleColor(view->timeBtn, t.colour, Qt::white, t.button, 0, 12);
     view->timeBtn->setProperty("titleColour", t.colour);
-    view->shareSelfTitleLabel->setText(t.strip.toHtml());
+    // The four spaces between name and clock stay four.
+    view->shareSelfTitleLabel->setText(
+        QStringLiteral("<span style=\"white-space:pre\">%1</span>").arg(t.strip.toHtml()));
 }
 
 void LiveClassClock::selfEnterTimeSeconds() {

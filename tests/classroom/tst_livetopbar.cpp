@@ -202,7 +202,8 @@ void TestLiveTopBar::theClassClock() {
     QCOMPARE(live->views()->classNameLabel->text(), QStringLiteral("阅读拓展班"));
     QCOMPARE(live->views()->IDBtn->text(), QStringLiteral("8801/100231"));
     QCOMPARE(live->views()->shareSelfTitleLabel->text(),
-             QStringLiteral("阅读拓展班    <span style=\"color:#ff8d31\">即将开课：01:29</span>"));
+             QStringLiteral("<span style=\"white-space:pre\">阅读拓展班    <span style=\"color:#ff8d31\">"
+                            "即将开课：01:29</span></span>"));
 }
 
 void TestLiveTopBar::theOverrunClock() {
