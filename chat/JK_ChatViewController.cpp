@@ -44,8 +44,8 @@ JK_ChatViewController::JK_ChatViewController(QObject* parent) : QObject(parent) 
 }
 
 JK_ChatViewController::~JK_ChatViewController() {
-    if (m_listening) {
-        ImClient::sharedInstance()->removeMessageListener(this);
+    if (m_listeningTo) {
+        m_listeningTo->removeMessageListener(this);
     }
     // The view goes with its controller, also from a window or view that hosts it.
     delete m_popover.data();
@@ -101,8 +101,11 @@ void JK_ChatViewController::viewDidLoad() {
     setIsHidden(m_isHidden);
     updateInputState();
 
-    if (!m_listening) {
-        m_listening = ImClient::sharedInstance()->addMessageListener(this);
+    if (!m_listeningTo) {
+        ImClient* client = ImClient::sharedInstance();
+        if (client->addMessageListener(this)) {
+            m_listeningTo = client;
+        }
     }
     loadMessage();
     m_tableView->registerCell(kMyCell, [] { return new JK_MyMessageCell; });

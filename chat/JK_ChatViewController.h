@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <functional>
 
+class ImClient;
 class ImMessage;
 class JK_ChatTableView;
 class JK_EmojiPopover;
@@ -119,7 +120,7 @@ private:
     bool m_isHidden = false;
     QList<JK_MessageModelPtr> m_historyMessageArray;
     quint64 m_historyGeneration = 0;
-    bool m_listening = false;
+    QPointer<ImClient> m_listeningTo; // the client this view was registered with
 
     JK_ChatTableView* m_tableView = nullptr;
     QWidget* m_inputBar = nullptr;

@@ -33,6 +33,16 @@ void JK_CheckBigImageWindowController::windowDidLoad() {
     layoutWindow();
 }
 
+JK_FitImageView* JK_CheckBigImageWindowController::imageView() {
+    window();
+    return m_imageView;
+}
+
+QPushButton* JK_CheckBigImageWindowController::closeBtn() {
+    window();
+    return m_closeBtn;
+}
+
 void JK_CheckBigImageWindowController::setImageUrl(const QString& url) {
     m_imageUrl = url;
     ++m_generation;

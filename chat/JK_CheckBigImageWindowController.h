@@ -25,8 +25,9 @@ public:
     // The close button: closes the viewer.
     void backClick();
 
-    JK_FitImageView* imageView() const { return m_imageView; }
-    QPushButton* closeBtn() const { return m_closeBtn; }
+    // Its window's views (loading the window when it is not yet).
+    JK_FitImageView* imageView();
+    QPushButton* closeBtn();
 
 protected:
     QSize defaultWindowSize() const override { return QSize(800, 560); }

@@ -277,7 +277,7 @@ void JK_LiveChatWiring::resetChatWCFrame() {
     double x = live.x() + m_windowWidth - kChatWindowWidth;
     if (!m_isWidthMax && m_backgroundImageView) {
         // The content is narrower than the window and centred: the window keeps to its right edge.
-        x -= m_backgroundImageView->mapTo(m_window->window(), QPoint(0, 0)).x();
+        x -= m_window->mapFromGlobal(m_backgroundImageView->mapToGlobal(QPoint(0, 0))).x();
     }
     const double y = live.y() + (m_windowHeight - kChatWindowHeight) / 2;
     m_chatWindowController->window()->move(qRound(x), qRound(y));

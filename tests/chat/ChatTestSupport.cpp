@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 
@@ -117,7 +119,13 @@ void answerNextFileDialog(const QString& path) {
         if (path.isEmpty()) {
             dialog->reject();
         } else {
-            dialog->selectFile(path);
+            // As a student types it: the folder, then the name in the name field (selectFile leaves a
+            // focused name field alone).
+            const QFileInfo file(path);
+            dialog->setDirectory(file.absolutePath());
+            if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+                name->setText(file.fileName());
+            }
             static_cast<QDialog*>(dialog)->accept();
         }
     });
