@@ -35,6 +35,21 @@ bool startFakeSession(FakeImClient& im, const QString& user, const QStringList& 
     return true;
 }
 
+int callCount(const FakeImClient& im, const QString& prefix) {
+    int n = 0;
+    for (const QString& call : im.calls()) {
+        n += call.startsWith(prefix) ? 1 : 0;
+    }
+    return n;
+}
+
+TConversationCellDataPtr conversationOf(const QString& group) {
+    auto record = std::make_shared<TConversationCellData>();
+    record->convId = group;
+    record->title = QStringLiteral("聊天室");
+    return record;
+}
+
 ImMessage chatText(const QString& group, const QString& sender, const QString& text, int minutesAgo) {
     ImMessage message = FakeImClient::groupTextMessage(group, sender, text);
     message.status = ImMessageStatus::Sent;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chat/JK_LiveChatWiring.h"
+#include "chat/TConversationCellData.h"
 #include "cloud/im/ImMessage.h"
 #include "cloud/im/ImMessageListener.h"
 #include "support/LocalHttpServer.h"
@@ -26,6 +27,12 @@ private:
 
 // The fake messaging client installed as the class's client, logged in as `user` and in `groups`.
 bool startFakeSession(FakeImClient& im, const QString& user, const QStringList& groups);
+
+// How many calls of the fake client began with `prefix` ("joinGroup:g1", "loadGroupHistory", ...).
+int callCount(const FakeImClient& im, const QString& prefix);
+
+// The conversation record of a group, as the live window hands it to the chat.
+TConversationCellDataPtr conversationOf(const QString& group);
 
 // A group message of the history (status Sent) or arriving now.
 ImMessage chatText(const QString& group, const QString& sender, const QString& text, int minutesAgo = 0);

@@ -23,13 +23,6 @@
 namespace {
 const QString kGroup = QStringLiteral("g1");
 
-TConversationCellDataPtr conversationOf(const QString& group) {
-    auto record = std::make_shared<TConversationCellData>();
-    record->convId = group;
-    record->title = QStringLiteral("聊天室");
-    return record;
-}
-
 std::shared_ptr<JKHomeCourseStudentListModel> member(const QString& id, const QString& name,
                                                      const QString& pic) {
     auto entry = std::make_shared<JKHomeCourseStudentListModel>();
@@ -45,14 +38,6 @@ QStringList texts(const JK_ChatViewController& chat) {
         list << (model->elementType == JK_MessageModel::kText ? model->text : QStringLiteral("<picture>"));
     }
     return list;
-}
-
-int calls(const FakeImClient& im, const QString& prefix) {
-    int n = 0;
-    for (const QString& call : im.calls()) {
-        n += call.startsWith(prefix) ? 1 : 0;
-    }
-    return n;
 }
 } // namespace
 
@@ -86,7 +71,7 @@ private:
     }
 
     void waitForHistory(int loadsBefore) {
-        QTRY_VERIFY(calls(*m_im, QStringLiteral("loadGroupHistory")) > loadsBefore);
+        QTRY_VERIFY(callCount(*m_im, QStringLiteral("loadGroupHistory")) > loadsBefore);
         QTest::qWait(20); // the fake answers on the next turn
     }
 
@@ -256,7 +241,7 @@ private Q_SLOTS:
         // Empty: refused with a notice.
         m_chat->sendMessageBtn()->click();
         QTRY_VERIFY(toastTexts(m_window.get()).contains(QStringLiteral("不能发送空消息哦~")));
-        QCOMPARE(calls(*m_im, QStringLiteral("sendGroupText")), 0);
+        QCOMPARE(callCount(*m_im, QStringLiteral("sendGroupText")), 0);
         // Blanks are a message; the input empties at once and the row comes with the success.
         input->setText(QStringLiteral("   "));
         m_chat->sendMessageBtn()->click();
@@ -291,11 +276,11 @@ private Q_SLOTS:
         input->setText(QStringLiteral("藏着"));
         QTest::keyClick(input, Qt::Key_Return);
         QTest::qWait(150);
-        QCOMPARE(calls(*m_im, QStringLiteral("sendGroupText")), 0);
+        QCOMPARE(callCount(*m_im, QStringLiteral("sendGroupText")), 0);
         QCOMPARE(input->text(), QStringLiteral("藏着"));
         m_chat->setIsHidden(false);
         QTest::keyClick(input, Qt::Key_Return);
-        QTRY_COMPARE(calls(*m_im, QStringLiteral("sendGroupText")), 1);
+        QTRY_COMPARE(callCount(*m_im, QStringLiteral("sendGroupText")), 1);
         QCOMPARE(m_im->sent().last().message.text, QStringLiteral("藏着"));
     }
 
@@ -316,7 +301,7 @@ private Q_SLOTS:
         m_chat->picBtn()->click();
         QCOMPARE(m_resetShareView, 5);
         QCOMPARE(openNewWindow, (QList<bool>{true, false}));
-        QCOMPARE(calls(*m_im, QStringLiteral("sendMessage")), 0);
+        QCOMPARE(callCount(*m_im, QStringLiteral("sendMessage")), 0);
     }
 
     void emojiGoesToTheEndOfTheInput() {
@@ -359,15 +344,15 @@ private Q_SLOTS:
         answerNextFileDialog(fake);
         m_chat->picBtn()->click();
         QTRY_VERIFY(toastTexts(m_window.get()).contains(QStringLiteral("所选文件不是图片，未发送")));
-        QCOMPARE(calls(*m_im, QStringLiteral("createImageMessage")), 0);
-        QCOMPARE(calls(*m_im, QStringLiteral("sendMessage")), 0);
+        QCOMPARE(callCount(*m_im, QStringLiteral("createImageMessage")), 0);
+        QCOMPARE(callCount(*m_im, QStringLiteral("sendMessage")), 0);
 
         // A picture: written as a PNG of its own, sent to the group, removed after the send, and the
         // list reloaded from the group's history.
-        const int loads = calls(*m_im, QStringLiteral("loadGroupHistory"));
+        const int loads = callCount(*m_im, QStringLiteral("loadGroupHistory"));
         answerNextFileDialog(picture);
         m_chat->picBtn()->click();
-        QTRY_COMPARE(calls(*m_im, QStringLiteral("sendMessage:g1")), 1);
+        QTRY_COMPARE(callCount(*m_im, QStringLiteral("sendMessage:g1")), 1);
         const FakeImClient::Sent sent = m_im->sent().last();
         QCOMPARE(sent.groupId, kGroup);
         QCOMPARE(sent.message.elementType, ImElementType::Image);
@@ -375,7 +360,7 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(sent.message.localImagePath).absolutePath() ==
                 QFileInfo(cache.path()).absoluteFilePath());
         QVERIFY(sent.message.localImagePath.endsWith(QLatin1String(".png")));
-        QTRY_VERIFY(calls(*m_im, QStringLiteral("loadGroupHistory")) > loads);
+        QTRY_VERIFY(callCount(*m_im, QStringLiteral("loadGroupHistory")) > loads);
         QTRY_VERIFY(!QFileInfo::exists(sent.message.localImagePath));
         QTRY_COMPARE(texts(*m_chat), QStringList{QStringLiteral("<picture>")});
         QCOMPARE(m_chat->selectImage().size(), QSize(40, 30));
@@ -413,7 +398,7 @@ private Q_SLOTS:
     void withoutAGroupNothingIsSentOrLoaded() {
         makeChat(nullptr);
         QTest::qWait(20);
-        QCOMPARE(calls(*m_im, QStringLiteral("loadGroupHistory")), 0);
+        QCOMPARE(callCount(*m_im, QStringLiteral("loadGroupHistory")), 0);
         QCOMPARE(m_chat->sendMessageBtn()->text(), QStringLiteral("重新加入"));
         QCOMPARE(m_chat->sendMessageBtn()->toolTip(), QStringLiteral("未加入聊天室"));
         QVERIFY(!m_chat->picBtn()->isEnabled());
@@ -424,7 +409,7 @@ private Q_SLOTS:
         m_chat->setRetryJoinBlock([&retries] { ++retries; });
         m_chat->sendMessageBtn()->click();
         QCOMPARE(retries, 1);
-        QCOMPARE(calls(*m_im, QStringLiteral("sendGroupText")), 0);
+        QCOMPARE(callCount(*m_im, QStringLiteral("sendGroupText")), 0);
         QCOMPARE(m_chat->msgTextFeild()->text(), QStringLiteral("等一等"));
         // A group given later: the button sends again.
         m_chat->setConversation(conversationOf(kGroup));

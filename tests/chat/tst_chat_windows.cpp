@@ -15,12 +15,6 @@
 namespace {
 const QString kGroup = QStringLiteral("g1");
 
-TConversationCellDataPtr conversationOf(const QString& group) {
-    auto record = std::make_shared<TConversationCellData>();
-    record->convId = group;
-    return record;
-}
-
 QColor centreColour(JK_FitImageView* view) {
     const QImage image = view->grab().toImage();
     return image.pixelColor(image.width() / 2, image.height() / 2);

@@ -14,14 +14,6 @@
 
 namespace {
 const QString kGroup = QStringLiteral("chat-1");
-
-int calls(const FakeImClient& im, const QString& prefix) {
-    int n = 0;
-    for (const QString& call : im.calls()) {
-        n += call.startsWith(prefix) ? 1 : 0;
-    }
-    return n;
-}
 } // namespace
 
 class TestChatWiring : public QObject {
@@ -82,7 +74,7 @@ private Q_SLOTS:
         }
         enterClass(2, false);
         wiring().initChatVC();
-        QCOMPARE(calls(*m_im, "joinGroup:" + kGroup), 1);
+        QCOMPARE(callCount(*m_im, "joinGroup:" + kGroup), 1);
         if (chat) {
             QTRY_VERIFY(wiring().data());
             QCOMPARE(wiring().data()->convId, kGroup);
@@ -347,10 +339,10 @@ private Q_SLOTS:
         QTRY_VERIFY(window->chatVC());
         JK_ChatViewController* chat = window->chatVC();
         QCOMPARE(chat->sendMessageBtn()->text(), QStringLiteral("重新加入"));
-        QCOMPARE(calls(*m_im, QStringLiteral("loadGroupHistory")), 0);
+        QCOMPARE(callCount(*m_im, QStringLiteral("loadGroupHistory")), 0);
         chat->sendMessageBtn()->click();
         QTRY_VERIFY(wiring().data());
-        QCOMPARE(calls(*m_im, "joinGroup:" + kGroup), 2);
+        QCOMPARE(callCount(*m_im, "joinGroup:" + kGroup), 2);
         // The open chat stays open, takes the group and loads its history.
         QVERIFY(window->window()->isVisible());
         QVERIFY(!wiring().isChatVCHidden());
