@@ -16,11 +16,9 @@
 #include "core/EMRToast.h"
 #include "core/NSButton.h"
 #include "core/NSColor.h"
-#include "core/NSImage.h"
 #include "core/Singleton.h"
 #include "core/WidgetFactory.h"
 #include "platform/NotificationCenter.h"
-#include "platform/WidgetStyle.h"
 
 #include <QEvent>
 #include <QFileDialog>
@@ -36,7 +34,7 @@ const QString kMyCell = QStringLiteral("JK_MyMessageCell");
 const QString kReceiverCell = QStringLiteral("JK_ReceiverMessageCell");
 const QString kNoGroup = QStringLiteral("未加入聊天室");
 
-// A picture whose size is unknown gets a square bubble of the picture width.
+// Picture bubbles are this wide; a picture of unknown size gets a square one.
 constexpr double kPictureWidth = 150;
 } // namespace
 

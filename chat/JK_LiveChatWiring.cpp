@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -53,6 +54,23 @@ void JK_LiveChatWiring::setTRTCCustomView(QWidget* view) {
 }
 
 bool JK_LiveChatWiring::eventFilter(QObject* watched, QEvent* event) {
+    // The floating window closed while still attached: closed by the student through the window
+    // manager, not by the chat (which detaches it first). The chat is hidden as by its close control;
+    // it leaves the live window's child windows once the close is over.
+    if (event->type() == QEvent::Close && m_chatWindowController &&
+        m_chatWindowController->isWindowLoaded() && watched == m_chatWindowController->window() &&
+        ChildWindows::isAttached(m_window, m_chatWindowController->window())) {
+        m_isChatVCHidden = true;
+        if (m_chatVC) {
+            m_chatVC->setIsHidden(true);
+        }
+        QTimer::singleShot(0, this, [this] {
+            if (m_isChatVCHidden) {
+                closeChatWindow();
+            }
+        });
+        return false;
+    }
     // The embedded chat is tied to the content area and the stage like a layout constraint.
     if ((event->type() == QEvent::Resize || event->type() == QEvent::Move) && m_chatVC &&
         m_chatVC->isViewLoaded() && !m_chatVC->view()->isHidden() &&
@@ -209,6 +227,7 @@ void JK_LiveChatWiring::prepareChatWindow(bool attach) {
     });
     // Loading the window starts its chat view's set-up, which reads what is handed over below.
     QWidget* w = chat->window();
+    w->installEventFilter(this);
     if (attach && m_window) {
         ChildWindows::attach(m_window, w);
     }

@@ -10,6 +10,7 @@
 #include "platform/NotificationCenter.h"
 
 #include <QMessageBox>
+#include <QWindow>
 #include <QtTest>
 
 namespace {
@@ -170,6 +171,15 @@ private Q_SLOTS:
         QVERIFY(wiring().isChatVCHidden());
         QVERIFY(!chat->isVisible());
         QCOMPARE(wiring().unreadCout(), 2);
+        // Closed through the window manager: hidden all the same, and the button opens it again.
+        m_host->messageBtn->click();
+        QVERIFY(chat->isVisible());
+        chat->windowHandle()->close();
+        QTRY_VERIFY(!chat->isVisible());
+        QVERIFY(wiring().isChatVCHidden());
+        QTRY_VERIFY(!ChildWindows::isAttached(m_host.get(), chat));
+        m_host->messageBtn->click();
+        QVERIFY(chat->isVisible());
         settings.window()->close();
     }
 
