@@ -3,6 +3,7 @@
 #include "chat/JK_EmojiList.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QDebug>
 #include <QGuiApplication>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -19,6 +20,10 @@ const QRegularExpression& JK_EmojiText::tokenPattern() {
 
 QList<JK_EmojiText::Token> JK_EmojiText::tokens(const QString& text) {
     QList<Token> found;
+    if (!tokenPattern().isValid()) {
+        qWarning() << "emoji token pattern:" << tokenPattern().errorString(); // the text keeps its tokens
+        return found;
+    }
     QRegularExpressionMatchIterator it = tokenPattern().globalMatch(text);
     while (it.hasNext()) {
         const QRegularExpressionMatch match = it.next();
