@@ -47,7 +47,7 @@ SceneBoard::SceneBoard(ImClient* client, std::shared_ptr<BoardPictureUploader> u
     if (!init.ratio.isEmpty()) {
         setAspectRatio(init.ratio);
     }
-    m_view->showScene(m_document->currentPage()->scene(), m_document->pageRect());
+    m_view->showPage(m_document->currentPage(), m_document->pageRect());
 
     connect(m_view, &BoardCanvasView::elementDrawn, this, &SceneBoard::onElementDrawn);
     connect(m_view, &BoardCanvasView::eraseRequested, this, [this](const QStringList& ids) {
@@ -288,7 +288,7 @@ void SceneBoard::setAspectRatio(const QString& ratio) {
         return;
     }
     m_document->setPageRect(QRectF(0, 0, 1280, 1280.0 * h / w));
-    m_view->showScene(m_document->currentPage()->scene(), m_document->pageRect());
+    m_view->showPage(m_document->currentPage(), m_document->pageRect());
 }
 
 void SceneBoard::setGlobalBackdrop(const QColor& colour) {
@@ -472,7 +472,7 @@ void SceneBoard::showPage(BoardPage* page) {
     if (!m_view) {
         return;
     }
-    m_view->showScene(page->scene(), m_document->pageRect());
+    m_view->showPage(page, m_document->pageRect());
     m_view->setBackgroundImage(QImage());
     if (!page->background().isEmpty()) {
         loadBackground(page);
