@@ -524,6 +524,11 @@ void SceneBoard::insertImageFile(const QString& localPath, int kind) {
     if (!live()) {
         return;
     }
+    const auto released = [](const QPointer<SceneBoard>& self, const QString& path) {
+        if (self) {
+            self->notify([&](BoardListener* l) { l->onBoardImageFileReleased(path); });
+        }
+    };
     QImageReader reader(localPath);
     const QSize size = reader.size();
     if (kind != 1 || !QFileInfo(localPath).isFile() || !reader.canRead() || !size.isValid() ||
@@ -531,21 +536,25 @@ void SceneBoard::insertImageFile(const QString& localPath, int kind) {
         size.height() > BoardPictureLoader::kMaxSide) {
         report(BoardError::PictureFailed,
                QStringLiteral("not a picture file: ") + QFileInfo(localPath).fileName());
+        released(this, localPath);
         return;
     }
     if (!m_uploader) {
         report(BoardError::PictureFailed, QStringLiteral("pictures cannot be shared on this board"));
+        released(this, localPath);
         return;
     }
     const QPointer<SceneBoard> self(this);
     m_uploader->upload(
         localPath,
-        [self, size](const QString& url) {
+        [self, size, localPath, released](const QString& url) {
+            released(self, localPath);
             if (self && self->live()) {
                 self->placePicture(url, size);
             }
         },
-        [self](int code, const QString& message) {
+        [self, localPath, released](int code, const QString& message) {
+            released(self, localPath);
             if (self) {
                 self->report(code, message);
             }
