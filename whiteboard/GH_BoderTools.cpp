@@ -16,19 +16,19 @@
 
 namespace {
 
-QWidget* dot(QPushButton* button) {
-    auto* dot = new QWidget(button);
-    dot->setAttribute(Qt::WA_TransparentForMouseEvents);
-    WidgetStyle::set(dot, QStringLiteral("border-radius"), QStringLiteral("1.5px"));
-    WidgetStyle::set(dot, QStringLiteral("background-color"), QStringLiteral("#FD2C0A"));
-    dot->setAttribute(Qt::WA_StyledBackground);
-    return dot;
-}
-
 void paintDot(QWidget* dot, const QString& hex) {
     WidgetStyle::set(dot, QStringLiteral("background-color"),
                      WidgetStyle::cssColor(NSColor::colorWithHexString(hex)));
     dot->setProperty("colour", NSColor::colorWithHexString(hex));
+}
+
+QWidget* dot(QPushButton* button) {
+    auto* dot = new QWidget(button);
+    dot->setAttribute(Qt::WA_TransparentForMouseEvents);
+    dot->setAttribute(Qt::WA_StyledBackground);
+    WidgetStyle::set(dot, QStringLiteral("border-radius"), QStringLiteral("1.5px"));
+    paintDot(dot, QStringLiteral("#FD2C0A"));
+    return dot;
 }
 
 } // namespace

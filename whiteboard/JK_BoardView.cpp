@@ -355,7 +355,7 @@ void JK_BoardView::joinFailed(int code, quint64 start) {
         return;
     }
     ++m_againCreatBoardCount;
-    const int delay = kFirstRetryMs << (m_againCreatBoardCount - 1);
+    const int delay = m_firstRetryMs << (m_againCreatBoardCount - 1);
     QTimer::singleShot(delay, this, [this, start] {
         if (m_start == start) {
             againCreatBoard();

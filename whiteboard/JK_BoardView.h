@@ -70,6 +70,8 @@ public:
     // What makes the board (a board of the shared messaging client that uploads pictures with the
     // board's credentials, unless one is set).
     void setBoardFactory(std::shared_ptr<BoardFactory> factory) { m_factory = std::move(factory); }
+    // The wait before the first retry of a failed group join (tests shorten it).
+    void setFirstRetryDelay(int ms) { m_firstRetryMs = ms; }
 
     // --- The board's parts ---
     // The render view once the board is ready; before that a placeholder that is never shown.
@@ -167,4 +169,5 @@ private:
     qint64 m_selectFontSize = 0;
     QImage m_screenshotImage;
     bool m_toolBarOpen = true;
+    int m_firstRetryMs = kFirstRetryMs;
 };
