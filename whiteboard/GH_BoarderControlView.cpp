@@ -35,8 +35,8 @@ QLabel* caption(QWidget* parent) {
 GH_BoarderControlView::GH_BoarderControlView(QWidget* parent)
     : QWidget(parent), m_forwardButton(flatButton(this, QStringLiteral("上一步"))),
       m_backButton(flatButton(this, QStringLiteral("下一步"))), m_pageCountLable(caption(this)),
-      m_scaleRatioBtn(caption(this)), m_amplificationPicture(new QLabel(this)), m_narrowPicture(new QLabel(this)),
-      m_amplificationButton(flatButton(this, QStringLiteral("放大"))),
+      m_scaleRatioBtn(caption(this)), m_amplificationPicture(new QLabel(this)),
+      m_narrowPicture(new QLabel(this)), m_amplificationButton(flatButton(this, QStringLiteral("放大"))),
       m_narrowButton(flatButton(this, QStringLiteral("缩小"))) {
     setAccessibleName(QStringLiteral("翻页和缩放"));
     m_pageCountLable->setAccessibleName(QStringLiteral("页码"));

@@ -34,11 +34,12 @@ QWidget* dot(QPushButton* button) {
 } // namespace
 
 GH_BoderTools::GH_BoderTools(QWidget* parent)
-    : QWidget(parent),
-      m_titleArray{QStringLiteral("点选工具"), QStringLiteral("鼠标"),     QStringLiteral("选框工具"),
-                   QStringLiteral("缩放移动"), QStringLiteral("画笔工具"), QStringLiteral("文本工具"),
-                   QStringLiteral("选择图片"), QStringLiteral("删除"),     QStringLiteral("橡皮擦"),
-                   QStringLiteral("向后撤回"), QStringLiteral("向前撤回")},
+    : QWidget(parent), m_titleArray{QStringLiteral("点选工具"), QStringLiteral("鼠标"),
+                                    QStringLiteral("选框工具"), QStringLiteral("缩放移动"),
+                                    QStringLiteral("画笔工具"), QStringLiteral("文本工具"),
+                                    QStringLiteral("选择图片"), QStringLiteral("删除"),
+                                    QStringLiteral("橡皮擦"),   QStringLiteral("向后撤回"),
+                                    QStringLiteral("向前撤回")},
       m_toolsView(new QWidget(this)), m_toolsButton(new QPushButton(this)) {
     setAccessibleName(QStringLiteral("白板工具栏"));
     m_toolsButton->setFlat(true);

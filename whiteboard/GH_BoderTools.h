@@ -42,7 +42,9 @@ public:
     QWidget* supView() const { return m_supView; }
 
     std::function<void(qint64, QAbstractButton*)> boarderBlock;
-    void setBoarderBlock(std::function<void(qint64, QAbstractButton*)> block) { boarderBlock = std::move(block); }
+    void setBoarderBlock(std::function<void(qint64, QAbstractButton*)> block) {
+        boarderBlock = std::move(block);
+    }
     void setSupView(QWidget* view) { m_supView = view; }
 
     void setToolsType(qint64 index);

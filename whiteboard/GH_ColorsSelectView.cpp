@@ -16,11 +16,13 @@ void frame(QPushButton* swatch, bool framed) {
 } // namespace
 
 GH_ColorsSelectView::GH_ColorsSelectView(QWidget* parent)
-    : QWidget(parent), m_titleLable(new QLabel(QStringLiteral("颜色"), this)), m_colorView(new QWidget(this)),
-      m_colorArray{QStringLiteral("#FFFFFF"), QStringLiteral("#9C9C9C"), QStringLiteral("#2E3038"),
-                    QStringLiteral("#000000"), QStringLiteral("#FD2C0A"), QStringLiteral("#FF6E00"),
-                    QStringLiteral("#FFD400"), QStringLiteral("#98CE46"), QStringLiteral("#00D8D2"),
-                    QStringLiteral("#0098F0"), QStringLiteral("#9276C2"), QStringLiteral("#F8989A")} {
+    : QWidget(parent), m_titleLable(new QLabel(QStringLiteral("颜色"), this)),
+      m_colorView(new QWidget(this)), m_colorArray{QStringLiteral("#FFFFFF"), QStringLiteral("#9C9C9C"),
+                                                   QStringLiteral("#2E3038"), QStringLiteral("#000000"),
+                                                   QStringLiteral("#FD2C0A"), QStringLiteral("#FF6E00"),
+                                                   QStringLiteral("#FFD400"), QStringLiteral("#98CE46"),
+                                                   QStringLiteral("#00D8D2"), QStringLiteral("#0098F0"),
+                                                   QStringLiteral("#9276C2"), QStringLiteral("#F8989A")} {
     setAccessibleName(QStringLiteral("颜色"));
     WidgetStyle::set(m_titleLable, QStringLiteral("color"), QStringLiteral("#FFFFFF"));
     WidgetStyle::set(m_titleLable, QStringLiteral("font-size"), QStringLiteral("12px"));

@@ -25,7 +25,9 @@ public:
     const QList<QPushButton*>& temp() const { return m_temp; }
 
     std::function<void(const QString&)> colorSelectBlock;
-    void setColorSelectBlock(std::function<void(const QString&)> block) { colorSelectBlock = std::move(block); }
+    void setColorSelectBlock(std::function<void(const QString&)> block) {
+        colorSelectBlock = std::move(block);
+    }
 
     void colorSelectAction(QPushButton* sender);
     // The tag a swatch carries (kTagBase + index).

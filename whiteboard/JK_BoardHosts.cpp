@@ -13,9 +13,9 @@ QString localStaticFiles() {
         return QString();
     }
     const QUrl api(GetManager::apiBase());
-    return api.isValid() ? api.adjusted(QUrl::RemovePath | QUrl::RemoveQuery).toString() +
-                               QStringLiteral("/static")
-                         : QString();
+    return api.isValid()
+               ? api.adjusted(QUrl::RemovePath | QUrl::RemoveQuery).toString() + QStringLiteral("/static")
+               : QString();
 }
 
 QString host(const QString& key, const QString& production) {

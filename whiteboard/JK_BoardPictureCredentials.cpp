@@ -7,7 +7,8 @@
 ObjectStoreBoardUploader::CredentialSource JK_BoardPictureCredentials::source() {
     return [](ObjectStoreBoardUploader::CredentialsReady ready) {
         GetManager::httpManagerWithUrl(
-            QStringLiteral("/common/getCommonCosCredential"), {{QStringLiteral("fileDirType"), kFileDirType}}, 0,
+            QStringLiteral("/common/getCommonCosCredential"), {{QStringLiteral("fileDirType"), kFileDirType}},
+            0,
             [ready](const QJsonValue& data, const QString&) {
                 if (!data.isObject()) {
                     ready(std::nullopt, QStringLiteral("no credential in the reply"));

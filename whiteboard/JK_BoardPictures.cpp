@@ -30,7 +30,8 @@ JK_BoardPictures::~JK_BoardPictures() {
 }
 
 QString JK_BoardPictures::cacheFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/board-pictures");
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
+           QStringLiteral("/board-pictures");
 }
 
 QImage JK_BoardPictures::captureMainDisplay() {

@@ -121,10 +121,12 @@ GH_BoderTools* JK_BoardView::boarderTools() {
         m_boarderTools = new GH_BoderTools(this);
         m_boarderTools->setSupView(this);
         m_boarderTools->setAttribute(Qt::WA_StyledBackground);
-        WidgetStyle::set(m_boarderTools, QStringLiteral("background-color"), QStringLiteral("rgba(0, 0, 0, 153)"));
+        WidgetStyle::set(m_boarderTools, QStringLiteral("background-color"),
+                         QStringLiteral("rgba(0, 0, 0, 153)"));
         WidgetStyle::set(m_boarderTools, QStringLiteral("border-radius"), QStringLiteral("6px"));
         m_boarderTools->hide();
-        connect(m_boarderTools->toolsButton(), &QPushButton::clicked, this, &JK_BoardView::ToosButtonClosOrOpen);
+        connect(m_boarderTools->toolsButton(), &QPushButton::clicked, this,
+                &JK_BoardView::ToosButtonClosOrOpen);
         const QPointer<JK_BoardView> self(this);
         m_boarderTools->setBoarderBlock([self](qint64 index, QAbstractButton* button) {
             if (!self) {
@@ -373,8 +375,8 @@ void JK_BoardView::gaveUp() {
 }
 
 QMessageBox* JK_BoardView::showAlert(const QString& text) {
-    auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("提示"), text, QMessageBox::NoButton,
-                                  window());
+    auto* alert =
+        new QMessageBox(QMessageBox::Warning, QStringLiteral("提示"), text, QMessageBox::NoButton, window());
     alert->addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);
@@ -462,8 +464,10 @@ void JK_BoardView::onBoardReady() {
     placeRenderView();
     board->setDrawingAllowed(m_isDrawEnable);
     board->setVideoControlsShown(m_isDrawEnable);
-    board->setToolCursorImage(1, BoardCursorSpec{QStringLiteral("url"), JK_BoardHosts::penCursorUrl(), 0, 20});
-    board->setToolCursorImage(2, BoardCursorSpec{QStringLiteral("url"), JK_BoardHosts::eraserCursorUrl(), 0, 0});
+    board->setToolCursorImage(1,
+                              BoardCursorSpec{QStringLiteral("url"), JK_BoardHosts::penCursorUrl(), 0, 20});
+    board->setToolCursorImage(2,
+                              BoardCursorSpec{QStringLiteral("url"), JK_BoardHosts::eraserCursorUrl(), 0, 0});
     board->setSystemCursorShown(true);
     board->setToolCaption(Singleton::defaultSingleton()->studentName(),
                           BoardCaptionStyle{1, 1000, QStringLiteral("#2991B5")}, 1);

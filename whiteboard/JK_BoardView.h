@@ -154,7 +154,7 @@ private:
 
     bool m_isInitBoard = false;
     qint64 m_againCreatBoardCount = 0;
-    quint64 m_start = 0;          // generation of the start chain; a new start cancels retries
+    quint64 m_start = 0;           // generation of the start chain; a new start cancels retries
     bool m_joinAlertShown = false; // one join alert per start
     bool m_isDrawEnable = false;
     qint64 m_type = 0;

@@ -23,7 +23,8 @@ QLabel* caption(QWidget* parent, const QString& text) {
 
 void showShape(QPushButton* button, qint64 index, bool chosen) {
     button->setIcon(BoardImages::icon(
-        (chosen ? QStringLiteral("graffitiTools_Select_%1") : QStringLiteral("graffitiTools_%1")).arg(index)));
+        (chosen ? QStringLiteral("graffitiTools_Select_%1") : QStringLiteral("graffitiTools_%1"))
+            .arg(index)));
     button->setChecked(chosen);
 }
 

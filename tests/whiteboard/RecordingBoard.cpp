@@ -123,7 +123,10 @@ void RecordingBoard::chooseTool(int code) {
     calls << QStringLiteral("chooseTool %1").arg(code);
 }
 void RecordingBoard::setStrokeStyle(const BoardStrokeStyle& style) {
-    calls << QStringLiteral("setStrokeStyle %1 %2 %3").arg(style.lineType).arg(style.startArrowType).arg(style.endArrowType);
+    calls << QStringLiteral("setStrokeStyle %1 %2 %3")
+                 .arg(style.lineType)
+                 .arg(style.startArrowType)
+                 .arg(style.endArrowType);
 }
 void RecordingBoard::setStrokeWidth(int thickness) {
     calls << QStringLiteral("setStrokeWidth %1").arg(thickness);

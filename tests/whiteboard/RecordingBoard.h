@@ -18,7 +18,8 @@ class RecordingBoardFactory;
 // 600, as the real board takes it), the tool, files and pages. Tests raise its events by hand.
 class RecordingBoard : public BoardController {
 public:
-    RecordingBoard(RecordingBoardFactory* factory, const BoardAuth& auth, quint32 roomId, const BoardInit& init);
+    RecordingBoard(RecordingBoardFactory* factory, const BoardAuth& auth, quint32 roomId,
+                   const BoardInit& init);
     ~RecordingBoard() override;
 
     BoardAuth auth;

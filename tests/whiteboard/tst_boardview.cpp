@@ -138,8 +138,8 @@ private slots:
                                     << QStringList{"login:100231", "joinGroup:board_4242"};
         QTest::newRow("logged in: no login") << true << false << 0 << QStringList{"joinGroup:board_4242"};
         QTest::newRow("already in the group: no join") << true << true << 0 << QStringList{};
-        QTest::newRow("join says already a member") << true << false << 10013
-                                                    << QStringList{"joinGroup:board_4242"};
+        QTest::newRow("join says already a member")
+            << true << false << 10013 << QStringList{"joinGroup:board_4242"};
     }
     void startLogsInJoinsAndCreates() {
         QFETCH(bool, loggedIn);
@@ -170,7 +170,8 @@ private slots:
         QCOMPARE(board()->init.scaleToolEnabled, false);
         QCOMPARE(board()->init.brushThickness, 20);
         QCOMPARE(board()->init.cursorSize, (QList<int>{24, 24}));
-        QCOMPARE(board()->take(), (QStringList{"setSyncEnabled 1", "setDrawingAllowed 0", "setVideoControlsShown 0"}));
+        QCOMPARE(board()->take(),
+                 (QStringList{"setSyncEnabled 1", "setDrawingAllowed 0", "setVideoControlsShown 0"}));
         QVERIFY(board()->hasBoardListener(m_board));
         QCOMPARE(m_board->type(), 2); // from the class's layout
         QCOMPARE(m_board->selectToolsType(), 1);
@@ -279,8 +280,12 @@ private slots:
         }
         QVERIFY(calls.contains(QStringLiteral("setDrawingAllowed 1")));
         QVERIFY(calls.contains(QStringLiteral("setVideoControlsShown 1")));
-        QVERIFY(calls.filter(QRegularExpression(QStringLiteral("^setToolCursorImage 1 url \\S+pen\\.svg 0 20$"))).size() == 1);
-        QVERIFY(calls.filter(QRegularExpression(QStringLiteral("^setToolCursorImage 2 url \\S+ 0 0$"))).size() == 1);
+        QVERIFY(
+            calls.filter(QRegularExpression(QStringLiteral("^setToolCursorImage 1 url \\S+pen\\.svg 0 20$")))
+                .size() == 1);
+        QVERIFY(
+            calls.filter(QRegularExpression(QStringLiteral("^setToolCursorImage 2 url \\S+ 0 0$"))).size() ==
+            1);
         QVERIFY(calls.contains(QStringLiteral("setSystemCursorShown 1")));
         QVERIFY(calls.contains(QStringLiteral("setToolCaption 王小明 1 1000 #2991B5 1")));
         QVERIFY(calls.contains(QStringLiteral("setOwnerNameShown 0")));
@@ -306,13 +311,17 @@ private slots:
         QTest::addColumn<bool>("drawEnable");
         QTest::addColumn<QSizeF>("board");
         QTest::addColumn<QRectF>("frame");
-        QTest::newRow("2 with") << qint64(2) << true << QSizeF(1000, 700) << QRectF(50, (700 - 945 * 0.5978) / 2, 945, 945 * 0.5978);
-        QTest::newRow("2 without") << qint64(2) << false << QSizeF(1000, 700) << QRectF(5, (700 - 990 * 0.5978) / 2, 990, 990 * 0.5978);
+        QTest::newRow("2 with") << qint64(2) << true << QSizeF(1000, 700)
+                                << QRectF(50, (700 - 945 * 0.5978) / 2, 945, 945 * 0.5978);
+        QTest::newRow("2 without") << qint64(2) << false << QSizeF(1000, 700)
+                                   << QRectF(5, (700 - 990 * 0.5978) / 2, 990, 990 * 0.5978);
         QTest::newRow("3 with, 500 high") << qint64(3) << true << QSizeF(1000, 500)
                                           << QRectF((1000 - 470 * 1.6708) / 2, 0, 470 * 1.6708, 470);
-        QTest::newRow("3 without") << qint64(3) << false << QSizeF(1000, 500) << QRectF((1000 - 500 * 1.67) / 2, 0, 500 * 1.67, 500);
+        QTest::newRow("3 without") << qint64(3) << false << QSizeF(1000, 500)
+                                   << QRectF((1000 - 500 * 1.67) / 2, 0, 500 * 1.67, 500);
         QTest::newRow("4 with") << qint64(4) << true << QSizeF(1000, 500) << QRectF(50, 0, 470 * 1.6708, 470);
-        QTest::newRow("4 without") << qint64(4) << false << QSizeF(1000, 500) << QRectF(0, (500 - 599) / 2.0, 1000, 599);
+        QTest::newRow("4 without") << qint64(4) << false << QSizeF(1000, 500)
+                                   << QRectF(0, (500 - 599) / 2.0, 1000, 599);
     }
     void renderViewTable() {
         QFETCH(qint64, type);
@@ -322,8 +331,13 @@ private slots:
         const std::optional<QRectF> placed = JK_BoardLayout::renderView(type, drawEnable, board);
         QVERIFY(placed);
         QVERIFY2(qAbs(placed->left() - frame.left()) < 1e-6 && qAbs(placed->top() - frame.top()) < 1e-6 &&
-                     qAbs(placed->width() - frame.width()) < 1e-6 && qAbs(placed->height() - frame.height()) < 1e-6,
-                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(placed->left()).arg(placed->top()).arg(placed->width()).arg(placed->height())));
+                     qAbs(placed->width() - frame.width()) < 1e-6 &&
+                     qAbs(placed->height() - frame.height()) < 1e-6,
+                 qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                .arg(placed->left())
+                                .arg(placed->top())
+                                .arg(placed->width())
+                                .arg(placed->height())));
         QVERIFY(!JK_BoardLayout::renderView(1, drawEnable, board));
         QVERIFY(!JK_BoardLayout::renderView(5, drawEnable, board));
     }
@@ -382,10 +396,13 @@ private slots:
         QTest::newRow("鼠标") << 1 << QStringList{"chooseTool 0"} << qint64(1);
         QTest::newRow("选框工具") << 2 << QStringList{"chooseTool 10"} << qint64(2);
         QTest::newRow("缩放移动") << 3 << QStringList{"chooseTool 12"} << qint64(3);
-        QTest::newRow("画笔工具") << 4 << QStringList{"chooseTool 1", "setStrokeWidth 20", "setStrokeInk #FD2C0A"}
-                              << qint64(4);
-        QTest::newRow("文本工具") << 5 << QStringList{"chooseTool 11", "setTextPointSize 320", "setTextInk #FD2C0A"}
-                              << qint64(5);
+        QTest::newRow("画笔工具") << 4
+                                  << QStringList{"chooseTool 1", "setStrokeWidth 20", "setStrokeInk #FD2C0A"}
+                                  << qint64(4);
+        QTest::newRow("文本工具") << 5
+                                  << QStringList{"chooseTool 11", "setTextPointSize 320",
+                                                 "setTextInk #FD2C0A"}
+                                  << qint64(5);
         QTest::newRow("选择图片") << 6 << QStringList{} << qint64(6);
         QTest::newRow("删除") << 7 << QStringList{"eraseContent 0 1"} << qint64(2);
         QTest::newRow("橡皮擦") << 8 << QStringList{"chooseTool 2"} << qint64(2);
@@ -410,7 +427,8 @@ private slots:
         if (popover) {
             QVERIFY(popover->isShown());
             // Beside the clicked tool, to the right of the bar.
-            const QRect button(m_board->boarderTools()->temp()[tool]->mapToGlobal(QPoint(0, 0)), QSize(30, 30));
+            const QRect button(m_board->boarderTools()->temp()[tool]->mapToGlobal(QPoint(0, 0)),
+                               QSize(30, 30));
             QVERIFY(popover->geometry().left() > button.right());
             QVERIFY(qAbs(popover->geometry().center().y() - button.center().y()) <= 1);
             popover->close();
@@ -419,7 +437,8 @@ private slots:
 
     void penPanelChoicesReachTheBoardAndStay() {
         startReady();
-        auto* panel = static_cast<JK_GraffitiToolsViewController*>(m_board->tuyaPopover()->contentViewController());
+        auto* panel =
+            static_cast<JK_GraffitiToolsViewController*>(m_board->tuyaPopover()->contentViewController());
         QTest::mouseClick(panel->toolsArray()[6], Qt::LeftButton); // arrow
         QCOMPARE(board()->take(), (QStringList{"chooseTool 4", "setStrokeStyle 1 1 3"}));
         QCOMPARE(m_board->selectToolsType(), 100);
@@ -431,8 +450,8 @@ private slots:
         // Another tool, then the pen again: the arrow, size and colour come back.
         click(1);
         click(4);
-        QCOMPARE(board()->take(), (QStringList{"chooseTool 0", "chooseTool 4", "setStrokeStyle 1 1 3", "setStrokeWidth 46",
-                                               "setStrokeInk #0098F0"}));
+        QCOMPARE(board()->take(), (QStringList{"chooseTool 0", "chooseTool 4", "setStrokeStyle 1 1 3",
+                                               "setStrokeWidth 46", "setStrokeInk #0098F0"}));
         m_board->tuyaPopover()->close();
         QTest::mouseClick(panel->toolsArray()[1], Qt::LeftButton); // the straight line: solid, no arrow
         QCOMPARE(board()->take(), (QStringList{"chooseTool 4", "setStrokeStyle 1 1 1"}));
@@ -440,7 +459,8 @@ private slots:
 
     void textPanelChoicesReachTheBoardAndStay() {
         startReady();
-        auto* panel = static_cast<JK_TextToolsViewController*>(m_board->textPopover()->contentViewController());
+        auto* panel =
+            static_cast<JK_TextToolsViewController*>(m_board->textPopover()->contentViewController());
         QTest::mouseClick(panel->toolsArray()[3], Qt::LeftButton); // 24
         QCOMPARE(board()->take(), QStringList{"setTextPointSize 480"});
         QCOMPARE(m_board->selectFontSize(), 480);
@@ -448,7 +468,8 @@ private slots:
         QCOMPARE(board()->take(), QStringList{"setTextInk #98CE46"});
         QCOMPARE(m_board->boarderTools()->textPoint()->property("colour").value<QColor>(), QColor("#98CE46"));
         click(5);
-        QCOMPARE(board()->take(), (QStringList{"chooseTool 11", "setTextPointSize 480", "setTextInk #98CE46"}));
+        QCOMPARE(board()->take(),
+                 (QStringList{"chooseTool 11", "setTextPointSize 480", "setTextInk #98CE46"}));
         m_board->textPopover()->close();
     }
 
@@ -485,7 +506,8 @@ private slots:
         board()->zoom = scale;
         GH_BoarderControlView* bar = m_board->boardControlView();
         QTest::mouseClick(in ? bar->amplificationButton() : bar->narrowButton(), Qt::LeftButton);
-        QCOMPARE(board()->take(), (QStringList{"chooseTool 12", QStringLiteral("setZoomPercent %1").arg(sent)}));
+        QCOMPARE(board()->take(),
+                 (QStringList{"chooseTool 12", QStringLiteral("setZoomPercent %1").arg(sent)}));
         QCOMPARE(bar->scaleRatioBtn()->text(), text);
         QCOMPARE(m_board->boardScale(), sent);
         QCOMPARE(m_board->boarderTools()->selectTag(), 202008060444);
@@ -632,7 +654,8 @@ private slots:
         QImage screen(120, 80, QImage::Format_RGB32);
         screen.fill(Qt::blue);
         m_board->pictures()->setScreenCapture([screen] { return screen; });
-        auto* panel = static_cast<JK_PicToolViewController*>(m_board->picToolPopover()->contentViewController());
+        auto* panel =
+            static_cast<JK_PicToolViewController*>(m_board->picToolPopover()->contentViewController());
         click(6);
         QTest::mouseClick(panel->button1(), Qt::LeftButton); // to the desktop
         QVERIFY(!m_board->picToolPopover()->isShown());
@@ -657,7 +680,8 @@ private slots:
         QImage screen(120, 80, QImage::Format_RGB32);
         screen.fill(Qt::green);
         m_board->pictures()->setScreenCapture([screen] { return screen; });
-        auto* panel = static_cast<JK_PicToolViewController*>(m_board->picToolPopover()->contentViewController());
+        auto* panel =
+            static_cast<JK_PicToolViewController*>(m_board->picToolPopover()->contentViewController());
         click(6);
         QTest::mouseClick(panel->button2(), Qt::LeftButton);
         QVERIFY(!m_window->isVisible()); // out of the picture

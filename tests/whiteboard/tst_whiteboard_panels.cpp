@@ -1,13 +1,13 @@
 // The board's tool bar, pen and shape panel, colour palette, text panel and page and zoom bar on
 // their own: what each click reports and how each control shows its state.
 #include "core/NSButton.h"
+#include "platform/WidgetStyle.h"
 #include "whiteboard/GH_BoarderControlView.h"
 #include "whiteboard/GH_BoderTools.h"
 #include "whiteboard/GH_ColorsSelectView.h"
 #include "whiteboard/JK_GraffitiToolsViewController.h"
 #include "whiteboard/JK_PicToolViewController.h"
 #include "whiteboard/JK_TextToolsViewController.h"
-#include "platform/WidgetStyle.h"
 
 #include <QEnterEvent>
 #include <QGraphicsOpacityEffect>
@@ -26,7 +26,8 @@ QList<int> markedTools(const GH_BoderTools& bar) {
         const QPushButton* button = bar.temp()[i];
         const bool accent =
             WidgetStyle::get(button, QStringLiteral("background-color")) == QLatin1String("#4DC975");
-        if (GH_BoderTools::isMarked(button) != button->isChecked() || GH_BoderTools::isMarked(button) != accent) {
+        if (GH_BoderTools::isMarked(button) != button->isChecked() ||
+            GH_BoderTools::isMarked(button) != accent) {
             marked.append(-1);
         } else if (GH_BoderTools::isMarked(button)) {
             marked.append(i);
@@ -40,7 +41,8 @@ QColor dotColour(const QWidget* dot) {
 }
 
 bool framed(const QPushButton* swatch) {
-    return swatch->isChecked() && WidgetStyle::get(swatch, QStringLiteral("border")).startsWith("1px solid #FFFFFF");
+    return swatch->isChecked() &&
+           WidgetStyle::get(swatch, QStringLiteral("border")).startsWith("1px solid #FFFFFF");
 }
 
 } // namespace
@@ -337,7 +339,8 @@ private slots:
             QCOMPARE(shown, text);
         } else {
             QCOMPARE(bar.pageCountLable()->textFormat(), Qt::RichText);
-            QVERIFY2(shown.contains(QStringLiteral("<u style=\"color:#4DC975\">%1</u>").arg(text.left(underlined))),
+            QVERIFY2(shown.contains(
+                         QStringLiteral("<u style=\"color:#4DC975\">%1</u>").arg(text.left(underlined))),
                      qPrintable(shown));
             QVERIFY(shown.contains(text.mid(underlined)));
         }
