@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QStyleOption>
 
 namespace {
 
@@ -99,14 +98,6 @@ void GH_BoarderControlView::resizeEvent(QResizeEvent* event) {
                                  25);
 }
 
-void GH_BoarderControlView::paintEvent(QPaintEvent* event) {
-    QStyleOption option;
-    option.initFrom(this);
-    QPainter painter(this);
-    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
-    QWidget::paintEvent(event);
-}
-
 int GH_BoarderControlView::currentPageLength(const QString& text) {
     const qsizetype slash = text.indexOf(QLatin1Char('/'));
     return slash < 0 ? 0 : int(qMax<qsizetype>(0, slash - 2));
@@ -129,4 +120,23 @@ void GH_BoarderControlView::setPageCount(const QString& text) {
 
 void GH_BoarderControlView::setScaleRatio(const QString& text) {
     m_scaleRatioBtn->setText(text);
+}
+
+void GH_BoarderControlView::setBackgroundColor(const QColor& colour) {
+    m_backgroundColor = colour;
+    update();
+}
+
+void GH_BoarderControlView::setCornerRadius(qreal radius) {
+    m_cornerRadius = radius;
+    update();
+}
+
+void GH_BoarderControlView::paintEvent(QPaintEvent* event) {
+    Q_UNUSED(event)
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_backgroundColor);
+    painter.drawRoundedRect(QRectF(rect()), m_cornerRadius, m_cornerRadius);
 }

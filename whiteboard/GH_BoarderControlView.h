@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -39,11 +40,19 @@ public:
     // How many leading characters of the page text are the current page number (0: none).
     static int currentPageLength(const QString& text);
 
+    // The bar's own background, drawn with rounded corners (the board gives it both).
+    void setBackgroundColor(const QColor& colour);
+    QColor backgroundColor() const { return m_backgroundColor; }
+    void setCornerRadius(qreal radius);
+    qreal cornerRadius() const { return m_cornerRadius; }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QColor m_backgroundColor = Qt::transparent;
+    qreal m_cornerRadius = 0;
     QPushButton* m_forwardButton;
     QPushButton* m_backButton;
     QLabel* m_pageCountLable;

@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QStyleOption>
 #include <QTimer>
 #include <QVariant>
 
@@ -130,15 +129,6 @@ void GH_BoderTools::resizeEvent(QResizeEvent* event) {
     m_separators[1]->setGeometry(6, kColumnHeight - 180 - 1, columnWidth - 12, 1);
 }
 
-void GH_BoderTools::paintEvent(QPaintEvent* event) {
-    // The background the board gives the bar (style sheet) is painted by the style.
-    QStyleOption option;
-    option.initFrom(this);
-    QPainter painter(this);
-    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
-    QWidget::paintEvent(event);
-}
-
 void GH_BoderTools::mark(QPushButton* button, bool marked) {
     NSButton::setSelected(button, marked);
     WidgetStyle::set(button, QStringLiteral("background-color"),
@@ -243,4 +233,23 @@ void GH_BoderTools::pointerEntered(QPoint windowPos) {
     }
     label->show();
     label->raise();
+}
+
+void GH_BoderTools::setBackgroundColor(const QColor& colour) {
+    m_backgroundColor = colour;
+    update();
+}
+
+void GH_BoderTools::setCornerRadius(qreal radius) {
+    m_cornerRadius = radius;
+    update();
+}
+
+void GH_BoderTools::paintEvent(QPaintEvent* event) {
+    Q_UNUSED(event)
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_backgroundColor);
+    painter.drawRoundedRect(QRectF(rect()), m_cornerRadius, m_cornerRadius);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QList>
 #include <QPointer>
 #include <QStringList>
@@ -56,12 +57,20 @@ public:
     void boarTools(QPushButton* sender);
     static bool isMarked(const QAbstractButton* button);
 
+    // The bar's own background, drawn with rounded corners (the board gives it both).
+    void setBackgroundColor(const QColor& colour);
+    QColor backgroundColor() const { return m_backgroundColor; }
+    void setCornerRadius(qreal radius);
+    qreal cornerRadius() const { return m_cornerRadius; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QColor m_backgroundColor = Qt::transparent;
+    qreal m_cornerRadius = 0;
     void mark(QPushButton* button, bool marked);
     void markOnly(qint64 tag);
     void pointerEntered(QPoint windowPos);

@@ -3,11 +3,14 @@
 #include "core/BaseViewController.h"
 
 #include <QPainter>
+#include <QPainterPath>
+#include <QRegion>
 #include <QScreen>
 
 namespace {
 constexpr int kGap = 8;
-}
+constexpr qreal kRadius = 8;
+} // namespace
 
 JK_BoardPopover::JK_BoardPopover(BaseViewController* content, QWidget* parent)
     : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint), m_content(content) {
@@ -48,7 +51,15 @@ void JK_BoardPopover::paintEvent(QPaintEvent* event) {
     Q_UNUSED(event)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QColor(0x43, 0x45, 0x4A));
-    painter.setBrush(QColor(0x2E, 0x30, 0x38));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    painter.setPen(QColor(0x5A, 0x5D, 0x66));
+    painter.setBrush(QColor(0x3C, 0x3F, 0x48)); // dark, yet the darkest swatches stand out
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+}
+
+void JK_BoardPopover::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // Rounded also where no compositor makes the corners see-through.
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), kRadius, kRadius);
+    setMask(QRegion(shape.toFillPolygon().toPolygon()));
 }

@@ -120,10 +120,8 @@ GH_BoderTools* JK_BoardView::boarderTools() {
     if (!m_boarderTools) {
         m_boarderTools = new GH_BoderTools(this);
         m_boarderTools->setSupView(this);
-        m_boarderTools->setAttribute(Qt::WA_StyledBackground);
-        WidgetStyle::set(m_boarderTools, QStringLiteral("background-color"),
-                         QStringLiteral("rgba(0, 0, 0, 153)"));
-        WidgetStyle::set(m_boarderTools, QStringLiteral("border-radius"), QStringLiteral("6px"));
+        m_boarderTools->setBackgroundColor(QColor(0, 0, 0, 153)); // black at 0.6
+        m_boarderTools->setCornerRadius(6);
         m_boarderTools->hide();
         connect(m_boarderTools->toolsButton(), &QPushButton::clicked, this,
                 &JK_BoardView::ToosButtonClosOrOpen);
@@ -146,10 +144,8 @@ GH_BoderTools* JK_BoardView::boarderTools() {
 GH_BoarderControlView* JK_BoardView::boardControlView() {
     if (!m_boardControlView) {
         m_boardControlView = new GH_BoarderControlView(this);
-        m_boardControlView->setAttribute(Qt::WA_StyledBackground);
-        WidgetStyle::set(m_boardControlView, QStringLiteral("background-color"),
-                         QStringLiteral("rgba(0, 0, 0, 153)"));
-        WidgetStyle::set(m_boardControlView, QStringLiteral("border-radius"), QStringLiteral("15px"));
+        m_boardControlView->setBackgroundColor(QColor(0, 0, 0, 153));
+        m_boardControlView->setCornerRadius(15);
         m_boardControlView->hide();
         const QPointer<JK_BoardView> self(this);
         m_boardControlView->setForwardBlock([self] {

@@ -304,6 +304,10 @@ private slots:
         QVERIFY(order.indexOf(m_board->boarderTools()) < order.indexOf(m_board->boardControlView()));
         QVERIFY(m_board->boarderTools()->isVisible());
         QVERIFY(m_board->boardControlView()->isVisible());
+        QCOMPARE(m_board->boarderTools()->backgroundColor(), QColor(0, 0, 0, 153));
+        QCOMPARE(m_board->boarderTools()->cornerRadius(), 6);
+        QCOMPARE(m_board->boardControlView()->backgroundColor(), QColor(0, 0, 0, 153));
+        QCOMPARE(m_board->boardControlView()->cornerRadius(), 15);
     }
 
     void renderViewTable_data() {
