@@ -167,8 +167,11 @@ QList<qint64> frameTimes() {
     view->resize(1280, 720);
     view->show();
     QTest::qWaitForWindowExposed(view);
+    QElapsedTimer applying;
+    applying.start();
     addHeldStrokes(board);
-    std::printf("page holds %d strokes\n", board.document()->currentPage()->size());
+    std::printf("page holds %d strokes, applied to the shown page in %.0f ms\n",
+                board.document()->currentPage()->size(), msSince(applying));
     timeRepaint("the strokes came", view, tiles);
     view->resize(1100, 620);
     timeRepaint("a resize", view, tiles);

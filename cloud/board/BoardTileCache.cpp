@@ -28,10 +28,17 @@ int floorDiv(int value, int by) {
 } // namespace
 
 BoardTileCache::BoardTileCache(QObject* parent)
-    : QObject(parent), m_pool(new QThreadPool(this)), m_dispatch(new QTimer(this)) {
+    : QObject(parent), m_pool(new QThreadPool(this)), m_dispatch(new QTimer(this)),
+      m_placing(new QTimer(this)) {
     m_pool->setMaxThreadCount(qBound(1, QThread::idealThreadCount() - 1, 4));
     m_dispatch->setSingleShot(true);
     connect(m_dispatch, &QTimer::timeout, this, &BoardTileCache::dispatch);
+    m_placing->setSingleShot(true);
+    connect(m_placing, &QTimer::timeout, this, [this] {
+        for (const auto& pt : m_pages) {
+            paintPlaced(pt.get());
+        }
+    });
 }
 
 BoardTileCache::~BoardTileCache() {
@@ -234,38 +241,67 @@ void BoardTileCache::onChange(PageTiles* pt, const BoardPage::Change& change) {
     if (pt->journal.size() > kJournalLength) {
         pt->journal.remove(0, pt->journal.size() - kJournalLength);
     }
-    if (change.kind == BoardPage::Change::Reset || pt->pageRect != pt->page->pageRect()) {
+    if (change.kind == BoardPage::Change::TopAdd) {
+        // Painted with the others placed in the same turn of the event loop, or before a paint.
+        pt->placed.append(change);
+        if (!m_placing->isActive()) {
+            m_placing->start(0);
+        }
+    } else if (change.kind == BoardPage::Change::Reset || pt->pageRect != pt->page->pageRect()) {
+        pt->placed.clear();
         pt->pageRect = pt->page->pageRect();
         while (!pt->layers.empty()) {
             dropLayer(*pt, pt->layers.back().get());
         }
     } else {
-        const std::optional<BoardPage::RenderItem> item =
-            change.kind == BoardPage::Change::TopAdd ? pt->page->renderItem(change.id) : std::nullopt;
-        const bool current = pt == m_shown;
-        for (const auto& layer : pt->layers) {
-            const qreal slack = 2 / layer->scale;
-            const QRectF rect = change.rect.adjusted(-slack, -slack, slack, slack);
-            const bool shown = current && layer->key == m_lastKey;
-            for (auto it = layer->tiles.begin(); it != layer->tiles.end();) {
-                if (!tileArea(pt->pageRect, layer->scale, it.key()).intersects(rect)) {
-                    ++it;
-                } else if (item) {
-                    paintOnto(it->image, *item, pt->pageRect, layer->scale, it.key());
-                    ++it;
-                } else if (shown) {
-                    it->stale = true; // shown as it was until it has been drawn again
-                    request(*pt, *layer, it.key());
-                    ++it;
-                } else {
-                    m_bytes -= it->image.sizeInBytes();
-                    it = layer->tiles.erase(it);
-                }
-            }
-        }
+        paintPlaced(pt); // what came before goes first
+        touch(pt, change.rect, nullptr);
     }
     if (pt == m_shown) {
         emit changed(change.kind == BoardPage::Change::Reset ? pt->pageRect : change.rect);
+    }
+}
+
+void BoardTileCache::paintPlaced(PageTiles* pt) {
+    const QList<BoardPage::Change> placed = std::exchange(pt->placed, {});
+    if (placed.size() > kPaintPlacedAtOnce) {
+        QRectF all;
+        for (const BoardPage::Change& change : placed) {
+            all = all.united(change.rect);
+        }
+        touch(pt, all, nullptr);
+        return;
+    }
+    for (const BoardPage::Change& change : placed) {
+        const std::optional<BoardPage::RenderItem> item = pt->page->renderItem(change.id);
+        if (item) {
+            touch(pt, change.rect, &*item);
+        }
+        // An element gone again meanwhile: its removal touched the tiles itself.
+    }
+}
+
+void BoardTileCache::touch(PageTiles* pt, const QRectF& rect, const BoardPage::RenderItem* item) {
+    const bool current = pt == m_shown;
+    for (const auto& layer : pt->layers) {
+        const qreal slack = 2 / layer->scale;
+        const QRectF area = rect.adjusted(-slack, -slack, slack, slack);
+        const bool shown = current && layer->key == m_lastKey;
+        for (auto it = layer->tiles.begin(); it != layer->tiles.end();) {
+            if (!tileArea(pt->pageRect, layer->scale, it.key()).intersects(area)) {
+                ++it;
+            } else if (item) {
+                paintOnto(it->image, *item, pt->pageRect, layer->scale, it.key());
+                ++it;
+            } else if (shown) {
+                it->stale = true; // shown as it was until it has been drawn again
+                request(*pt, *layer, it.key());
+                ++it;
+            } else {
+                m_bytes -= it->image.sizeInBytes();
+                it = layer->tiles.erase(it);
+            }
+        }
     }
 }
 
@@ -348,6 +384,10 @@ void BoardTileCache::deliver(const Drawn& drawn) {
             !change.rect.adjusted(-slack, -slack, slack, slack).intersects(area)) {
             continue;
         }
+        if (onTop.size() >= kPaintPlacedAtOnce) {
+            current = false; // cheaper to draw it again
+            break;
+        }
         std::optional<BoardPage::RenderItem> item;
         if (change.kind == BoardPage::Change::TopAdd) {
             item = pt->page->renderItem(change.id);
@@ -376,7 +416,7 @@ void BoardTileCache::deliver(const Drawn& drawn) {
 }
 
 bool BoardTileCache::isSettled() const {
-    if (m_running > 0 || !m_requests.isEmpty() || m_dispatch->isActive()) {
+    if (m_running > 0 || !m_requests.isEmpty() || m_dispatch->isActive() || m_placing->isActive()) {
         return false;
     }
     PageTiles* pt = tilesOf(m_lastSerial);
@@ -404,6 +444,7 @@ void BoardTileCache::paint(QPainter* painter, const QRect& exposed, const QRect&
         return;
     }
     pt->used = ++m_clock;
+    paintPlaced(pt);
     const qreal deviceScale = scale * dpr;
     Layer& layer = useLayer(*pt, deviceScale);
     const bool rescaled = pt->serial != m_lastSerial || layer.key != m_lastKey;

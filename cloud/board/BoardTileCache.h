@@ -41,6 +41,9 @@ public:
     static constexpr int kPaintBudgetMs = 10;
     // Crowded tiles for a new scale are asked for once the scale has stayed for this long.
     static constexpr int kSettleMs = 60;
+    // Elements placed on top in one go (a history replay) beyond this many are drawn by the
+    // workers rather than painted onto the tiles one by one.
+    static constexpr int kPaintPlacedAtOnce = 48;
 
     explicit BoardTileCache(QObject* parent = nullptr);
     ~BoardTileCache() override;
@@ -82,6 +85,7 @@ private:
         QRectF pageRect;
         std::vector<std::unique_ptr<Layer>> layers;
         QList<BoardPage::Change> journal; // changes heard, for tiles drawn from an older list
+        QList<BoardPage::Change> placed;  // elements placed on top, not painted onto the tiles yet
         quint64 used = 0;
     };
     struct Drawn {
@@ -105,6 +109,9 @@ private:
     void dropLayer(PageTiles& pt, Layer* layer);
     void forget(PageTiles* pt);
     void onChange(PageTiles* pt, const BoardPage::Change& change);
+    // Tiles touched by a change: painted onto (the element given), or drawn again.
+    void touch(PageTiles* pt, const QRectF& rect, const BoardPage::RenderItem* item);
+    void paintPlaced(PageTiles* pt);
     void request(PageTiles& pt, Layer& layer, QPoint tile);
     void dispatch();
     void deliver(const Drawn& drawn);
@@ -120,6 +127,7 @@ private:
     qint64 m_bytes = 0;
     QThreadPool* m_pool;
     QTimer* m_dispatch;
+    QTimer* m_placing;
     std::shared_ptr<std::atomic_bool> m_closing = std::make_shared<std::atomic_bool>(false);
     struct Request {
         quint64 serial;
