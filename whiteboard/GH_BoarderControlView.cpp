@@ -4,7 +4,6 @@
 #include "whiteboard/BoardImages.h"
 
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 
 namespace {
@@ -32,7 +31,7 @@ QLabel* caption(QWidget* parent) {
 } // namespace
 
 GH_BoarderControlView::GH_BoarderControlView(QWidget* parent)
-    : QWidget(parent), m_forwardButton(flatButton(this, QStringLiteral("上一步"))),
+    : BoardBarView(parent), m_forwardButton(flatButton(this, QStringLiteral("上一步"))),
       m_backButton(flatButton(this, QStringLiteral("下一步"))), m_pageCountLable(caption(this)),
       m_scaleRatioBtn(caption(this)), m_amplificationPicture(new QLabel(this)),
       m_narrowPicture(new QLabel(this)), m_amplificationButton(flatButton(this, QStringLiteral("放大"))),
@@ -120,23 +119,4 @@ void GH_BoarderControlView::setPageCount(const QString& text) {
 
 void GH_BoarderControlView::setScaleRatio(const QString& text) {
     m_scaleRatioBtn->setText(text);
-}
-
-void GH_BoarderControlView::setBackgroundColor(const QColor& colour) {
-    m_backgroundColor = colour;
-    update();
-}
-
-void GH_BoarderControlView::setCornerRadius(qreal radius) {
-    m_cornerRadius = radius;
-    update();
-}
-
-void GH_BoarderControlView::paintEvent(QPaintEvent* event) {
-    Q_UNUSED(event)
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(m_backgroundColor);
-    painter.drawRoundedRect(QRectF(rect()), m_cornerRadius, m_cornerRadius);
 }

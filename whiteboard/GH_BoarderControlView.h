@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QColor>
+#include "whiteboard/BoardBarView.h"
+
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -11,7 +12,7 @@ class QPushButton;
 // The small bar at the bottom of the class board: previous step, the page text, next step, zoom in,
 // the zoom text and zoom out. It reports the four clicks and shows the two texts it is given; the
 // board decides what a click does.
-class GH_BoarderControlView : public QWidget {
+class GH_BoarderControlView : public BoardBarView {
     Q_OBJECT
 public:
     explicit GH_BoarderControlView(QWidget* parent = nullptr);
@@ -40,19 +41,10 @@ public:
     // How many leading characters of the page text are the current page number (0: none).
     static int currentPageLength(const QString& text);
 
-    // The bar's own background, drawn with rounded corners (the board gives it both).
-    void setBackgroundColor(const QColor& colour);
-    QColor backgroundColor() const { return m_backgroundColor; }
-    void setCornerRadius(qreal radius);
-    qreal cornerRadius() const { return m_cornerRadius; }
-
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
-    QColor m_backgroundColor = Qt::transparent;
-    qreal m_cornerRadius = 0;
     QPushButton* m_forwardButton;
     QPushButton* m_backButton;
     QLabel* m_pageCountLable;

@@ -8,7 +8,6 @@
 #include <QEnterEvent>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QTimer>
 #include <QVariant>
@@ -33,12 +32,12 @@ QWidget* dot(QPushButton* button) {
 } // namespace
 
 GH_BoderTools::GH_BoderTools(QWidget* parent)
-    : QWidget(parent), m_titleArray{QStringLiteral("点选工具"), QStringLiteral("鼠标"),
-                                    QStringLiteral("选框工具"), QStringLiteral("缩放移动"),
-                                    QStringLiteral("画笔工具"), QStringLiteral("文本工具"),
-                                    QStringLiteral("选择图片"), QStringLiteral("删除"),
-                                    QStringLiteral("橡皮擦"),   QStringLiteral("向后撤回"),
-                                    QStringLiteral("向前撤回")},
+    : BoardBarView(parent), m_titleArray{QStringLiteral("点选工具"), QStringLiteral("鼠标"),
+                                         QStringLiteral("选框工具"), QStringLiteral("缩放移动"),
+                                         QStringLiteral("画笔工具"), QStringLiteral("文本工具"),
+                                         QStringLiteral("选择图片"), QStringLiteral("删除"),
+                                         QStringLiteral("橡皮擦"),   QStringLiteral("向后撤回"),
+                                         QStringLiteral("向前撤回")},
       m_toolsView(new QWidget(this)), m_toolsButton(new QPushButton(this)) {
     setAccessibleName(QStringLiteral("白板工具栏"));
     m_toolsButton->setFlat(true);
@@ -233,23 +232,4 @@ void GH_BoderTools::pointerEntered(QPoint windowPos) {
     }
     label->show();
     label->raise();
-}
-
-void GH_BoderTools::setBackgroundColor(const QColor& colour) {
-    m_backgroundColor = colour;
-    update();
-}
-
-void GH_BoderTools::setCornerRadius(qreal radius) {
-    m_cornerRadius = radius;
-    update();
-}
-
-void GH_BoderTools::paintEvent(QPaintEvent* event) {
-    Q_UNUSED(event)
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(m_backgroundColor);
-    painter.drawRoundedRect(QRectF(rect()), m_cornerRadius, m_cornerRadius);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QColor>
+#include "whiteboard/BoardBarView.h"
+
 #include <QList>
 #include <QPointer>
 #include <QStringList>
@@ -15,7 +16,7 @@ class QPushButton;
 // eleven tools (index 0 to 10). It marks the current tool (accent background, checked), shows the
 // pen and text colours as dots, names the tool under the pointer, and reports every click through
 // one callback. It makes no board calls itself.
-class GH_BoderTools : public QWidget {
+class GH_BoderTools : public BoardBarView {
     Q_OBJECT
 public:
     static constexpr qint64 kTagBase = 202008060441;
@@ -57,20 +58,11 @@ public:
     void boarTools(QPushButton* sender);
     static bool isMarked(const QAbstractButton* button);
 
-    // The bar's own background, drawn with rounded corners (the board gives it both).
-    void setBackgroundColor(const QColor& colour);
-    QColor backgroundColor() const { return m_backgroundColor; }
-    void setCornerRadius(qreal radius);
-    qreal cornerRadius() const { return m_cornerRadius; }
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
-    QColor m_backgroundColor = Qt::transparent;
-    qreal m_cornerRadius = 0;
     void mark(QPushButton* button, bool marked);
     void markOnly(qint64 tag);
     void pointerEntered(QPoint windowPos);

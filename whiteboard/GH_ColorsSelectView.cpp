@@ -71,3 +71,13 @@ void GH_ColorsSelectView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     m_colorView->setGeometry(0, m_titleLable->geometry().bottom() + 1, width(), 84);
 }
+
+GH_ColorsSelectView* GH_ColorsSelectView::forwardingTo(const std::function<void(const QString&)>* callback) {
+    auto* palette = new GH_ColorsSelectView;
+    palette->setColorSelectBlock([callback](const QString& colour) {
+        if (*callback) {
+            (*callback)(colour);
+        }
+    });
+    return palette;
+}

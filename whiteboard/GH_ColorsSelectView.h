@@ -30,6 +30,8 @@ public:
     }
 
     void colorSelectAction(QPushButton* sender);
+    // A palette whose clicks go to the host's callback (when the host has set one).
+    static GH_ColorsSelectView* forwardingTo(const std::function<void(const QString&)>* callback);
     // The tag a swatch carries (kTagBase + index).
     static qint64 tagOf(const QPushButton* button);
 

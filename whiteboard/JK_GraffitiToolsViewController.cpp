@@ -40,12 +40,7 @@ qint64 JK_GraffitiToolsViewController::codeOfShape(qint64 index) {
 
 GH_ColorsSelectView* JK_GraffitiToolsViewController::colorSelectTools() {
     if (!m_colorSelectTools) {
-        m_colorSelectTools = new GH_ColorsSelectView;
-        m_colorSelectTools->setColorSelectBlock([this](const QString& colour) {
-            if (toolColorSelectBlock) {
-                toolColorSelectBlock(colour);
-            }
-        });
+        m_colorSelectTools = GH_ColorsSelectView::forwardingTo(&toolColorSelectBlock);
     }
     return m_colorSelectTools;
 }

@@ -20,12 +20,7 @@ JK_TextToolsViewController::JK_TextToolsViewController(QObject* parent) : BaseVi
 
 GH_ColorsSelectView* JK_TextToolsViewController::colorSelectTools() {
     if (!m_colorSelectTools) {
-        m_colorSelectTools = new GH_ColorsSelectView;
-        m_colorSelectTools->setColorSelectBlock([this](const QString& colour) {
-            if (toolColorSelectBlock) {
-                toolColorSelectBlock(colour);
-            }
-        });
+        m_colorSelectTools = GH_ColorsSelectView::forwardingTo(&toolColorSelectBlock);
     }
     return m_colorSelectTools;
 }

@@ -46,6 +46,20 @@ void addArrowHead(QPainterPath& path, QPointF from, QPointF tip, int type, qreal
     }
 }
 
+// A shape's box between its two corners, whether it is an ellipse, and how it is filled.
+struct ShapeForm {
+    QRectF box;
+    bool ellipse;
+    QBrush brush;
+};
+ShapeForm shapeForm(const BoardElement& element) {
+    const bool filled =
+        element.kind == BoardElement::FilledEllipse || element.kind == BoardElement::FilledRectangle;
+    return ShapeForm{QRectF(element.points.value(0), element.points.value(1)).normalized(),
+                     element.kind == BoardElement::Ellipse || element.kind == BoardElement::FilledEllipse,
+                     filled ? QBrush(element.colour) : QBrush(Qt::NoBrush)};
+}
+
 QFont textFont(const BoardElement& element) {
     QFont font;
     font.setPixelSize(qMax(1, qRound(element.textSize / 20.0 * 4 / 3)));
@@ -87,15 +101,13 @@ void BoardItemFactory::paint(QPainter* painter, const BoardElement& element, con
     case BoardElement::FilledEllipse:
     case BoardElement::Rectangle:
     case BoardElement::FilledRectangle: {
-        const QRectF box = QRectF(element.points.value(0), element.points.value(1)).normalized();
-        const bool filled =
-            element.kind == BoardElement::FilledEllipse || element.kind == BoardElement::FilledRectangle;
+        const ShapeForm form = shapeForm(element);
         painter->setPen(penFor(element));
-        painter->setBrush(filled ? QBrush(element.colour) : QBrush(Qt::NoBrush));
-        if (element.kind == BoardElement::Ellipse || element.kind == BoardElement::FilledEllipse) {
-            painter->drawEllipse(box);
+        painter->setBrush(form.brush);
+        if (form.ellipse) {
+            painter->drawEllipse(form.box);
         } else {
-            painter->drawRect(box);
+            painter->drawRect(form.box);
         }
         break;
     }
@@ -156,16 +168,12 @@ QGraphicsItem* BoardItemFactory::create(const BoardElement& element) {
     case BoardElement::FilledEllipse:
     case BoardElement::Rectangle:
     case BoardElement::FilledRectangle: {
-        const QRectF box = QRectF(element.points.value(0), element.points.value(1)).normalized();
-        const bool ellipse =
-            element.kind == BoardElement::Ellipse || element.kind == BoardElement::FilledEllipse;
-        const bool filled =
-            element.kind == BoardElement::FilledEllipse || element.kind == BoardElement::FilledRectangle;
+        const ShapeForm form = shapeForm(element);
         QAbstractGraphicsShapeItem* shape =
-            ellipse ? static_cast<QAbstractGraphicsShapeItem*>(new QGraphicsEllipseItem(box))
-                    : new QGraphicsRectItem(box);
+            form.ellipse ? static_cast<QAbstractGraphicsShapeItem*>(new QGraphicsEllipseItem(form.box))
+                         : new QGraphicsRectItem(form.box);
         shape->setPen(penFor(element));
-        shape->setBrush(filled ? QBrush(element.colour) : QBrush(Qt::NoBrush));
+        shape->setBrush(form.brush);
         item = shape;
         break;
     }

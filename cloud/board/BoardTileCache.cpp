@@ -157,14 +157,18 @@ QRectF BoardTileCache::tileArea(const QRectF& pageRect, qreal scale, QPoint tile
     return QRectF(pageRect.left() + tile.x() * side, pageRect.top() + tile.y() * side, side, side);
 }
 
-void BoardTileCache::paintOnto(QImage& image, const BoardPage::RenderItem& item, const QRectF& pageRect,
-                               qreal scale, QPoint tile) {
-    QPainter painter(&image);
+void BoardTileCache::setUpPainter(QPainter& painter, const QRectF& pageRect, qreal scale, QPoint tile) {
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform |
                            QPainter::TextAntialiasing);
     painter.translate(-tile.x() * kTileSize, -tile.y() * kTileSize);
     painter.scale(scale, scale);
     painter.translate(-pageRect.topLeft());
+}
+
+void BoardTileCache::paintOnto(QImage& image, const BoardPage::RenderItem& item, const QRectF& pageRect,
+                               qreal scale, QPoint tile) {
+    QPainter painter(&image);
+    setUpPainter(painter, pageRect, scale, tile);
     BoardItemFactory::paint(&painter, item.element, item.picture);
 }
 
@@ -176,11 +180,7 @@ QImage BoardTileCache::drawTile(const QList<BoardPage::RenderItem>& items, const
     const qreal slack = 2 / scale; // antialiasing beyond the bounds
     const QRectF area = tileArea(pageRect, scale, tile).adjusted(-slack, -slack, slack, slack);
     QPainter painter(&image);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform |
-                           QPainter::TextAntialiasing);
-    painter.translate(-tile.x() * kTileSize, -tile.y() * kTileSize);
-    painter.scale(scale, scale);
-    painter.translate(-pageRect.topLeft());
+    setUpPainter(painter, pageRect, scale, tile);
     int n = 0;
     for (const BoardPage::RenderItem& item : items) {
         if ((++n & 31) == 0 && ((stop1 && stop1->load()) || (stop2 && stop2->load()))) {

@@ -97,6 +97,8 @@ private:
     };
 
     static QRectF tileArea(const QRectF& pageRect, qreal scale, QPoint tile);
+    // Page coordinates onto the tile's pixels.
+    static void setUpPainter(QPainter& painter, const QRectF& pageRect, qreal scale, QPoint tile);
     static QImage drawTile(const QList<BoardPage::RenderItem>& items, const QRectF& pageRect, qreal scale,
                            QPoint tile, const std::atomic_bool* stop1, const std::atomic_bool* stop2);
     static void paintOnto(QImage& image, const BoardPage::RenderItem& item, const QRectF& pageRect,

@@ -144,17 +144,7 @@ private slots:
                 return LocalHttpServer::json(
                     QJsonDocument(QJsonObject{{"code", 200}, {"msg", "ok"}, {"data", data}}).toJson());
             }
-            if (r.method == "PUT") {
-                m_objects.insert(r.path, r.body);
-                return LocalHttpServer::json("{}");
-            }
-            if (r.method == "GET" && m_objects.contains(r.path)) {
-                LocalHttpServer::Response picture;
-                picture.contentType = "image/png";
-                picture.body = m_objects.value(r.path);
-                return picture;
-            }
-            return LocalHttpServer::json("{}", 404);
+            return storeObject(r, m_objects);
         });
         QVERIFY(m_service.listen());
         qputenv("DOLMESK_API_BASE", (m_service.baseUrl() + QStringLiteral("/api")).toUtf8());
