@@ -51,6 +51,20 @@ bool TeacherCommandParser::student(const QString& id, QString* error) const {
     return true;
 }
 
+// A request to the one student named, or to everyone when no id is given.
+std::optional<TeacherAction> TeacherCommandParser::toOneOrAll(const QJsonObject& payload,
+                                                              const QStringList& ids, const QString& usage,
+                                                              QString* error) const {
+    if (ids.size() > 1) {
+        *error = QStringLiteral("usage: %1 [<id>]").arg(usage);
+        return std::nullopt;
+    }
+    if (!ids.isEmpty() && !student(ids[0], error)) {
+        return std::nullopt;
+    }
+    return command(payload, ids);
+}
+
 std::optional<TeacherAction> TeacherCommandParser::parse(const QString& line, QString* error) const {
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
     const QStringList words = line.trimmed().split(blanks, Qt::SkipEmptyParts);
@@ -72,11 +86,14 @@ std::optional<TeacherAction> TeacherCommandParser::parseWords(const QStringList&
         }
         return true;
     };
-    const auto switchState = [&](const QString& type) -> std::optional<TeacherAction> {
-        if (!needs(1, 1, name + QStringLiteral(" <0|1>"))) {
+    // A command whose state is a number from `low` to `high`.
+    const auto numbered = [&](const QString& type, int low, int high) -> std::optional<TeacherAction> {
+        const QString range =
+            low == 0 && high == 1 ? QStringLiteral("<0|1>") : QStringLiteral("<%1-%2>").arg(low).arg(high);
+        if (!needs(1, 1, name + QLatin1Char(' ') + range)) {
             return std::nullopt;
         }
-        const std::optional<QString> state = number(args[0], 0, 1, name, error);
+        const std::optional<QString> state = number(args[0], low, high, name, error);
         if (!state) {
             return std::nullopt;
         }
@@ -99,14 +116,6 @@ std::optional<TeacherAction> TeacherCommandParser::parseWords(const QStringList&
         }
         return command(payload, toAll ? QStringList() : QStringList{args[0]});
     };
-    // A request to one student, or to everyone when no id is given.
-    const auto request = [&](const QJsonObject& payload) -> std::optional<TeacherAction> {
-        if (!needs(0, 1, name + QStringLiteral(" [<id>]")) || (!args.isEmpty() && !student(args[0], error))) {
-            return std::nullopt;
-        }
-        return command(payload, args);
-    };
-
     if (name == QLatin1String("to")) {
         if (args.size() < 2) {
             *error = QStringLiteral("usage: to <id> <classroom command>");
@@ -126,15 +135,7 @@ std::optional<TeacherAction> TeacherCommandParser::parseWords(const QStringList&
         return inner;
     }
     if (name == QLatin1String("layout")) {
-        if (!needs(1, 1, QStringLiteral("layout <1-5>"))) {
-            return std::nullopt;
-        }
-        const std::optional<QString> state = number(args[0], 1, 5, name, error);
-        if (!state) {
-            return std::nullopt;
-        }
-        return command(
-            {{QStringLiteral("type"), QStringLiteral("layoutMode")}, {QStringLiteral("state"), *state}});
+        return numbered(QStringLiteral("layoutMode"), 1, 5);
     }
     if (name == QLatin1String("speaker")) {
         if (!needs(1, 1, QStringLiteral("speaker <id>")) ||
@@ -171,27 +172,19 @@ std::optional<TeacherAction> TeacherCommandParser::parseWords(const QStringList&
         return action;
     }
     if (name == QLatin1String("loudspeaker")) {
-        if (!needs(1, 1, QStringLiteral("loudspeaker <0-100>"))) {
-            return std::nullopt;
-        }
-        const std::optional<QString> state = number(args[0], 0, 100, name, error);
-        if (!state) {
-            return std::nullopt;
-        }
-        return command(
-            {{QStringLiteral("type"), QStringLiteral("volumeSpeaker")}, {QStringLiteral("state"), *state}});
+        return numbered(QStringLiteral("volumeSpeaker"), 0, 100);
     }
     if (name == QLatin1String("paint")) {
-        return switchState(QStringLiteral("studehandle"));
+        return numbered(QStringLiteral("studehandle"), 0, 1);
     }
     if (name == QLatin1String("hands")) {
-        return switchState(QStringLiteral("handsPermisssion"));
+        return numbered(QStringLiteral("handsPermisssion"), 0, 1);
     }
     if (name == QLatin1String("fast")) {
-        return switchState(QStringLiteral("speedModel"));
+        return numbered(QStringLiteral("speedModel"), 0, 1);
     }
     if (name == QLatin1String("follow")) {
-        std::optional<TeacherAction> action = switchState(QString());
+        std::optional<TeacherAction> action = numbered(QString(), 0, 1);
         if (action) {
             QJsonObject payload = studentsShare(QStringLiteral("view_follow"));
             payload.insert(QStringLiteral("state"), action->payload.value(QLatin1String("state")));
@@ -211,10 +204,10 @@ std::optional<TeacherAction> TeacherCommandParser::parseWords(const QStringList&
             {{QStringLiteral("type"), QStringLiteral("teacher_share")}, {QStringLiteral("state"), args[0]}});
     }
     if (name == QLatin1String("device")) {
-        return request(studentsShare(QStringLiteral("getSstudentsDevice")));
+        return toOneOrAll(studentsShare(QStringLiteral("getSstudentsDevice")), args, name, error);
     }
     if (name == QLatin1String("query")) {
-        return request(studentsShare(QStringLiteral("query_student_state")));
+        return toOneOrAll(studentsShare(QStringLiteral("query_student_state")), args, name, error);
     }
     if (name == QLatin1String("share")) {
         return share(args, error);
@@ -278,20 +271,13 @@ std::optional<TeacherAction> TeacherCommandParser::share(const QStringList& args
         }
         return true;
     };
-    const auto toStudentOrAll = [&](const QString& modules) -> std::optional<TeacherAction> {
-        if (rest.size() > 1 || (!rest.isEmpty() && !student(rest[0], error))) {
-            if (rest.size() > 1) {
-                *error = QStringLiteral("usage: share %1 [<id>]").arg(what);
-            }
-            return std::nullopt;
-        }
-        return command(studentsShare(modules), rest);
-    };
     if (what == QLatin1String("request")) {
-        return toStudentOrAll(QStringLiteral("startSharingRequest"));
+        return toOneOrAll(studentsShare(QStringLiteral("startSharingRequest")), rest,
+                          QStringLiteral("share request"), error);
     }
     if (what == QLatin1String("end")) {
-        return toStudentOrAll(QStringLiteral("endSharingRequest"));
+        return toOneOrAll(studentsShare(QStringLiteral("endSharingRequest")), rest,
+                          QStringLiteral("share end"), error);
     }
     if (what == QLatin1String("close")) {
         return noMore(QStringLiteral("share close"))

@@ -32,6 +32,8 @@ private:
                                             QString* error) const;
     std::optional<TeacherAction> share(const QStringList& words, QString* error) const;
     bool student(const QString& id, QString* error) const;
+    std::optional<TeacherAction> toOneOrAll(const QJsonObject& payload, const QStringList& ids,
+                                            const QString& usage, QString* error) const;
 
     TeacherClassroom m_classroom;
 };

@@ -329,7 +329,10 @@ void TestTeacherClass::chatAndBoardReachTheStudent() {
     m_teacherProcess->write(QStringLiteral("say 请打开课本第十页"));
     m_teacherProcess->write(QStringLiteral("picture"));
     QTRY_COMPARE_WITH_TIMEOUT(m_messages.messages.size(), 2, 20000);
-    const QList<ImMessage> received = takeMessages();
+    QList<ImMessage> received = takeMessages();
+    if (received[0].elementType == ImElementType::Image) { // the picture went up first
+        received.swapItemsAt(0, 1);
+    }
     for (const ImMessage& message : received) {
         QCOMPARE(message.groupId, chat);
         QCOMPARE(message.sender, m_teacher);
@@ -414,13 +417,14 @@ void TestTeacherClass::leavesOnTermAndAtTheEndOfItsScript() {
     m_im->sendPeerCustomMessage(R"({"type":"raiseHands","state":"3"})", m_teacher, [] {},
                                 [](int code, const QString&) { qWarning() << code; });
     QVERIFY(!teacher->takeLine(QStringLiteral("HAND %1").arg(m_student)).isEmpty());
-    // The last step is under way when the script is done; the teacher leaves once it was sent.
-    QVERIFY(!teacher->takeLine(QStringLiteral("DONE")).isEmpty());
-    QVERIFY(!teacher->takeLine(QStringLiteral("SAID 请讲")).isEmpty());
+    // The last step may still be under way when the script is done; the teacher leaves once it
+    // went out.
     QVERIFY(!teacher->takeLine(QStringLiteral("LEFT")).isEmpty());
+    QVERIFY(teacher->lines().contains(QStringLiteral("DONE")));
+    QVERIFY(teacher->lines().contains(QStringLiteral("SAID 请讲")));
     QCOMPARE(teacher->waitForExit(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(m_events->has(QStringLiteral("userLeft %1 0").arg(m_teacher)), 10000);
-    QCOMPARE(m_messages.messages.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_messages.messages.size(), 1, 10000);
     QCOMPARE(m_messages.messages.first().text, QStringLiteral("请讲"));
 }
 
