@@ -38,6 +38,10 @@ const QHash<QString, QString>& table() {
         {QStringLiteral("女生"), QStringLiteral("home/girl.png")},
         {QStringLiteral("孩子选中"), QStringLiteral("home/student_selected.png")},
         {QStringLiteral("首页标志"), QStringLiteral("home/logo_small.png")},
+        // Class chat.
+        {QStringLiteral("老师默认头像"), QStringLiteral("chat/teacher_default.png")},
+        {QStringLiteral("表情按钮"), QStringLiteral("chat/emoji_button.png")},
+        {QStringLiteral("图片按钮"), QStringLiteral("chat/picture_button.png")},
         {QStringLiteral("empty"), QStringLiteral("empty.png")},
         // Device check.
         {QStringLiteral("正常"), QStringLiteral("devicecheck/ok_small.svg")},
