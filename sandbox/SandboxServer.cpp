@@ -10,6 +10,7 @@
 #include "SandboxConsole.h"
 #include "ScheduleRoutes.h"
 #include "SignInRoutes.h"
+#include "TeacherRoutes.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -125,6 +126,7 @@ void SandboxServer::registerRoutes() {
     m_groups.push_back(std::make_unique<AccountRoutes>(m_context));
     m_groups.push_back(std::make_unique<ScheduleRoutes>(m_context));
     m_groups.push_back(std::make_unique<ClassroomRoutes>(m_context));
+    m_groups.push_back(std::make_unique<TeacherRoutes>(m_context));
     for (const auto& group : m_groups) {
         group->addTo(m_router);
     }
@@ -168,6 +170,7 @@ bool SandboxServer::start(QString* error) {
         m_context.prepareRtcRoom = [this](qint32 room) { m_rtc->prepareRoom(room); };
         SandboxConsole::line(QStringLiteral("RTC %1").arg(m_rtc->port()));
     }
+    TeacherRoutes::announce(m_context, QDateTime::currentMSecsSinceEpoch());
     if (m_prosody) {
         m_prosody->start();
     }

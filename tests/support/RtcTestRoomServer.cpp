@@ -18,7 +18,11 @@
 namespace {
 
 QString binaryDir() {
-    return qEnvironmentVariable("DOLMESK_BINARY_DIR");
+    return qEnvironmentVariable("DOLMESK_BINARY_DIR", QStringLiteral(DOLMESK_DEFAULT_BINARY_DIR));
+}
+
+QString sourceDir() {
+    return qEnvironmentVariable("DOLMESK_SOURCE_DIR", QStringLiteral(DOLMESK_DEFAULT_SOURCE_DIR));
 }
 
 QString sandboxPath() {
@@ -96,9 +100,8 @@ bool RtcTestRoomServer::startJanus(QString* error) {
     }
     const QString dir = m_janusDir->path();
     QProcess config;
-    config.start(QStringLiteral("bash"),
-                 {qEnvironmentVariable("DOLMESK_SOURCE_DIR") + QStringLiteral("/scripts/lib/janus-config.sh"),
-                  dir, QString::number(m_janusPort), QString::fromLatin1(m_secret)});
+    config.start(QStringLiteral("bash"), {sourceDir() + QStringLiteral("/scripts/lib/janus-config.sh"), dir,
+                                          QString::number(m_janusPort), QString::fromLatin1(m_secret)});
     if (!config.waitForFinished(10000) || config.exitCode() != 0) {
         *error =
             QStringLiteral("janus-config.sh failed: ") + QString::fromUtf8(config.readAllStandardError());
