@@ -108,13 +108,13 @@ JanusRtcEngine::JanusRtcEngine(QObject* parent)
     connect(m_local, &RtcLocalCapture::pictureToSend, this, [this](const QImage& picture, qint64) {
         if (m_publisher && m_local->videoAvailable()) {
             m_publisher->pushCamera(picture);
-            ++m_framesSent[JanusPublisher::Camera];
+            m_figures.countPicture(JanusPublisher::Camera);
         }
     });
     connect(m_screen, &RtcScreenShare::pictureGrabbed, this, [this](const QImage& picture, qint64) {
         if (m_publisher && m_screen->isRunning()) {
             m_publisher->pushScreen(picture);
-            ++m_framesSent[JanusPublisher::Screen];
+            m_figures.countPicture(JanusPublisher::Screen);
         }
     });
     connect(m_local, &RtcLocalCapture::availabilityChanged, this, &JanusRtcEngine::updatePublishing);
@@ -303,10 +303,7 @@ void JanusRtcEngine::leaveWithMedia() {
 }
 
 void JanusRtcEngine::clearStatistics() {
-    m_outbound.clear();
-    m_inbound.clear();
-    m_publisherStats.clear();
-    m_subscriberStats.clear();
+    m_figures.clear();
 }
 
 void JanusRtcEngine::stopMedia() {
@@ -488,35 +485,14 @@ void JanusRtcEngine::collectStatistics() {
         }
         return;
     }
-    int rtt = -1;
-    double sendLoss = -1;
-    double cameraLoss = -1;
+    JanusPublisher* publisher = m_publisher;
+    JanusSubscriber* subscriber = m_subscriber;
+    const JanusStatistics::Figures f = m_figures.take(
+        [publisher](qint64 ssrc) { return publisher ? publisher->streamOfSsrc(ssrc) : -1; },
+        [subscriber](qint64 ssrc) { return subscriber ? subscriber->feedOfSsrc(ssrc) : QString(); });
     rtc::Statistics stats;
-    QHash<int, qint64> bytesSent;
-    for (const QVariantMap& s : std::as_const(m_publisherStats)) {
-        const qint64 ssrc = s.value(QStringLiteral("ssrc")).toLongLong();
-        const int stream = m_publisher ? m_publisher->streamOfSsrc(ssrc) : -1;
-        const QString kind = s.value(QStringLiteral("stat")).toString();
-        if (kind == QLatin1String("remote-inbound-rtp")) {
-            const double seconds = s.value(QStringLiteral("round-trip-time")).toDouble();
-            if (seconds > 0) {
-                rtt = qMax(rtt, int(std::lround(seconds * 1000)));
-            }
-            const double lost = s.value(QStringLiteral("fraction-lost"), -1.0).toDouble() * 100;
-            sendLoss = qMax(sendLoss, lost);
-            if (stream == JanusPublisher::Camera) {
-                cameraLoss = lost;
-            }
-        } else if (kind == QLatin1String("outbound-rtp") && stream > JanusPublisher::Audio) {
-            Counters& last = m_outbound[ssrc];
-            const qint64 bytes = s.value(QStringLiteral("bytes-sent")).toLongLong();
-            bytesSent[stream] += qMax<qint64>(0, bytes - last.bytes);
-            last.bytes = bytes;
-        }
-    }
     for (int stream : {int(JanusPublisher::Camera), int(JanusPublisher::Screen)}) {
-        if (!m_publisher || !m_publisher->isSending(stream)) {
-            m_framesSent[stream] = 0;
+        if (!publisher || !publisher->isSending(stream)) {
             continue;
         }
         rtc::StreamStatistics s;
@@ -525,63 +501,36 @@ void JanusRtcEngine::collectStatistics() {
             stream == JanusPublisher::Screen ? m_settings.screen.resolution : m_settings.camera.resolution);
         s.width = size.width();
         s.height = size.height();
-        s.frameRate = int(std::lround(std::exchange(m_framesSent[stream], 0) / seconds));
-        s.videoBitrateKbps = int(std::lround(bytesSent.value(stream) * 8 / 1000.0 / seconds));
+        s.frameRate = int(std::lround(f.picturesSent.value(stream) / seconds));
+        s.videoBitrateKbps = int(std::lround(f.bytesSent.value(stream) * 8 / 1000.0 / seconds));
         stats.local.append(s);
     }
-    qint64 received = 0;
-    qint64 lost = 0;
-    QHash<QString, QPair<qint64, qint64>> perFeed; // received, lost
-    for (const QVariantMap& s : std::as_const(m_subscriberStats)) {
-        if (s.value(QStringLiteral("stat")).toString() != QLatin1String("inbound-rtp")) {
-            continue;
-        }
-        const qint64 ssrc = s.value(QStringLiteral("ssrc")).toLongLong();
-        Counters& last = m_inbound[ssrc];
-        const qint64 packets = s.value(QStringLiteral("packets-received")).toLongLong();
-        const qint64 missing = qMax<qint64>(0, s.value(QStringLiteral("packets-lost")).toLongLong());
-        const qint64 dp = qMax<qint64>(0, packets - last.packets);
-        const qint64 dl = qMax<qint64>(0, missing - last.lost);
-        last.packets = packets;
-        last.lost = missing;
-        received += dp;
-        lost += dl;
-        const QString feed = m_subscriber ? m_subscriber->feedOfSsrc(ssrc) : QString();
-        if (!feed.isEmpty()) {
-            perFeed[feed].first += dp;
-            perFeed[feed].second += dl;
-        }
-    }
-    const double receiveLoss = received + lost > 0 ? 100.0 * double(lost) / double(received + lost) : -1;
-    if (rtt < 0) {
-        rtt = m_room->connection() ? m_room->connection()->lastRoundTripMs() : -1;
-    }
-    const qint64 sincePong = m_room->connection() ? m_room->connection()->msSinceLastPong() : -1;
-    const int quality =
-        sincePong > kPongLateMs ? int(rtc::QualityDown) : RtcQuality::of(rtt, qMax(sendLoss, receiveLoss));
+    JanusConnection* connection = m_room->connection();
+    const int rtt = f.rttMs >= 0 ? f.rttMs : connection ? connection->lastRoundTripMs() : -1;
+    const qint64 sincePong = connection ? connection->msSinceLastPong() : -1;
+    const int quality = sincePong > kPongLateMs ? int(rtc::QualityDown)
+                                                : RtcQuality::of(rtt, qMax(f.sendLoss, f.receiveLoss));
     QList<rtc::QualityInfo> remote;
-    for (auto it = perFeed.cbegin(); it != perFeed.cend(); ++it) {
-        const qint64 all = it->first + it->second;
-        remote.append({it.key(),
-                       all > 0 ? RtcQuality::ofLoss(100.0 * double(it->second) / double(all))
-                               : int(rtc::QualityUnknown),
-                       -1});
+    for (auto it = f.memberLoss.cbegin(); it != f.memberLoss.cend(); ++it) {
+        remote.append({it.key(), RtcQuality::ofLoss(it.value()), -1});
     }
     notify([&](RtcEventListener* l) { l->networkQuality({QString(), quality, rtt}, remote); });
-    if (m_publisher && cameraLoss >= 0) {
-        m_publisher->setCameraBitrate(RtcQuality::nextBitrate(m_publisher->cameraBitrate(),
-                                                              m_settings.camera.minBitrateKbps,
-                                                              m_settings.camera.bitrateKbps, cameraLoss));
+    if (publisher && f.cameraLoss >= 0) {
+        publisher->setCameraBitrate(RtcQuality::nextBitrate(publisher->cameraBitrate(),
+                                                            m_settings.camera.minBitrateKbps,
+                                                            m_settings.camera.bitrateKbps, f.cameraLoss));
     }
     stats.rttMs = rtt;
     stats.remote = m_remote->takeStatistics();
     notify([&](RtcEventListener* l) { l->statistics(stats); });
 
-    if (m_publisher) {
-        m_publisher->collectStats([this](const QList<QVariantMap>& list) { m_publisherStats = list; });
+    if (publisher) {
+        publisher->collectStats(
+            [this](const QList<QVariantMap>& list) { m_figures.setPublisherStats(list); });
     }
-    if (m_subscriber) {
-        m_subscriber->collectStats([this](const QList<QVariantMap>& list) { m_subscriberStats = list; });
+    if (subscriber) {
+        subscriber->collectStats(
+            [this](const QList<QVariantMap>& list) { m_figures.setSubscriberStats(list); });
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cloud/rtc/JanusRoom.h"
+#include "cloud/rtc/JanusStatistics.h"
 #include "cloud/rtc/RtcEngine.h"
 
 #include <QHash>
@@ -157,16 +158,6 @@ private:
     QTimer m_levelReport;
     QTimer m_statistics;
     QHash<QString, QPair<int, qint64>> m_remoteLevels; // level, when (ms since 1970)
-    struct Counters {
-        qint64 bytes = 0;
-        qint64 packets = 0;
-        qint64 lost = 0;
-    };
-    QHash<qint64, Counters> m_outbound;   // ssrc -> last totals sent
-    QHash<qint64, Counters> m_inbound;    // ssrc -> last totals received
-    QHash<qint64, QString> m_inboundFeed; // ssrc -> feed, from the subscriber's stats
-    QList<QVariantMap> m_publisherStats;
-    QList<QVariantMap> m_subscriberStats;
-    int m_framesSent[3] = {0, 0, 0};
+    JanusStatistics m_figures;
     GstElement* m_prewarm = nullptr;
 };

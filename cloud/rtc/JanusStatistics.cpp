@@ -1,0 +1,69 @@
+#include "cloud/rtc/JanusStatistics.h"
+
+#include <QPair>
+#include <cmath>
+
+JanusStatistics::Figures JanusStatistics::take(const StreamOfSsrc& streamOf, const FeedOfSsrc& feedOf) {
+    Figures f;
+    f.picturesSent = std::exchange(m_pictures, {});
+    for (const QVariantMap& s : std::as_const(m_publisher)) {
+        const qint64 ssrc = s.value(QStringLiteral("ssrc")).toLongLong();
+        const int stream = streamOf(ssrc);
+        const QString kind = s.value(QStringLiteral("stat")).toString();
+        if (kind == QLatin1String("remote-inbound-rtp")) {
+            const double seconds = s.value(QStringLiteral("round-trip-time")).toDouble();
+            if (seconds > 0) {
+                f.rttMs = qMax(f.rttMs, int(std::lround(seconds * 1000)));
+            }
+            const double lost = s.value(QStringLiteral("fraction-lost"), -1.0).toDouble() * 100;
+            f.sendLoss = qMax(f.sendLoss, lost);
+            if (stream == 1) { // the camera
+                f.cameraLoss = lost;
+            }
+        } else if (kind == QLatin1String("outbound-rtp") && stream >= 0) {
+            Totals& last = m_outbound[ssrc];
+            const qint64 bytes = s.value(QStringLiteral("bytes-sent")).toLongLong();
+            f.bytesSent[stream] += qMax<qint64>(0, bytes - last.bytes);
+            last.bytes = bytes;
+        }
+    }
+    qint64 received = 0;
+    qint64 lost = 0;
+    QHash<QString, QPair<qint64, qint64>> perMember; // received, lost
+    for (const QVariantMap& s : std::as_const(m_subscriber)) {
+        if (s.value(QStringLiteral("stat")).toString() != QLatin1String("inbound-rtp")) {
+            continue;
+        }
+        const qint64 ssrc = s.value(QStringLiteral("ssrc")).toLongLong();
+        Totals& last = m_inbound[ssrc];
+        const qint64 packets = s.value(QStringLiteral("packets-received")).toLongLong();
+        const qint64 missing = qMax<qint64>(0, s.value(QStringLiteral("packets-lost")).toLongLong());
+        const qint64 newPackets = qMax<qint64>(0, packets - last.packets);
+        const qint64 newLost = qMax<qint64>(0, missing - last.lost);
+        last.packets = packets;
+        last.lost = missing;
+        received += newPackets;
+        lost += newLost;
+        const QString feed = feedOf(ssrc);
+        if (!feed.isEmpty()) {
+            perMember[feed].first += newPackets;
+            perMember[feed].second += newLost;
+        }
+    }
+    if (received + lost > 0) {
+        f.receiveLoss = 100.0 * double(lost) / double(received + lost);
+    }
+    for (auto it = perMember.cbegin(); it != perMember.cend(); ++it) {
+        const qint64 all = it->first + it->second;
+        f.memberLoss.insert(it.key(), all > 0 ? 100.0 * double(it->second) / double(all) : -1);
+    }
+    return f;
+}
+
+void JanusStatistics::clear() {
+    m_publisher.clear();
+    m_subscriber.clear();
+    m_outbound.clear();
+    m_inbound.clear();
+    m_pictures.clear();
+}
