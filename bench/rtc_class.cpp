@@ -6,24 +6,19 @@
 //   bench-rtc-class [--seconds N]
 // The room server (Janus and its gateway) and the publishers run in child processes of this program
 // (--server, --publish), so the CPU and memory measured are the receiving client's alone.
+#include "RtcBenchRoom.h"
 #include "RtcFrameStamp.h"
-#include "cloud/rtc/JanusPublisher.h"
-#include "cloud/rtc/JanusRoom.h"
 #include "cloud/rtc/JanusRtcEngine.h"
-#include "cloud/rtc/RtcPcm.h"
-#include "support/RtcTestRoomServer.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGridLayout>
-#include <QPainter>
 #include <QProcess>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
-#include <QtEndian>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -37,10 +32,6 @@ constexpr int kMembers = 7;
 constexpr int kFps = 15;
 constexpr QSize kPictureSize(480, 270);
 constexpr qint32 kRoom = 777;
-
-QString signatureOf(const QString& user) {
-    return QStringLiteral("sig_ok_") + user;
-}
 
 qint64 nowMs() {
     return QDateTime::currentMSecsSinceEpoch();
@@ -67,81 +58,6 @@ double residentMb() {
         }
     }
     return 0;
-}
-
-QImage picture(int member, int frame) {
-    QImage image(kPictureSize, QImage::Format_RGB32);
-    image.fill(QColor::fromHsv((member * 50 + frame) % 360, 100, 210));
-    QPainter painter(&image);
-    painter.fillRect(QRect(frame * 6 % kPictureSize.width(), 0, 30, kPictureSize.height()), Qt::white);
-    painter.fillRect(QRect(40, 120, 90, 90), Qt::darkBlue);
-    painter.end();
-    RtcFrameStamp::draw(image, uint32_t(nowMs()), uint32_t(frame));
-    return image;
-}
-
-// 20 ms of a quiet tone, 16 kHz mono.
-QByteArray tone(int chunk) {
-    QByteArray pcm(320 * 2, Qt::Uninitialized);
-    for (int i = 0; i < 320; ++i) {
-        const double t = double(chunk * 320 + i) / RtcPcm::kWireRate;
-        qToLittleEndian(qint16(3000 * std::sin(2 * M_PI * 440 * t)), pcm.data() + 2 * i);
-    }
-    return pcm;
-}
-
-// --server: serves the room and prints "SERVER <url> <pid of Janus>".
-int runServer() {
-    static RtcTestRoomServer server(RtcTestRoomServer::InProcess, RtcTestRoomServer::OwnJanus);
-    QString error;
-    if (!server.start(&error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
-    }
-    std::printf("SERVER %s %lld\n", qPrintable(server.url().toString()),
-                static_cast<long long>(server.janusPid()));
-    std::fflush(stdout);
-    return QCoreApplication::exec();
-}
-
-// --publish URL: seven members sending stamped pictures and a tone.
-int runPublishers(const QUrl& url) {
-    QList<JanusPublisher*> publishers;
-    for (int i = 0; i < kMembers; ++i) {
-        const QString user = QStringLiteral("member%1").arg(i);
-        auto* room = new JanusRoom(qApp);
-        room->setServer(url);
-        QObject::connect(room, &JanusRoom::entered, room, [room, &publishers] {
-            JanusPublisher::Options options;
-            options.loopbackOnly = true;
-            auto* publisher = new JanusPublisher(room->connection(), room->handle(), options, room);
-            publisher->start();
-            publisher->setSending(true, true, false);
-            publishers.append(publisher);
-        });
-        room->join({1400, user, kRoom, signatureOf(user)});
-    }
-    int frame = 0;
-    QTimer pictures;
-    pictures.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&pictures, &QTimer::timeout, [&] {
-        for (int i = 0; i < publishers.size(); ++i) {
-            publishers.at(i)->pushCamera(picture(i, frame));
-        }
-        ++frame;
-    });
-    pictures.start(1000 / kFps);
-    int chunk = 0;
-    QTimer sound;
-    sound.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&sound, &QTimer::timeout, [&] {
-        const QByteArray pcm = tone(chunk++);
-        for (JanusPublisher* publisher : std::as_const(publishers)) {
-            publisher->pushSound(pcm);
-        }
-    });
-    sound.start(20);
-    return QCoreApplication::exec();
 }
 
 // Runs the event loop (blocking, not spinning) until the condition holds or ms have passed.
@@ -174,17 +90,12 @@ struct Result {
 // The receiving student: joins, shows every member in a tile, measures.
 Result runClient(int seconds) {
     Result result;
-    const QString self = QCoreApplication::applicationFilePath();
     QProcess server;
-    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start(self, {QStringLiteral("--server")});
-    if (!server.waitForReadyRead(20000)) {
-        std::fprintf(stderr, "the room server did not start\n");
+    QUrl url;
+    qint64 serverPid = 0;
+    if (!RtcBenchRoom::startServer(server, &url, &serverPid)) {
         return result;
     }
-    const QStringList line = QString::fromLatin1(server.readLine()).trimmed().split(QLatin1Char(' '));
-    const QUrl url(line.value(1));
-    const qint64 serverPid = line.value(2).toLongLong();
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("class of seven"));
@@ -239,12 +150,13 @@ Result runClient(int seconds) {
     attacher.tiles = &tiles;
     attacher.index = &index;
     client->setEventListener(&attacher);
-    client->joinRoom({1400, QStringLiteral("student"), kRoom, signatureOf(QStringLiteral("student"))}, 0);
+    client->joinRoom(
+        {1400, QStringLiteral("student"), kRoom, RtcBenchRoom::signatureOf(QStringLiteral("student"))}, 0);
     runUntil([&] { return attacher.entered; }, 20000);
     QProcess publishers;
     publishers.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     t0 = nowMs();
-    publishers.start(self, {QStringLiteral("--publish"), url.toString()});
+    publishers.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--publish"), url.toString()});
     runUntil([&] { return first.size() >= kMembers; }, 30000);
     // Three seconds to settle, then the measured period.
     runUntil([] { return false; }, 3000);
@@ -265,13 +177,8 @@ Result runClient(int seconds) {
     }
     client->leaveRoom();
     client.reset();
-    for (QProcess* process : {&publishers, &server}) {
-        process->terminate();
-        if (!process->waitForFinished(5000)) {
-            process->kill();
-            process->waitForFinished();
-        }
-    }
+    RtcBenchRoom::stop(publishers);
+    RtcBenchRoom::stop(server);
     return result;
 }
 
@@ -325,11 +232,16 @@ int main(int argc, char* argv[]) {
     }
     if (args.value(0) == QLatin1String("--server")) {
         QApplication app(argc, argv); // the test support's pictures need a GUI application
-        return runServer();
+        return RtcBenchRoom::serveRoom();
     }
     if (args.value(0) == QLatin1String("--publish")) {
         QGuiApplication app(argc, argv);
-        return runPublishers(QUrl(args.value(1)));
+        RtcBenchRoom::Members members;
+        members.count = kMembers;
+        members.room = kRoom;
+        members.size = kPictureSize;
+        members.fps = kFps;
+        return RtcBenchRoom::publish(QUrl(args.value(1)), members);
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Dolmesk"));

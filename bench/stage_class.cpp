@@ -9,22 +9,19 @@
 // The room server, the seven publishers and the two clients run in processes of their own
 // (--server, --publish, --client); the two clients run at the same time, each measuring its own CPU
 // and memory.
+#include "RtcBenchRoom.h"
 #include "RtcFrameStamp.h"
-#include "cloud/rtc/JanusPublisher.h"
-#include "cloud/rtc/JanusRoom.h"
 #include "cloud/rtc/JanusRtcEngine.h"
 #include "core/JKHomeCourseStudentListModel.h"
 #include "core/JK_LiveModel.h"
 #include "platform/UserDefaults.h"
 #include "stage/JK_StageLayout.h"
 #include "stage/JK_TRTCView.h"
-#include "support/RtcTestRoomServer.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -41,11 +38,11 @@ constexpr QSize kPictureSize(320, 180);
 constexpr qint32 kRoom = 778;
 
 QString signatureOf(const QString& user) {
-    return QStringLiteral("sig_ok_") + user;
+    return RtcBenchRoom::signatureOf(user);
 }
 
 QString memberId(int i) {
-    return QStringLiteral("member%1").arg(i);
+    return RtcBenchRoom::memberId(i);
 }
 
 double cpuSeconds() {
@@ -67,57 +64,6 @@ double residentMb() {
         }
     }
     return -1;
-}
-
-int runServer() {
-    RtcTestRoomServer server(RtcTestRoomServer::InProcess, RtcTestRoomServer::OwnJanus);
-    QString error;
-    if (!server.start(&error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
-    }
-    std::printf("SERVER %s\n", qPrintable(server.url().toString()));
-    std::fflush(stdout);
-    return QCoreApplication::exec();
-}
-
-QImage picture(int member, int frame) {
-    QImage image(kPictureSize, QImage::Format_RGB32);
-    image.fill(QColor::fromHsv((member * 50 + frame * 36) % 360, 120, 220));
-    QPainter painter(&image);
-    painter.fillRect(QRect(frame * 28 % kPictureSize.width(), 40, 40, 100), Qt::white);
-    painter.end();
-    RtcFrameStamp::draw(image, uint32_t(QDateTime::currentMSecsSinceEpoch()), uint32_t(frame));
-    return image;
-}
-
-int runPublishers(const QUrl& server) {
-    QList<JanusPublisher*> publishers;
-    for (int i = 0; i < kMembers; ++i) {
-        auto* room = new JanusRoom(qApp);
-        room->setServer(server);
-        QObject::connect(room, &JanusRoom::entered, room, [room, &publishers] {
-            JanusPublisher::Options options;
-            options.loopbackOnly = true;
-            options.camera = {kPictureSize, kFps, 150};
-            auto* publisher = new JanusPublisher(room->connection(), room->handle(), options, room);
-            publisher->start();
-            publisher->setSending(false, true, false);
-            publishers.append(publisher);
-        });
-        room->join({1400, memberId(i), kRoom, signatureOf(memberId(i))});
-    }
-    int tick = 0;
-    QTimer timer;
-    timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        for (int i = 0; i < publishers.size(); ++i) {
-            publishers.at(i)->pushCamera(picture(i, tick));
-        }
-        ++tick;
-    });
-    timer.start(1000 / kFps);
-    return QCoreApplication::exec();
 }
 
 // The engine alone: every remote member's picture into a plain tile.
@@ -235,14 +181,12 @@ QStringList resultOf(QProcess& client) {
 int runBenchmark(int seconds) {
     const QString self = QCoreApplication::applicationFilePath();
     QProcess serverProcess;
-    serverProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    serverProcess.start(self, {QStringLiteral("--server")});
-    if (!serverProcess.waitForReadyRead(20000)) {
-        std::fprintf(stderr, "the room server did not start\n");
+    QUrl url;
+    qint64 janusPid = 0;
+    if (!RtcBenchRoom::startServer(serverProcess, &url, &janusPid)) {
         return 1;
     }
-    const QString server =
-        QString::fromLatin1(serverProcess.readLine()).section(QLatin1Char(' '), 1).trimmed();
+    const QString server = url.toString();
     QProcess publishers;
     publishers.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     publishers.start(self, {QStringLiteral("--publish"), server});
@@ -262,14 +206,8 @@ int runBenchmark(int seconds) {
     stageClient.waitForFinished(timeout);
     const QStringList engine = resultOf(engineClient);
     const QStringList stage = resultOf(stageClient);
-    for (QProcess* process : {&publishers, &serverProcess}) {
-        // Terminated, so that the room server stops its own Janus.
-        process->terminate();
-        if (!process->waitForFinished(5000)) {
-            process->kill();
-            process->waitForFinished();
-        }
-    }
+    RtcBenchRoom::stop(publishers);
+    RtcBenchRoom::stop(serverProcess);
     if (engine.size() < 5 || stage.size() < 5) {
         std::printf("a client drew no remote picture\n");
         return 1;
@@ -304,12 +242,19 @@ int main(int argc, char* argv[]) {
     }
     if (args.value(0) == QLatin1String("--server")) {
         QCoreApplication app(argc, argv);
-        return runServer();
+        return RtcBenchRoom::serveRoom();
     }
     if (args.value(0) == QLatin1String("--publish")) {
         QGuiApplication app(argc, argv); // the pictures are painted
         qputenv("DOLMESK_RTC_LOOPBACK_ONLY", "1");
-        return runPublishers(QUrl(args.value(1)));
+        RtcBenchRoom::Members members;
+        members.count = kMembers;
+        members.room = kRoom;
+        members.size = kPictureSize;
+        members.fps = kFps;
+        members.bitrateKbps = 150;
+        members.sound = false;
+        return RtcBenchRoom::publish(QUrl(args.value(1)), members);
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Dolmesk"));

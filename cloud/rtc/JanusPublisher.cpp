@@ -146,27 +146,14 @@ bool JanusPublisher::start() {
         m_sources[i] = element(QStringLiteral("src%1").arg(i).toUtf8().constData());
         m_pushedSize[i] = i == Camera ? m_options.camera.size : m_options.screen.size;
     }
-    g_signal_connect(m_webrtc, "on-ice-candidate",
-                     G_CALLBACK(+[](GstElement*, guint mline, gchar* candidate, gpointer self) {
-                         auto* p = static_cast<JanusPublisher*>(self);
-                         const QString c = QString::fromUtf8(candidate);
-                         RtcGst::onGui(p, [p, mline, c] {
-                             if (!p->m_options.loopbackOnly || RtcGst::isLoopbackCandidate(c)) {
-                                 p->m_connection->trickle(p->m_handle, int(mline), c);
-                             }
-                         });
-                     }),
-                     this);
-    g_signal_connect(m_webrtc, "notify::ice-gathering-state",
-                     G_CALLBACK(+[](GstElement* webrtc, GParamSpec*, gpointer self) {
-                         GstWebRTCICEGatheringState state;
-                         g_object_get(webrtc, "ice-gathering-state", &state, nullptr);
-                         if (state == GST_WEBRTC_ICE_GATHERING_STATE_COMPLETE) {
-                             auto* p = static_cast<JanusPublisher*>(self);
-                             RtcGst::onGui(p, [p] { p->m_connection->trickleCompleted(p->m_handle); });
-                         }
-                     }),
-                     this);
+    RtcGst::forwardCandidates(m_webrtc, this, m_options.loopbackOnly,
+                              [this](int mline, const QString& candidate) {
+                                  if (mline < 0) {
+                                      m_connection->trickleCompleted(m_handle);
+                                  } else {
+                                      m_connection->trickle(m_handle, mline, candidate);
+                                  }
+                              });
     GstBus* bus = gst_element_get_bus(m_pipeline);
     m_busWatch = gst_bus_add_watch(bus, &JanusPublisher::onBusMessage, this);
     gst_object_unref(bus);
@@ -297,18 +284,9 @@ void JanusPublisher::sync() {
     const QJsonObject body{
         {"request", "configure"}, {"streams", streams}, {"descriptions", descriptions({})}};
     m_connection->message(m_handle, body, {}, this, [this](const QJsonObject& reply) {
-        m_negotiating = false;
-        if (const int code = JanusConnection::errorOf(reply)) {
-            RtcLogFiles::warning(QStringLiteral("publisher: the server refused a change (%1 %2)")
-                                     .arg(code)
-                                     .arg(JanusConnection::errorText(reply)));
-            if (code != JanusConnection::kLost) {
-                m_failed = true;
-                Q_EMIT failed(JanusConnection::errorText(reply));
-            }
-            return;
+        if (!refused(reply)) {
+            finishNegotiation(false);
         }
-        finishNegotiation(false);
     });
 }
 
@@ -374,16 +352,26 @@ void JanusPublisher::offerCreated(const QString& offer) {
                           [this](const QJsonObject& reply) { onReply(reply); });
 }
 
+// An error reply ends the negotiation; anything but a lost connection (which the room handles)
+// fails the publisher.
+bool JanusPublisher::refused(const QJsonObject& reply) {
+    const int code = JanusConnection::errorOf(reply);
+    if (!code) {
+        return false;
+    }
+    m_negotiating = false;
+    RtcLogFiles::warning(QStringLiteral("publisher: the server refused the streams (%1 %2)")
+                             .arg(code)
+                             .arg(JanusConnection::errorText(reply)));
+    if (code != JanusConnection::kLost) {
+        m_failed = true;
+        Q_EMIT failed(JanusConnection::errorText(reply));
+    }
+    return true;
+}
+
 void JanusPublisher::onReply(const QJsonObject& reply) {
-    if (const int code = JanusConnection::errorOf(reply)) {
-        m_negotiating = false;
-        RtcLogFiles::warning(QStringLiteral("publisher: the server refused the streams (%1 %2)")
-                                 .arg(code)
-                                 .arg(JanusConnection::errorText(reply)));
-        if (code != JanusConnection::kLost) {
-            m_failed = true;
-            Q_EMIT failed(JanusConnection::errorText(reply));
-        }
+    if (refused(reply)) {
         return;
     }
     const QJsonObject jsep = reply.value(QLatin1String("jsep")).toObject();
@@ -557,16 +545,5 @@ void JanusPublisher::requestKeyFrame(int stream) {
 }
 
 void JanusPublisher::collectStats(std::function<void(const QList<QVariantMap>&)> done) {
-    if (!m_webrtc) {
-        return;
-    }
-    GstPromise* promise = RtcGst::makePromise([this, done](GstPromise* replied) {
-        QList<QVariantMap> stats;
-        if (RtcGst::promiseError(replied).isEmpty()) {
-            stats = RtcGst::rtpStats(gst_promise_get_reply(replied));
-        }
-        RtcGst::onGui(this, [done, stats] { done(stats); });
-    });
-    g_signal_emit_by_name(m_webrtc, "get-stats", nullptr, promise);
-    gst_promise_unref(promise);
+    RtcGst::collectStats(m_webrtc, this, std::move(done));
 }

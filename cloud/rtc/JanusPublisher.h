@@ -81,6 +81,7 @@ private:
     QString describe(int stream) const;
     QJsonArray descriptions(const QStringList& mids) const;
     void offerCreated(const QString& sdp);
+    bool refused(const QJsonObject& reply);
     void onReply(const QJsonObject& reply);
     void finishNegotiation(bool offered);
     void push(int stream, const QImage& picture);

@@ -293,31 +293,16 @@ bool JanusSubscriber::ensurePipeline() {
                          static_cast<JanusSubscriber*>(self)->onPadAdded(pad);
                      }),
                      this);
-    g_signal_connect(m_webrtc, "on-ice-candidate",
-                     G_CALLBACK(+[](GstElement*, guint mline, gchar* candidate, gpointer self) {
-                         auto* s = static_cast<JanusSubscriber*>(self);
-                         const QString c = QString::fromUtf8(candidate);
-                         RtcGst::onGui(s, [s, mline, c] {
-                             if (s->m_handle && (!s->m_loopbackOnly || RtcGst::isLoopbackCandidate(c))) {
-                                 s->m_connection->trickle(s->m_handle, int(mline), c);
-                             }
-                         });
-                     }),
-                     this);
-    g_signal_connect(m_webrtc, "notify::ice-gathering-state",
-                     G_CALLBACK(+[](GstElement* webrtc, GParamSpec*, gpointer self) {
-                         GstWebRTCICEGatheringState state;
-                         g_object_get(webrtc, "ice-gathering-state", &state, nullptr);
-                         if (state == GST_WEBRTC_ICE_GATHERING_STATE_COMPLETE) {
-                             auto* s = static_cast<JanusSubscriber*>(self);
-                             RtcGst::onGui(s, [s] {
-                                 if (s->m_handle) {
-                                     s->m_connection->trickleCompleted(s->m_handle);
-                                 }
-                             });
-                         }
-                     }),
-                     this);
+    RtcGst::forwardCandidates(m_webrtc, this, m_loopbackOnly, [this](int mline, const QString& candidate) {
+        if (!m_handle) {
+            return;
+        }
+        if (mline < 0) {
+            m_connection->trickleCompleted(m_handle);
+        } else {
+            m_connection->trickle(m_handle, mline, candidate);
+        }
+    });
     GstBus* bus = gst_element_get_bus(m_pipeline);
     m_busWatch = gst_bus_add_watch(bus, &JanusSubscriber::onBusMessage, this);
     gst_object_unref(bus);
@@ -595,16 +580,5 @@ gboolean JanusSubscriber::onBusMessage(GstBus*, GstMessage* message, gpointer) {
 }
 
 void JanusSubscriber::collectStats(std::function<void(const QList<QVariantMap>&)> done) {
-    if (!m_webrtc) {
-        return;
-    }
-    GstPromise* promise = RtcGst::makePromise([this, done](GstPromise* replied) {
-        QList<QVariantMap> stats;
-        if (RtcGst::promiseError(replied).isEmpty()) {
-            stats = RtcGst::rtpStats(gst_promise_get_reply(replied));
-        }
-        RtcGst::onGui(this, [done, stats] { done(stats); });
-    });
-    g_signal_emit_by_name(m_webrtc, "get-stats", nullptr, promise);
-    gst_promise_unref(promise);
+    RtcGst::collectStats(m_webrtc, this, std::move(done));
 }

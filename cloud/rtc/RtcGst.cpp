@@ -71,6 +71,61 @@ void RtcGst::configureWebrtcbin(GstElement* webrtc, guint latencyMs, bool loopba
     }
 }
 
+namespace {
+
+// The pipelines end (and with them these calls) before their owners go.
+struct CandidateForward {
+    QObject* context;
+    bool loopbackOnly;
+    RtcGst::Trickle trickle;
+};
+
+void freeForward(gpointer data, GClosure*) {
+    delete static_cast<CandidateForward*>(data);
+}
+
+} // namespace
+
+void RtcGst::forwardCandidates(GstElement* webrtc, QObject* context, bool loopbackOnly, Trickle trickle) {
+    g_signal_connect_data(
+        webrtc, "on-ice-candidate",
+        G_CALLBACK(+[](GstElement*, guint mline, gchar* candidate, gpointer data) {
+            const auto* f = static_cast<CandidateForward*>(data);
+            const QString c = QString::fromUtf8(candidate);
+            if (f->context && (!f->loopbackOnly || isLoopbackCandidate(c))) {
+                onGui(f->context, [trickle = f->trickle, mline, c] { trickle(int(mline), c); });
+            }
+        }),
+        new CandidateForward{context, loopbackOnly, trickle}, freeForward, GConnectFlags(0));
+    g_signal_connect_data(webrtc, "notify::ice-gathering-state",
+                          G_CALLBACK(+[](GstElement* element, GParamSpec*, gpointer data) {
+                              const auto* f = static_cast<CandidateForward*>(data);
+                              GstWebRTCICEGatheringState state;
+                              g_object_get(element, "ice-gathering-state", &state, nullptr);
+                              if (state == GST_WEBRTC_ICE_GATHERING_STATE_COMPLETE && f->context) {
+                                  onGui(f->context, [trickle = f->trickle] { trickle(-1, QString()); });
+                              }
+                          }),
+                          new CandidateForward{context, loopbackOnly, std::move(trickle)}, freeForward,
+                          GConnectFlags(0));
+}
+
+void RtcGst::collectStats(GstElement* webrtc, QObject* context,
+                          std::function<void(const QList<QVariantMap>&)> done) {
+    if (!webrtc) {
+        return;
+    }
+    GstPromise* promise = makePromise([context, done](GstPromise* replied) {
+        QList<QVariantMap> stats;
+        if (promiseError(replied).isEmpty()) {
+            stats = rtpStats(gst_promise_get_reply(replied));
+        }
+        onGui(context, [done, stats] { done(stats); });
+    });
+    g_signal_emit_by_name(webrtc, "get-stats", nullptr, promise);
+    gst_promise_unref(promise);
+}
+
 QString RtcGst::sdpText(const GstWebRTCSessionDescription* description) {
     gchar* text = gst_sdp_message_as_text(description->sdp);
     const QString sdp = QString::fromUtf8(text);

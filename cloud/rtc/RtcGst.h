@@ -35,6 +35,14 @@ public:
     // settings.
     static void configureWebrtcbin(GstElement* webrtc, guint latencyMs, bool loopbackOnly);
 
+    // Hands webrtcbin's own ICE candidates (loopback ones alone when loopbackOnly) to trickle on the
+    // context's thread, as (m-line, candidate), and the end of gathering as (-1, empty).
+    using Trickle = std::function<void(int mline, const QString& candidate)>;
+    static void forwardCandidates(GstElement* webrtc, QObject* context, bool loopbackOnly, Trickle trickle);
+    // The connection's statistics (rtpStats), delivered on the context's thread.
+    static void collectStats(GstElement* webrtc, QObject* context,
+                             std::function<void(const QList<QVariantMap>&)> done);
+
     static QString sdpText(const GstWebRTCSessionDescription* description);
     // nullptr when the text does not parse as SDP.
     static GstWebRTCSessionDescription* parseSdp(const QString& sdp, GstWebRTCSDPType type);

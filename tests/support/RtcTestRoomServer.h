@@ -21,7 +21,7 @@ class JanusGateway;
 // - InProcess: a gateway in this process that takes "sig_ok_" + user id, for any number of users
 //   ("user0", "user1", ...).
 // Media keeps to 127.0.0.1 ($DOLMESK_RTC_LOOPBACK_ONLY is set). Everything started here is stopped
-// by its own process id, also when a test fails.
+// by its own process id, also when a test fails, and ends with this process if that ends abruptly.
 class RtcTestRoomServer : public QObject {
     Q_OBJECT
 public:

@@ -1,0 +1,120 @@
+#include "RtcBenchRoom.h"
+
+#include "RtcFrameStamp.h"
+#include "cloud/rtc/JanusPublisher.h"
+#include "cloud/rtc/JanusRoom.h"
+#include "cloud/rtc/RtcPcm.h"
+#include "sandbox/teacher/TerminationWatcher.h"
+#include "support/RtcTestRoomServer.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QPainter>
+#include <QTimer>
+#include <QtEndian>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+// 20 ms of a quiet tone, 16 kHz mono.
+QByteArray tone(int chunk) {
+    QByteArray pcm(320 * 2, Qt::Uninitialized);
+    for (int i = 0; i < 320; ++i) {
+        const double t = double(chunk * 320 + i) / RtcPcm::kWireRate;
+        qToLittleEndian(qint16(3000 * std::sin(2 * M_PI * 440 * t)), pcm.data() + 2 * i);
+    }
+    return pcm;
+}
+
+} // namespace
+
+int RtcBenchRoom::serveRoom() {
+    // Terminated, the event loop ends and the server stops its Janus.
+    TerminationWatcher termination;
+    QObject::connect(&termination, &TerminationWatcher::requested, qApp, &QCoreApplication::quit);
+    RtcTestRoomServer server(RtcTestRoomServer::InProcess, RtcTestRoomServer::OwnJanus);
+    QString error;
+    if (!server.start(&error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    std::printf("SERVER %s %lld\n", qPrintable(server.url().toString()),
+                static_cast<long long>(server.janusPid()));
+    std::fflush(stdout);
+    return QCoreApplication::exec();
+}
+
+bool RtcBenchRoom::startServer(QProcess& process, QUrl* url, qint64* janusPid) {
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--server")});
+    if (!process.waitForReadyRead(20000)) {
+        std::fprintf(stderr, "the room server did not start\n");
+        return false;
+    }
+    const QStringList line = QString::fromLatin1(process.readLine()).trimmed().split(QLatin1Char(' '));
+    *url = QUrl(line.value(1));
+    *janusPid = line.value(2).toLongLong();
+    return url->isValid();
+}
+
+int RtcBenchRoom::publish(const QUrl& server, const Members& members) {
+    QList<JanusPublisher*> publishers;
+    for (int i = 0; i < members.count; ++i) {
+        auto* room = new JanusRoom(qApp);
+        room->setServer(server);
+        QObject::connect(room, &JanusRoom::entered, room, [room, &publishers, members] {
+            JanusPublisher::Options options;
+            options.loopbackOnly = true;
+            options.camera = {members.size, members.fps, members.bitrateKbps};
+            auto* publisher = new JanusPublisher(room->connection(), room->handle(), options, room);
+            publisher->start();
+            publisher->setSending(members.sound, true, false);
+            publishers.append(publisher);
+        });
+        room->join({1400, memberId(i), members.room, signatureOf(memberId(i))});
+    }
+    int frame = 0;
+    QTimer pictures;
+    pictures.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&pictures, &QTimer::timeout, [&] {
+        for (int i = 0; i < publishers.size(); ++i) {
+            publishers.at(i)->pushCamera(picture(members.size, i, frame));
+        }
+        ++frame;
+    });
+    pictures.start(1000 / members.fps);
+    int chunk = 0;
+    QTimer sound;
+    sound.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&sound, &QTimer::timeout, [&] {
+        const QByteArray pcm = tone(chunk++);
+        for (JanusPublisher* publisher : std::as_const(publishers)) {
+            publisher->pushSound(pcm);
+        }
+    });
+    if (members.sound) {
+        sound.start(20);
+    }
+    return QCoreApplication::exec();
+}
+
+void RtcBenchRoom::stop(QProcess& process) {
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+}
+
+QImage RtcBenchRoom::picture(const QSize& size, int member, int frame) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv((member * 50 + frame) % 360, 100, 210));
+    QPainter painter(&image);
+    painter.fillRect(QRect(frame * 6 % size.width(), 0, 30, size.height()), Qt::white);
+    painter.fillRect(QRect(size.width() / 12, size.height() * 4 / 9, size.height() / 3, size.height() / 3),
+                     Qt::darkBlue);
+    painter.end();
+    RtcFrameStamp::draw(image, uint32_t(QDateTime::currentMSecsSinceEpoch()), uint32_t(frame));
+    return image;
+}
