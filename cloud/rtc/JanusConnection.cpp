@@ -164,8 +164,8 @@ void JanusConnection::attach(QObject* context, Reply reply) {
     send(QJsonObject{{"janus", "attach"}, {"plugin", "janus.plugin.videoroom"}}, context, std::move(reply));
 }
 
-void JanusConnection::setHandleListener(qint64 handle, Reply listener) {
-    m_listeners.insert(handle, std::move(listener));
+void JanusConnection::setHandleListener(qint64 handle, QObject* context, Reply listener) {
+    m_listeners.insert(handle, {std::move(listener), context, 0});
 }
 
 void JanusConnection::message(qint64 handle, const QJsonObject& body, const QJsonObject& jsep,
@@ -245,7 +245,7 @@ void JanusConnection::onText(const QString& text) {
     const qint64 sender = msg.value(QLatin1String("sender")).toInteger();
     const auto listener = m_listeners.constFind(sender);
     if (listener != m_listeners.constEnd()) {
-        const Reply call = listener.value();
+        const Pending call = listener.value();
         call(msg);
         return;
     }

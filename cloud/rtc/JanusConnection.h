@@ -43,7 +43,8 @@ public:
 
     void createSession(QObject* context, Reply reply);
     void attach(QObject* context, Reply reply);
-    void setHandleListener(qint64 handle, Reply listener);
+    // Events of the handle go to the listener while its context object lives.
+    void setHandleListener(qint64 handle, QObject* context, Reply listener);
     void message(qint64 handle, const QJsonObject& body, const QJsonObject& jsep, QObject* context,
                  Reply reply);
     void trickle(qint64 handle, int mlineIndex, const QString& candidate);
@@ -91,7 +92,7 @@ private:
         }
     };
     QHash<QString, Pending> m_pending;
-    QHash<qint64, Reply> m_listeners;
+    QHash<qint64, Pending> m_listeners;
     QTimer m_timeouts;
     QTimer m_keepAlive;
     QTimer m_ping;

@@ -159,7 +159,7 @@ void JanusRoom::attempt() {
                     return;
                 }
                 m_handle = JanusConnection::idOf(attached);
-                m_connection->setHandleListener(m_handle,
+                m_connection->setHandleListener(m_handle, this,
                                                 [this](const QJsonObject& event) { onEvent(event); });
                 const QJsonObject body{{"request", "join"},
                                        {"ptype", "publisher"},

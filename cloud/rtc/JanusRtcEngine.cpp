@@ -524,13 +524,21 @@ void JanusRtcEngine::collectStatistics() {
     stats.remote = m_remote->takeStatistics();
     notify([&](RtcEventListener* l) { l->statistics(stats); });
 
+    // The connections may outlive this engine (a leave finishes in the background).
+    const QPointer<JanusRtcEngine> self(this);
     if (publisher) {
-        publisher->collectStats(
-            [this](const QList<QVariantMap>& list) { m_figures.setPublisherStats(list); });
+        publisher->collectStats([self](const QList<QVariantMap>& list) {
+            if (self) {
+                self->m_figures.setPublisherStats(list);
+            }
+        });
     }
     if (subscriber) {
-        subscriber->collectStats(
-            [this](const QList<QVariantMap>& list) { m_figures.setSubscriberStats(list); });
+        subscriber->collectStats([self](const QList<QVariantMap>& list) {
+            if (self) {
+                self->m_figures.setSubscriberStats(list);
+            }
+        });
     }
 }
 

@@ -92,7 +92,7 @@ void JanusSubscriber::start() {
             }
             return;
         }
-        m_connection->setHandleListener(m_handle, [this](const QJsonObject& event) { onEvent(event); });
+        m_connection->setHandleListener(m_handle, this, [this](const QJsonObject& event) { onEvent(event); });
         reconcile();
     });
 }
