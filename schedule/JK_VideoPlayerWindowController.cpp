@@ -6,6 +6,7 @@
 #include "core/WidgetFactory.h"
 #include "platform/NetworkPolicy.h"
 #include "platform/ProgressHud.h"
+#include "schedule/CloseButtonRoute.h"
 #include "schedule/SBPlayer.h"
 #include "schedule/ScheduleImageView.h"
 #include "schedule/ScheduleImages.h"
@@ -89,11 +90,9 @@ void JK_VideoPlayerWindowController::windowDidLoad() {
     window()->setWindowTitle(m_titleString.isEmpty() ? QStringLiteral("课堂回放") : m_titleString);
     window()->setStyleSheet(QStringLiteral("background: #1E1E1E;"));
     setUpUI();
-    connect(static_cast<BaseWindow*>(window()), &BaseWindow::closed, this, [this] {
-        if (m_player) {
-            m_player->pause();
-        }
-    });
+    // The window manager's close is the window's own close control: the recording stops and the
+    // opener forgets this player, so the next replay starts from the cover.
+    CloseButtonRoute::route(window(), this, [this] { closeClick(); });
 }
 
 void JK_VideoPlayerWindowController::setUpUI() {
@@ -250,10 +249,15 @@ void JK_VideoPlayerWindowController::maxsizeClick() {
 }
 
 void JK_VideoPlayerWindowController::closeClick() {
+    if (m_closing) {
+        return; // the close that the opener's callback makes
+    }
+    m_closing = true;
     if (m_player) {
         m_player->pause();
     }
     if (clickAction) {
         clickAction(0);
     }
+    m_closing = false;
 }

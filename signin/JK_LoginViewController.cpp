@@ -495,9 +495,6 @@ void JK_LoginViewController::updateCheckSucceeded(const QJsonValue& data) {
         }
         return;
     }
-    MaskView* mask = maskView();
-    mask->show();
-    mask->raise();
     if (!m_updateWC) {
         m_updateWC = new JK_CheckUpdateWindowController(this);
     }
@@ -506,14 +503,14 @@ void JK_LoginViewController::updateCheckSucceeded(const QJsonValue& data) {
         if (!self) {
             return;
         }
-        self->maskView()->hide();
         if (self->m_updateModel.forceUpdate()) {
+            self->maskView()->hide();
             QCoreApplication::exit(0);
         } else {
-            ChildDialog::dismiss(self->view()->window(), nullptr, self->m_updateWC->window());
+            ChildDialog::dismiss(self->view()->window(), self->maskView(), self->m_updateWC->window());
         }
     });
-    ChildWindows::attach(view()->window(), m_updateWC->window());
+    ChildDialog::present(view()->window(), maskView(), m_updateWC->window());
 }
 
 void JK_LoginViewController::runAutomaticSignIn() {

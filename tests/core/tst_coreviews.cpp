@@ -2,15 +2,19 @@
 #include "core/AppDelegate.h"
 #include "core/BaseView.h"
 #include "core/BaseViewController.h"
+#include "core/BaseWindow.h"
 #include "core/BaseWindowController.h"
 #include "core/BlackHud.h"
+#include "core/ChildDialog.h"
 #include "core/ChildWindows.h"
+#include "core/DialogCover.h"
 #include "core/EMRToast.h"
 #include "core/GH_Tools.h"
 #include "core/MaskView.h"
 #include "core/NSButton.h"
 #include "platform/NotificationCenter.h"
 #include "signin/JK_LoginViewController.h"
+#include "support/WindowManager.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -184,6 +188,85 @@ private slots:
         QVERIFY(dialog->parentWidget() == nullptr);
         delete dialog;
         QVERIFY(ChildWindows::childWindows(&parent).isEmpty());
+    }
+
+    // However a dialog goes, the cover it was laid with goes too: the opener can never be left
+    // under a cover that swallows every click.
+    void coverFollowsItsDialog_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("window manager's close") << "wm";
+        QTest::newRow("hidden") << "hide";
+        QTest::newRow("minimised") << "minimise";
+        QTest::newRow("destroyed") << "delete";
+        QTest::newRow("own close button") << "dismiss";
+    }
+
+    void coverFollowsItsDialog() {
+        QFETCH(QString, how);
+        QWidget opener;
+        opener.setGeometry(100, 100, 600, 400);
+        auto* button = new QPushButton("下面", &opener);
+        button->setGeometry(10, 10, 100, 40);
+        QSignalSpy clicked(button, &QPushButton::clicked);
+        opener.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&opener));
+        auto* mask = new MaskView(&opener);
+        mask->hide();
+        QPointer<BaseWindow> dialog = new BaseWindow;
+        dialog->resize(200, 100);
+        ChildDialog::present(&opener, mask, dialog);
+        QVERIFY(mask->isVisible());
+        QTest::qWait(20);
+        QVERIFY(mask->isVisible()); // a dialog on screen holds its cover
+        QCOMPARE(DialogCover::dialogsOf(mask), QList<QWidget*>{dialog.data()});
+        if (how == "wm") {
+            WindowManager::close(dialog);
+        } else if (how == "hide") {
+            dialog->hide();
+        } else if (how == "minimise") {
+            dialog->showMinimized();
+        } else if (how == "delete") {
+            delete dialog.data();
+        } else {
+            ChildDialog::dismiss(&opener, mask, dialog);
+            QVERIFY(!mask->isVisible());
+        }
+        QTRY_VERIFY(!mask->isVisible());
+        QVERIFY(DialogCover::dialogsOf(mask).isEmpty());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(clicked.count(), 1);
+        delete dialog.data();
+    }
+
+    void sharedCoverStaysWhileADialogHoldsIt() {
+        QWidget opener;
+        opener.setGeometry(100, 100, 600, 400);
+        opener.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&opener));
+        auto* mask = new MaskView(&opener);
+        mask->hide();
+        auto first = std::make_unique<BaseWindow>();
+        auto second = std::make_unique<BaseWindow>();
+        first->resize(200, 100);
+        second->resize(200, 100);
+        ChildDialog::present(&opener, mask, first.get());
+        // A second dialog detaches the first one (it stays open on its own) and shares the cover.
+        ChildWindows::detachAll(&opener);
+        ChildDialog::present(&opener, mask, second.get());
+        QVERIFY(first->isVisible());
+        QTest::qWait(20);
+        QVERIFY(mask->isVisible());
+        QCOMPARE(DialogCover::dialogsOf(mask).size(), 2);
+        ChildDialog::dismiss(&opener, mask, second.get());
+        QTest::qWait(20);
+        QVERIFY(mask->isVisible()); // the first dialog still holds it
+        WindowManager::close(first.get());
+        QTRY_VERIFY(!mask->isVisible());
+        // Laid again, it is shown again.
+        ChildDialog::present(&opener, mask, second.get());
+        QVERIFY(mask->isVisible());
+        second.reset();
+        QTRY_VERIFY(!mask->isVisible());
     }
 
     void selectedFlag() {

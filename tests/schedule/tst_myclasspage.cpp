@@ -7,6 +7,7 @@
 #include "core/BaseWindow.h"
 #include "core/MaskView.h"
 #include "home/JK_HomeWindowController.h"
+#include "home/JK_SelectStuWindowController.h"
 #include "schedule/JK_CalendarWindowController.h"
 #include "schedule/JK_ClassScheduleCollectionViewItem.h"
 #include "schedule/JK_MyClassViewController.h"
@@ -53,6 +54,14 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_main.login->homeWC() && m_main.login->homeWC()->window()->isVisible(),
                                  15000);
         m_home = m_main.login->homeWC();
+        // The account has two children: the parent first answers the choose-a-child window over the
+        // home window, as a person must before the home window takes clicks.
+        QTRY_VERIFY_WITH_TIMEOUT(m_home->selectStuWC() && m_home->selectStuWC()->window()->isVisible(),
+                                 10000);
+        m_home->selectStuWC()->sureBtn()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_home->selectStuWC() || !m_home->selectStuWC()->window()->isVisible(),
+                                 10000);
+        QTRY_VERIFY(!m_home->maskView()->isVisible());
         m_home->myClassClick();
         m_page = qobject_cast<JK_MyClassViewController*>(m_home->myClassVC());
         QVERIFY(m_page);

@@ -10,6 +10,7 @@
 #include "home/JK_CheckUpdateWindowController.h"
 #include "signin/JK_LoginViewController.h"
 #include "signin/SavedAccounts.h"
+#include "support/WindowManager.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -169,6 +170,41 @@ private slots:
         QTimer::singleShot(3000, [] { QCoreApplication::exit(2); });
         QCOMPARE(QCoreApplication::exec(), 0);
         QVERIFY(quit);
+        QCOMPARE(m_service.count("/customer/login"), 0);
+    }
+
+    // The window manager's close of the update window is its own close: an optional update gives
+    // the sign-in back without its cover, a forced one quits.
+    void updateWindowClosedByTheWindowManager_data() {
+        QTest::addColumn<bool>("forced");
+        QTest::newRow("optional update") << false;
+        QTest::newRow("forced update") << true;
+    }
+
+    void updateWindowClosedByTheWindowManager() {
+        QFETCH(bool, forced);
+        setUpdate(QJsonObject{
+            {"update", "1"}, {"forceUpdate", forced}, {"newVersion", "2.4.0"}, {"updateLog", ""}});
+        saveAccount(true, "Abc12345");
+        m_main = showLogin(m_secrets);
+        QTRY_VERIFY(login()->updateWC() && login()->updateWC()->window()->isVisible());
+        QWidget* updateWindow = login()->updateWC()->window();
+        QVERIFY(login()->maskView()->isVisible());
+        if (forced) {
+            bool quit = false;
+            QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [&] { quit = true; });
+            QTimer::singleShot(0, this, [updateWindow] { WindowManager::close(updateWindow); });
+            QTimer::singleShot(3000, [] { QCoreApplication::exit(2); });
+            QCOMPARE(QCoreApplication::exec(), 0);
+            QVERIFY(quit);
+        } else {
+            WindowManager::close(updateWindow);
+            QTRY_VERIFY(!login()->maskView()->isVisible());
+            QVERIFY(!updateWindow->isVisible());
+            QVERIFY(!ChildWindows::isAttached(m_main.window.get(), updateWindow));
+            QVERIFY(m_main.window->isVisible());
+        }
+        QTest::qWait(100);
         QCOMPARE(m_service.count("/customer/login"), 0);
     }
 
