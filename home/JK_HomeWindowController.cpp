@@ -377,10 +377,26 @@ void JK_HomeWindowController::confirm(qint64 type, std::function<void()> onSure)
 
 void JK_HomeWindowController::switchAccount() {
     Singleton::defaultSingleton()->setStudentToken(QStringLiteral(""));
+    leave();
+}
+
+void JK_HomeWindowController::leave() {
+    if (m_left) {
+        return;
+    }
+    m_left = true;
+    if (m_maskView) {
+        m_maskView->hide();
+    }
     orderOut();
     if (m_loginVC) {
         m_loginVC->showLoginWindow();
+    } else {
+        QCoreApplication::exit(0);
     }
+    // A home window that was left keeps nothing running: no countdowns, no reminders to bring it
+    // back over the sign-in view.
+    deleteLater();
 }
 
 void JK_HomeWindowController::hideWindow() {

@@ -451,10 +451,19 @@ void JK_MyScheduleViewController::showAlert(const Lesson& lesson) {
 
 void JK_MyScheduleViewController::reminderActivated() {
     if (m_homeWC) {
+        if (m_homeWC->hasBeenLeft()) {
+            return; // only the home window in use answers its reminders
+        }
+        // A minimised window comes back as it was (a maximised one stays maximised); one put away
+        // while a class runs stays where it is.
         QWidget* w = m_homeWC->window();
-        w->showNormal();
-        w->raise();
-        w->activateWindow();
+        if (w->isVisible()) {
+            if (w->isMinimized()) {
+                w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+            }
+            w->raise();
+            w->activateWindow();
+        }
         m_homeWC->mySchaduleClick();
     }
     if (clickNoti) {

@@ -47,7 +47,7 @@ class TestHomeWindow : public QObject {
     QTemporaryDir m_dir;
     FakeService m_service;
     MainWindow m_main;
-    JK_HomeWindowController* m_home = nullptr;
+    QPointer<JK_HomeWindowController> m_home; // a home window that was left goes by itself
     int m_file = 0;
 
     JK_HomeWindowController* makeHome() {
@@ -236,6 +236,10 @@ private slots:
         QVERIFY(!m_home->window()->isVisible());
         QVERIFY(m_main.window->isVisible());
         QVERIFY(!m_home->maskView()->isVisible());
+        // The home window that was left goes for good: nothing of it ticks or comes back.
+        QTRY_VERIFY(!m_home);
+        QVERIFY(!m_main.login->homeWC());
+        QVERIFY(m_main.window->isVisible());
     }
 
     void logOutAsksAndQuits() {

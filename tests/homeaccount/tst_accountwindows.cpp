@@ -43,7 +43,7 @@ class TestAccountWindows : public QObject {
     int m_file = 0;
     std::shared_ptr<MemorySecretStore> m_secrets;
     SigninTestKit::MainWindow m_main;
-    JK_HomeWindowController* m_home = nullptr;
+    QPointer<JK_HomeWindowController> m_home; // a home window that was left goes by itself
 
     JK_HomeFeatures* features() { return JK_HomeFeatures::of(m_home); }
 
@@ -77,8 +77,7 @@ private slots:
     }
 
     void cleanup() {
-        delete m_home;
-        m_home = nullptr;
+        delete m_home.data();
         m_main = {};
     }
 
@@ -171,7 +170,8 @@ private slots:
         QTRY_COMPARE(m_service.count("/customer/customerCancel"), 1);
         QCOMPARE(m_service.lastBody("/customer/customerCancel"), QJsonObject());
         Singleton* store = Singleton::defaultSingleton();
-        QTRY_VERIFY(!m_home->window()->isVisible());
+        // The home window that was left goes for good, with its cover and dialogs.
+        QTRY_VERIFY(!m_home);
         for (const QString& value :
              {store->userID(), store->UserPhone(), store->UserName(), store->UserHeaderImage(),
               store->studentToken(), store->studentID(), store->studentName(), store->StudentHeaderImage(),
@@ -183,7 +183,6 @@ private slots:
         QTRY_VERIFY(!m_secrets->secrets.contains("13800138000"));
         QCOMPARE(m_secrets->secrets.value("13900139000"), QString("Xyz98765"));
         QVERIFY(m_main.window->isVisible());
-        QVERIFY(!m_home->maskView()->isVisible());
     }
 
     void deletionRefused_data() {

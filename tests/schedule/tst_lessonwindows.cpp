@@ -1,17 +1,22 @@
 // The windows a past lesson opens over the home window, through their launchers against a local
 // fake of the service: the lesson summary (evaluation, empty evaluation, failure), the test result
 // (not yet appraised, appraised, the window reused) and the recorded-class player; each window's
-// cover goes with it, also when the window manager closes it.
+// cover goes with it, also when the window manager closes it. And the lesson reminder's activation:
+// it brings back the home window in use, never one that was left.
 #include "FakeService.h"
+#include "MemorySecretStore.h"
 #include "SigninTestKit.h"
 #include "core/BaseView.h"
 #include "core/EMRToast.h"
 #include "core/MaskView.h"
 #include "core/Singleton.h"
 #include "home/JK_HomeWindowController.h"
+#include "home/JK_UserSetPopoverVC.h"
+#include "home/JK_loginOutAlertWindowController.h"
 #include "schedule/JK_CalendarWindowController.h"
 #include "schedule/JK_MyClassViewController.h"
 #include "schedule/JK_MyScheduleViewController.h"
+#include "schedule/LessonReminder.h"
 #include "schedule/ScheduleLessonWindows.h"
 #include "schedule/StarRow.h"
 #include "support/WindowManager.h"
@@ -179,6 +184,65 @@ private slots:
         QCOMPARE(windows()->testResultWC(), first);
         QTRY_COMPARE(first->spokenLevelLabel->text(), QString("简单沟通"));
         QVERIFY(first->noDataView->isVisibleTo(first->window()));
+    }
+
+    // Activating a reminder shows the home window as it was before it was minimised, with the
+    // schedule page's day tab.
+    void reminderActivationShowsTheDayTab_data() {
+        QTest::addColumn<bool>("maximised");
+        QTest::addColumn<bool>("minimised");
+        QTest::newRow("minimised") << false << true;
+        QTest::newRow("maximised, then minimised") << true << true;
+        QTest::newRow("maximised, behind another window") << true << false;
+    }
+
+    void reminderActivationShowsTheDayTab() {
+        QFETCH(bool, maximised);
+        QFETCH(bool, minimised);
+        QWidget* w = m_home->window();
+        if (maximised) {
+            w->showMaximized();
+            QTRY_VERIFY(w->isMaximized());
+        }
+        page()->selectType(2);
+        m_home->myClassClick();
+        QVERIFY(m_home->currentVC() != page());
+        if (minimised) {
+            w->showMinimized();
+            QTRY_VERIFY(w->isMinimized());
+        }
+        emit page()->reminder()->activated();
+        QTRY_VERIFY(!w->isMinimized());
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->isMaximized(), maximised);
+        QCOMPARE(m_home->currentVC(), page());
+        QCOMPARE(page()->selectBtnTag(), 0);
+    }
+
+    // After "switch account" the old home window goes with its countdowns and reminders; an
+    // activation that comes meanwhile does not bring it back over the sign-in view.
+    void leftHomeWindowComesNotBack() {
+        SigninTestKit::MainWindow main = SigninTestKit::showLogin(std::make_shared<MemorySecretStore>());
+        main.window->hide();
+        m_home->setLoginVC(main.login);
+        QPointer<JK_MyScheduleViewController> schedule(page());
+        QPointer<LessonReminder> reminder(schedule->reminder());
+        QPointer<JK_HomeWindowController> home(m_home.get());
+        m_home->userMenuAction(JK_UserSetPopoverVC::SwitchAccount);
+        JK_loginOutAlertWindowController* dialog = m_home->loginOutWC();
+        QTRY_VERIFY(dialog->window()->isVisible());
+        dialog->sureBtn()->click();
+        QVERIFY(!m_home->window()->isVisible());
+        QVERIFY(main.window->isVisible());
+        emit reminder->activated();
+        QVERIFY(!m_home->window()->isVisible());
+        QVERIFY(main.window->isVisible());
+        QTRY_VERIFY(!home);
+        (void)m_home.release(); // gone with its pages
+        QVERIFY(!schedule);
+        QVERIFY(!reminder);
+        QVERIFY(main.window->isVisible());
+        QCOMPARE(Singleton::defaultSingleton()->studentToken(), QString(""));
     }
 
     // Each window the lessons open, closed by the window manager: its cover goes, the home window
