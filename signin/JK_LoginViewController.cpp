@@ -218,8 +218,11 @@ void JK_LoginViewController::fillForm(const QVariantMap& entry) {
             m_form->password->setBothTexts(password);
         }
         if (m_autoLoginWaiting) {
+            // The parent may have cleared the tick or picked another account meanwhile.
             m_autoLoginWaiting = false;
-            runAutomaticSignIn();
+            if (m_form->phoneTF->text() == m_autoLoginPhone) {
+                runAutomaticSignIn();
+            }
         }
     });
 }
@@ -238,6 +241,7 @@ void JK_LoginViewController::rememberClick() {
     m_isSelectRemember = !m_isSelectRemember;
     if (!m_isSelectRemember) {
         m_isSelectAuto = false;
+        m_autoLoginWaiting = false;
     }
     setTickImages();
 }
@@ -246,6 +250,8 @@ void JK_LoginViewController::autoLoginClick() {
     m_isSelectAuto = !m_isSelectAuto;
     if (m_isSelectAuto) {
         m_isSelectRemember = true;
+    } else {
+        m_autoLoginWaiting = false; // a parked automatic sign-in no longer runs
     }
     setTickImages();
 }
@@ -424,6 +430,7 @@ void JK_LoginViewController::selectHistoryPhoneClick() {
     } else {
         auto* picker = new JK_SelectHistoryUserAccountVC(this);
         picker->setSelectAction([this](const QVariantMap& entry) {
+            m_autoLoginWaiting = false; // picking an account cancels a parked automatic sign-in
             fillForm(entry);
             selectHistoryUserHide();
         });
@@ -514,11 +521,12 @@ void JK_LoginViewController::updateCheckSucceeded(const QJsonValue& data) {
 }
 
 void JK_LoginViewController::runAutomaticSignIn() {
-    if (m_loginInFlight) {
+    if (m_loginInFlight || !m_isSelectAuto) {
         return;
     }
     if (m_passwordPending) {
         m_autoLoginWaiting = true;
+        m_autoLoginPhone = m_form->phoneTF->text();
         return;
     }
     // Without a phone or a remembered password a sign-in cannot succeed: the form waits for the parent.
