@@ -8,14 +8,14 @@
 #include "core/Singleton.h"
 #include "platform/JsonMapper.h"
 #include "platform/NetworkPolicy.h"
+#include "platform/NotificationCenter.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QThread>
 #include <QTimer>
-#include <QWidget>
 #include <cstdio>
 
 namespace {
@@ -41,6 +41,8 @@ bool acceptableContentType(const QVariant& header) {
 }
 
 } // namespace
+
+const QString GetManager::kSessionEndedNotification = QStringLiteral("sessionEnded");
 
 QString GetManager::apiBase() {
     const QString fromEnv = qEnvironmentVariable("DOLMESK_API_BASE");
@@ -192,9 +194,9 @@ void GetManager::endSession() {
     store->setIsLogin(false);
     store->setUserPhone(empty);
     store->setUserEmail(empty);
-    if (QWidget* key = QApplication::activeWindow()) {
-        key->hide();
-    }
+    // Hiding the key window would leave a program without a window and without a way to quit:
+    // the sign-in view comes back instead (it and the home windows follow this notification).
+    NotificationCenter::defaultCenter()->postNotificationName(kSessionEndedNotification);
 }
 
 void GetManager::logExchange(int line, const char* method, const QJsonValue& cleaned) const {

@@ -4,6 +4,7 @@
 #include "core/BaseViewController.h"
 #include "core/ChildDialog.h"
 #include "core/ChildWindows.h"
+#include "core/GetManager.h"
 #include "core/MaskView.h"
 #include "core/NSColor.h"
 #include "core/NSImage.h"
@@ -62,6 +63,13 @@ void JK_HomeWindowController::windowDidLoad() {
                                                      [self](const Notification& n) {
                                                          if (self) {
                                                              self->changed(n);
+                                                         }
+                                                     });
+    // The service ended the session: this home window is left like after "switch account".
+    NotificationCenter::defaultCenter()->addObserver(this, GetManager::kSessionEndedNotification,
+                                                     [self](const Notification&) {
+                                                         if (self) {
+                                                             self->leave();
                                                          }
                                                      });
 }

@@ -13,6 +13,7 @@
 #include "home/JK_CheckUpdateWindowController.h"
 #include "home/JK_HomeWindowController.h"
 #include "platform/JsonMapper.h"
+#include "platform/NotificationCenter.h"
 #include "platform/ProgressHud.h"
 #include "signin/CountryPickerHost.h"
 #include "signin/JK_CompleteStuInfoWindowController.h"
@@ -105,7 +106,32 @@ QWidget* JK_LoginViewController::makeView() {
 void JK_LoginViewController::viewDidLoad() {
     BaseViewController::viewDidLoad();
     setUpUI();
+    QPointer<JK_LoginViewController> self(this);
+    NotificationCenter::defaultCenter()->addObserver(this, GetManager::kSessionEndedNotification,
+                                                     [self](const Notification&) {
+                                                         if (self) {
+                                                             self->sessionEnded();
+                                                         }
+                                                     });
     getUpdate();
+}
+
+void JK_LoginViewController::sessionEnded() {
+    // The windows of the ended session go (home windows leave by themselves); a sign-in on its way
+    // no longer holds the form, and the sign-in view is shown ready for a new one.
+    for (BaseWindowController* controller : {static_cast<BaseWindowController*>(m_completeStuInfoVC.data()),
+                                             static_cast<BaseWindowController*>(m_registerWC.data()),
+                                             static_cast<BaseWindowController*>(m_resetPasswordWC.data())}) {
+        if (controller) {
+            controller->orderOut();
+        }
+    }
+    if (m_loginInFlight) {
+        ++m_loginSerial; // its reply, should one still come, no longer counts
+        loginFinished();
+    }
+    m_autoLoginWaiting = false;
+    showLoginWindow();
 }
 
 void JK_LoginViewController::setUpUI() {

@@ -114,6 +114,7 @@ private:
     void fillForm(const QVariantMap& entry);
     void setTickImages();
     void loginFinished();
+    void sessionEnded();
     void openHomeWindow(bool selectChild);
     void openCompleteProfile();
     void updateCheckSucceeded(const QJsonValue& data);

@@ -4,6 +4,7 @@
 #include "core/GetManager.h"
 #include "core/NSError.h"
 #include "core/Singleton.h"
+#include "platform/NotificationCenter.h"
 #include "support/LocalHttpServer.h"
 #include "support/StdoutCapture.h"
 
@@ -233,12 +234,22 @@ private slots:
             return LocalHttpServer::json(R"({"code":-1002,"msg":"登录已过期"})");
         });
         bool called = false;
+        // The sign-in view and the home windows follow the session's end; the store is already
+        // cleared when they hear of it.
+        QObject observer;
+        QStringList tokensSeen;
+        NotificationCenter::defaultCenter()->addObserver(
+            &observer, GetManager::kSessionEndedNotification,
+            [&](const Notification&) { tokensSeen.append(store->studentToken()); });
         GetManager::httpManagerWithUrl(
             "/student/list", {}, 0, [&](const QJsonValue&, const QString&) { called = true; },
             [&](const QString&, int) { called = true; });
-        QTRY_VERIFY(!m_window->isVisible());
+        QTRY_COMPARE(tokensSeen, QStringList{""});
         QTest::qWait(50);
         QVERIFY(!called);
+        QCOMPARE(tokensSeen.size(), 1);
+        // No window is put away here: that would leave a program without a window.
+        QVERIFY(m_window->isVisible());
         QVERIFY(toastTexts(m_window).isEmpty());
         for (const QString& v :
              {store->userID(), store->UserName(), store->UserNickName(), store->UserPhone(),

@@ -21,6 +21,7 @@
 #include "signin/JK_LoginViewController.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -240,6 +241,48 @@ private slots:
         QTRY_VERIFY(!m_home);
         QVERIFY(!m_main.login->homeWC());
         QVERIFY(m_main.window->isVisible());
+    }
+
+    // The service ends the session: the store is cleared, the home window (with its dialog and
+    // cover) goes, and the sign-in view comes back ready for a new sign-in; also when the ending
+    // reply answers a sign-in itself.
+    void sessionEndBringsBackTheSignIn_data() {
+        QTest::addColumn<bool>("fromHome");
+        QTest::newRow("a request of the home window") << true;
+        QTest::newRow("the sign-in's own request") << false;
+    }
+
+    void sessionEndBringsBackTheSignIn() {
+        QFETCH(bool, fromHome);
+        m_service.setFailure("/customer/info/getInfo", -1002, "登录已过期");
+        m_service.setFailure("/customer/login", -1002, "登录已过期");
+        JK_LoginViewController* login = m_main.login;
+        if (fromHome) {
+            makeHome();
+            show();
+            m_home->userMenuAction(JK_UserSetPopoverVC::UserInfo); // asks for the account's profile
+            QTRY_VERIFY(!m_home);
+        } else {
+            m_main.window->show();
+            login->phoneTF()->setText("13800138000");
+            login->passwordSecureTF()->setText("Abc12345");
+            login->passwordTF()->setText("Abc12345");
+            login->loginAction();
+            QVERIFY(!login->loginBtn()->isEnabled());
+            QTRY_COMPARE(m_service.count("/customer/login"), 1);
+        }
+        QTRY_VERIFY(login->loginBtn()->isEnabled());
+        QVERIFY(m_main.window->isVisible());
+        QVERIFY(!login->homeWC());
+        QCOMPARE(Singleton::defaultSingleton()->studentToken(), QString(""));
+        QVERIFY(!Singleton::defaultSingleton()->isLogin());
+        QStringList shown;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->isVisible() && top != m_main.window.get()) {
+                shown.append(top->windowTitle());
+            }
+        }
+        QCOMPARE(shown, QStringList{});
     }
 
     void logOutAsksAndQuits() {
