@@ -212,6 +212,8 @@ void JK_MyClassViewController::showEmptyIn(QWidget* host, const QString& text, c
 }
 
 void JK_MyClassViewController::loadClassList() {
+    // The list starts empty; the table shows the new one when the reply comes.
+    m_myClassDataSource.clear();
     QPointer<JK_MyClassViewController> self(this);
     GetManager::httpManagerWithUrl(
         QStringLiteral("/classInfo/queryStuClassList"), {{QStringLiteral("status"), QStringLiteral("12")}}, 0,
@@ -257,88 +259,120 @@ void JK_MyClassViewController::loadClassList() {
             emit self->classListLoaded();
         },
         [self](const QString&, int) {
-            if (!self) {
-                return;
-            }
-            const bool any = !self->m_myClassDataSource.isEmpty();
-            self->setMainViewsVisible(any);
-            self->lineView->setVisible(any);
-            if (!any) {
-                self->showEmptyIn(self->view(), QStringLiteral("这里暂时还没有课程~"),
-                                  QStringLiteral("empty"));
+            if (self) {
+                self->classListFailed();
             }
         });
 }
 
-void JK_MyClassViewController::loadClassScheduleListWithID(const QString& classId) {
+void JK_MyClassViewController::classListFailed() {
+    // The list was emptied when the load started: the page says there is nothing to show rather
+    // than keep the views of a list it no longer holds. The table is not reloaded, and the list the
+    // search works on stays as it was.
+    const bool any = !m_myClassDataSource.isEmpty();
+    setMainViewsVisible(any);
+    lineView->setVisible(any);
+    if (any) {
+        emptyView()->hide();
+    } else {
+        showEmptyIn(view(), QStringLiteral("这里暂时还没有课程~"), QStringLiteral("empty"));
+    }
+    emit classListFailedToLoad();
+}
+
+std::function<void()> JK_MyClassViewController::detailRequest(const QString& classId) {
     QPointer<JK_MyClassViewController> self(this);
-    GetManager::httpManagerWithUrl(
-        QStringLiteral("/classInfo/queryStuClassInfo"), {{QStringLiteral("classInfoId"), classId}}, 0,
-        [self](const QJsonValue& data, const QString&) {
-            if (!self) {
-                return;
-            }
-            const JKClassInfoModel info = JsonMapper::modelWithDictionary<JKClassInfoModel>(data);
-            self->m_classInfoModel = info;
-            self->detailClassIDLabel->setText(QStringLiteral("班级ID:%1").arg(info.classInfoId()));
-            const bool counts = !info.totalClassHourCnt().isEmpty();
-            const bool hours = !info.totalClassHour().isEmpty();
-            if (counts && hours) {
-                self->detailClassResiduleLabel->setText(
-                    QStringLiteral("课程剩余:%1/%2(%3/%4)")
-                        .arg(info.unUsedClassHourCnt(), info.totalClassHourCnt(), info.unUsedClassHour(),
-                             info.totalClassHour()));
-            } else if (counts) {
-                self->detailClassResiduleLabel->setText(
-                    QStringLiteral("课程剩余:%1/%2")
-                        .arg(info.unUsedClassHourCnt(), info.totalClassHourCnt()));
-            } else if (hours) {
-                self->detailClassResiduleLabel->setText(
-                    QStringLiteral("课程剩余:%1/%2").arg(info.unUsedClassHour(), info.totalClassHour()));
-            }
-            self->detailClassResiduleLabel->setVisible(counts || hours);
-            self->detailStuCountLabel->setText(QStringLiteral("在班人数:%1").arg(info.stuNumber()));
-            self->detailSubjectLabel->setText(QStringLiteral("课程科目:%1").arg(info.subjectName()));
-            self->detailTeacherNameLabel->setText(QStringLiteral("授课老师:%1").arg(info.teacherName()));
-        },
-        [](const QString&, int) {});
+    return [self, classId] {
+        GetManager::httpManagerWithUrl(
+            QStringLiteral("/classInfo/queryStuClassInfo"), {{QStringLiteral("classInfoId"), classId}}, 0,
+            [self](const QJsonValue& data, const QString&) {
+                if (!self) {
+                    return;
+                }
+                const JKClassInfoModel info = JsonMapper::modelWithDictionary<JKClassInfoModel>(data);
+                self->m_classInfoModel = info;
+                self->detailClassIDLabel->setText(QStringLiteral("班级ID:%1").arg(info.classInfoId()));
+                const bool counts = !info.totalClassHourCnt().isEmpty();
+                const bool hours = !info.totalClassHour().isEmpty();
+                if (counts && hours) {
+                    self->detailClassResiduleLabel->setText(
+                        QStringLiteral("课程剩余:%1/%2(%3/%4)")
+                            .arg(info.unUsedClassHourCnt(), info.totalClassHourCnt(), info.unUsedClassHour(),
+                                 info.totalClassHour()));
+                } else if (counts) {
+                    self->detailClassResiduleLabel->setText(
+                        QStringLiteral("课程剩余:%1/%2")
+                            .arg(info.unUsedClassHourCnt(), info.totalClassHourCnt()));
+                } else if (hours) {
+                    self->detailClassResiduleLabel->setText(
+                        QStringLiteral("课程剩余:%1/%2").arg(info.unUsedClassHour(), info.totalClassHour()));
+                }
+                self->detailClassResiduleLabel->setVisible(counts || hours);
+                self->detailStuCountLabel->setText(QStringLiteral("在班人数:%1").arg(info.stuNumber()));
+                self->detailSubjectLabel->setText(QStringLiteral("课程科目:%1").arg(info.subjectName()));
+                self->detailTeacherNameLabel->setText(QStringLiteral("授课老师:%1").arg(info.teacherName()));
+            },
+            [](const QString&, int) {});
+    };
+}
+
+void JK_MyClassViewController::loadClassScheduleListWithID(const QString& classId) {
+    detailRequest(classId)();
+}
+
+QString JK_MyClassViewController::selectDateText() const {
+    return m_selectDate == 0 ? QString() : QString::number(m_selectDate);
 }
 
 void JK_MyClassViewController::requestLessons() {
     if (m_selectClassModel) {
-        getDataWithSelectDate(m_selectDate == 0 ? QString() : QString::number(m_selectDate),
-                              m_selectClassModel->id());
+        lessonsRequest(selectDateText(), m_selectClassModel->id())();
     }
 }
 
 void JK_MyClassViewController::getDataWithSelectDate(const QString& day, const QString& classId) {
+    lessonsRequest(day, classId)();
+}
+
+std::function<void()> JK_MyClassViewController::lessonsRequest(const QString& day, const QString& classId) {
     const QJsonObject parameters = ScheduleRequests::classLessons(classId, day);
     // The list empties now; the collection shows it only with the reply (never a stale card).
     m_myClassScheduleDataSource.clear();
     collectionView->reloadData();
     const quint64 serial = ++m_lessonSerial;
     QPointer<JK_MyClassViewController> self(this);
-    GetManager::httpManagerWithUrl(
-        QStringLiteral("/student/classTimeTableList"), parameters, 0,
-        [self, serial](const QJsonValue& data, const QString&) {
-            if (!self || serial != self->m_lessonSerial) {
-                return; // an answer for a class or day no longer chosen
-            }
-            self->m_myClassScheduleDataSource =
-                JsonMapper::modelWithDictionary<JKSubjectClassModel>(data).lessonsOnServiceClock();
-            if (!self->m_myClassScheduleDataSource.isEmpty()) {
-                self->emptyView()->hide();
-            } else if (self->m_selectClassModel && self->m_selectClassModel->status() == 1) {
-                self->showEmptyIn(self->collectionView, QStringLiteral("暂时还没有课程~"),
-                                  QStringLiteral("empty"));
-            } else {
-                self->showEmptyIn(self->collectionView, QStringLiteral("长假中"), QStringLiteral("长假中-1"));
-            }
-            self->collectionView->reloadData();
-            self->tableView->scrollToTop();
-            emit self->lessonsLoaded();
-        },
-        [](const QString&, int) {});
+    return [self, serial, parameters] {
+        GetManager::httpManagerWithUrl(
+            QStringLiteral("/student/classTimeTableList"), parameters, 0,
+            [self, serial](const QJsonValue& data, const QString&) {
+                if (!self || serial != self->m_lessonSerial) {
+                    return; // an answer for a class or day no longer chosen
+                }
+                self->m_myClassScheduleDataSource =
+                    JsonMapper::modelWithDictionary<JKSubjectClassModel>(data).lessonsOnServiceClock();
+                if (!self->m_myClassScheduleDataSource.isEmpty()) {
+                    self->emptyView()->hide();
+                } else if (self->m_selectClassModel && self->m_selectClassModel->status() == 1) {
+                    self->showEmptyIn(self->collectionView, QStringLiteral("暂时还没有课程~"),
+                                      QStringLiteral("empty"));
+                } else {
+                    self->showEmptyIn(self->collectionView, QStringLiteral("长假中"),
+                                      QStringLiteral("长假中-1"));
+                }
+                self->collectionView->reloadData();
+                self->tableView->scrollToTop();
+                emit self->lessonsLoaded();
+            },
+            [](const QString&, int) {});
+    };
+}
+
+void JK_MyClassViewController::runUnderHud(std::function<void()> send) {
+    if (isViewLoaded() && view()->isVisible()) {
+        ProgressHud::showWhileExecuting(view(), QString(), std::move(send));
+    } else {
+        send();
+    }
 }
 
 void JK_MyClassViewController::chooseClass(const ClassRef& chosen) {
@@ -347,8 +381,13 @@ void JK_MyClassViewController::chooseClass(const ClassRef& chosen) {
     }
     chosen->setIsSelect(true);
     m_selectClassModel = chosen;
-    loadClassScheduleListWithID(chosen->id());
-    requestLessons();
+    // The detail and the lessons of the class (whatever its status), under the progress HUD.
+    const std::function<void()> detail = detailRequest(chosen->id());
+    const std::function<void()> lessons = lessonsRequest(selectDateText(), chosen->id());
+    runUnderHud([detail, lessons] {
+        detail();
+        lessons();
+    });
     tableView->reloadData();
     tableView->scrollToTop();
 }
@@ -356,7 +395,9 @@ void JK_MyClassViewController::chooseClass(const ClassRef& chosen) {
 void JK_MyClassViewController::loadCurrentTimeSchedule() {
     m_selectDate = 0;
     setBtnUIWithType(0);
-    requestLessons();
+    if (m_selectClassModel) {
+        runUnderHud(lessonsRequest(QStringLiteral("0"), m_selectClassModel->id()));
+    }
 }
 
 void JK_MyClassViewController::refreshAction() {
@@ -410,7 +451,9 @@ void JK_MyClassViewController::calanderScheduleClick() {
         }
         self->m_selectDate = day;
         ChildDialog::dismiss(opener, self->maskView(), picker->window());
-        self->requestLessons();
+        if (self->m_selectClassModel) {
+            self->runUnderHud(self->lessonsRequest(QString::number(day), self->m_selectClassModel->id()));
+        }
     });
     if (opener != picker->window()) {
         ChildDialog::present(opener, maskView(), picker->window());

@@ -73,6 +73,7 @@ signals:
     void enterClassRequested(const JKSubjectClassClassTimetableVoListModel& lesson);
     void lessonsLoaded();
     void classListLoaded();
+    void classListFailedToLoad();
 
 protected:
     void viewDidLoad() override;
@@ -84,6 +85,14 @@ private:
     void setMainViewsVisible(bool visible);
     void showEmptyIn(QWidget* host, const QString& text, const QString& picture);
     void requestLessons();
+    // The requests of a step: what they need is taken now, on the GUI thread (the lesson list is
+    // emptied at once); the returned sender may run on the progress HUD's worker.
+    std::function<void()> detailRequest(const QString& classId);
+    std::function<void()> lessonsRequest(const QString& day, const QString& classId);
+    QString selectDateText() const;
+    // Runs a step's requests under a progress HUD over the page while it is shown, else at once.
+    void runUnderHud(std::function<void()> send);
+    void classListFailed();
 
     QPointer<JK_HomeWindowController> m_homeWC;
     QList<ClassRef> m_myClassDataSource;
