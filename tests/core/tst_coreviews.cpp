@@ -16,12 +16,16 @@
 #include "signin/JK_LoginViewController.h"
 #include "support/WindowManager.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -340,6 +344,58 @@ private slots:
         QTRY_VERIFY(r.seen.size() >= 3);
         QVERIFY(r.seen.size() <= 5);
         QVERIFY(r.seen[0].second.isEmpty());
+    }
+
+    // Shutting down while a refresh tick waits for the GUI thread (which is busy in the shutdown
+    // itself) ends instead of waiting for ever.
+    void shutdownWhileATickWaits() {
+        auto* delegate = new AppDelegate;
+        delegate->setRefreshIntervalMs(5);
+        delegate->applicationWillFinishLaunching();
+        delegate->applicationDidFinishLaunching();
+        QThread::msleep(200); // the GUI thread is busy: a tick is waiting for it now
+        std::atomic<bool> finished{false};
+        std::thread watchdog([&finished] {
+            for (int i = 0; i < 300 && !finished; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            if (!finished) {
+                std::fputs("the delegate's destructor hangs\n", stderr);
+                std::abort();
+            }
+        });
+        delete delegate;
+        finished = true;
+        watchdog.join();
+        QCoreApplication::processEvents(); // a job the tick left behind finds nobody waiting
+    }
+
+    // The main window moves when its background is dragged (a press that no control takes).
+    void mainWindowMovesByItsBackground() {
+        AppDelegate delegate;
+        delegate.applicationWillFinishLaunching();
+        QWidget* window = delegate.window();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QPoint background(-1, -1);
+        for (int y = 5; y < window->height() && background.x() < 0; y += 10) {
+            for (int x = 5; x < window->width(); x += 10) {
+                QWidget* under = window->childAt(x, y);
+                if (under && !qobject_cast<QAbstractButton*>(under) && !qobject_cast<QLineEdit*>(under) &&
+                    !under->inherits("QAbstractScrollArea")) {
+                    background = QPoint(x, y);
+                    break;
+                }
+            }
+        }
+        QVERIFY(background.x() >= 0);
+        QWidget* under = window->childAt(background);
+        const QPoint before = window->pos();
+        const QPoint local = under->mapFrom(window, background);
+        QTest::mousePress(under, Qt::LeftButton, {}, local);
+        QTest::mouseMove(under, local + QPoint(40, 30));
+        QTest::mouseRelease(under, Qt::LeftButton, {}, local + QPoint(40, 30));
+        QTRY_COMPARE(window->pos(), before + QPoint(40, 30));
     }
 
     void mainWindowCloseQuits() {
