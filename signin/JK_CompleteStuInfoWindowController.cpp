@@ -202,11 +202,13 @@ void JK_CompleteStuInfoWindowController::selectAction(QPushButton* sender) {
         paintGroup(m_buttonArray1, tag, kSexOn, kSexOff);
         m_sex = tag == 0 ? QStringLiteral("1") : QStringLiteral("2");
     } else if (tag <= 5) {
+        // Level ids are those of the child forms: the tag minus one (Chinese 1 to 4, literacy 5 to
+        // 8), so a child made here shows its levels where they were chosen in its details.
         paintGroup(m_buttonArray2, tag, kLevelOn, kLevelOff);
-        m_eduLevel1 = QString::number(tag);
+        m_eduLevel1 = QString::number(tag - 1);
     } else {
         paintGroup(m_buttonArray3, tag, kLevelOn, kLevelOff);
-        m_eduLevel2 = QString::number(tag);
+        m_eduLevel2 = QString::number(tag - 1);
     }
 }
 
