@@ -278,6 +278,29 @@ private slots:
         QVERIFY(o.toastBeforeFailure);
     }
 
+    // A reply with an HTTP status outside 200-299 is a bad server reply, whatever the status and
+    // whatever its body says: transport error -1011 ("服务无响应") with code 0.
+    void httpStatusOutsideSuccess_data() {
+        QTest::addColumn<int>("status");
+        for (int status : {400, 401, 403, 404, 410, 429, 500, 502, 503}) {
+            QTest::addRow("%d", status) << status;
+        }
+    }
+
+    void httpStatusOutsideSuccess() {
+        QFETCH(int, status);
+        m_server->setHandler([status](const LocalHttpServer::Request&) {
+            return LocalHttpServer::json(R"({"code":200,"msg":"success","data":{"a":1}})", status);
+        });
+        const Outcome o = send("/status");
+        QCOMPARE(o.successCount, 0);
+        QCOMPARE(o.failureCount, 1);
+        QCOMPARE(o.code, 0);
+        QCOMPARE(o.msg, QString("服务无响应"));
+        QVERIFY(o.toastBeforeFailure);
+        QCOMPARE(toastTexts(m_window), QStringList{"服务无响应"});
+    }
+
     void timeout() {
         m_server->setHandler([](const LocalHttpServer::Request&) {
             LocalHttpServer::Response r;
