@@ -210,7 +210,8 @@ void JK_ClassSummaryWindowController::tapBigImageView() {
         auto* picture = new QLabel(m_maskView);
         picture->setGeometry(m_maskView->rect());
         picture->setAlignment(Qt::AlignCenter);
-        ImageLoader::shared()->setImage(picture, m_selectPicUrl);
+        ImageLoader::shared()->setImage(picture, m_selectPicUrl,
+                                        ScheduleImages::imageNamed(QStringLiteral("DefaulteImage")));
         auto* close = new QPushButton(m_maskView);
         close->setFlat(true);
         close->setAccessibleName(QStringLiteral("关闭"));
