@@ -12,6 +12,7 @@
 #include "core/GH_Tools.h"
 #include "core/MaskView.h"
 #include "core/NSButton.h"
+#include "core/ScreenFit.h"
 #include "platform/NotificationCenter.h"
 #include "signin/JK_LoginViewController.h"
 #include "support/WindowManager.h"
@@ -271,6 +272,25 @@ private slots:
         QVERIFY(mask->isVisible());
         second.reset();
         QTRY_VERIFY(!mask->isVisible());
+    }
+
+    // A window is kept inside the screen's available area: moved back, and shrunk to it when larger.
+    void screenFit_data() {
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<QRect>("placed");
+        const QRect available(0, 0, 1600, 1000);
+        QTest::newRow("inside stays") << QRect(500, 275, 600, 450) << QRect(500, 275, 600, 450);
+        QTest::newRow("grown past the bottom") << QRect(500, 275, 600, 780) << QRect(500, 220, 600, 780);
+        QTest::newRow("past the right and the top") << QRect(1200, -40, 600, 450) << QRect(1000, 0, 600, 450);
+        QTest::newRow("past the left") << QRect(-100, 100, 600, 450) << QRect(0, 100, 600, 450);
+        QTest::newRow("taller than the screen") << QRect(500, 100, 600, 1200) << QRect(500, 0, 600, 1000);
+        QTest::newRow("larger both ways") << QRect(-50, -50, 2000, 1200) << QRect(0, 0, 1600, 1000);
+    }
+
+    void screenFit() {
+        QFETCH(QRect, frame);
+        QFETCH(QRect, placed);
+        QCOMPARE(ScreenFit::placed(frame, QRect(0, 0, 1600, 1000)), placed);
     }
 
     void selectedFlag() {

@@ -22,8 +22,10 @@
 #include "support/WindowManager.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QtTest>
@@ -134,6 +136,30 @@ private slots:
         summary->sureClick();
         QTRY_VERIFY(!windows()->classSummaryWC());
         QVERIFY(!mask()->isVisible());
+    }
+
+    // The summary opens centred on the home window and grows when its screenshots arrive: it is
+    // moved back inside the screen, its "确定" button in sight.
+    void summaryStaysOnTheScreen() {
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        QWidget* home = m_home->window();
+        home->move(available.left(), available.bottom() - home->height() / 2);
+        m_service.setReply("/classTimetableEvaluate/queryClassTimetableEvaluateByStudentId", QJsonArray{});
+        m_service.setReply("/classTimetable/getRoomScreenshots",
+                           QJsonArray{"http://127.0.0.1:1/1.png", "http://127.0.0.1:1/2.png"});
+        windows()->getClassSummaryWithModel(pastLesson());
+        QTRY_VERIFY(windows()->classSummaryWC() && windows()->classSummaryWC()->window()->isVisible());
+        JK_ClassSummaryWindowController* summary = windows()->classSummaryWC();
+        QTRY_COMPARE(summary->contentView()->size(), JK_ClassSummaryWindowController::kWithScreenshots);
+        QTRY_VERIFY2(available.contains(summary->window()->frameGeometry()),
+                     qPrintable(QString("%1,%2 %3x%4")
+                                    .arg(summary->window()->frameGeometry().x())
+                                    .arg(summary->window()->frameGeometry().y())
+                                    .arg(summary->window()->frameGeometry().width())
+                                    .arg(summary->window()->frameGeometry().height())));
+        const QRect button(summary->sureBtn->mapToGlobal(QPoint(0, 0)), summary->sureBtn->size());
+        QVERIFY(available.contains(button));
+        QVERIFY(summary->sureBtn->isVisible());
     }
 
     void summaryFailureOpensNothing() {
