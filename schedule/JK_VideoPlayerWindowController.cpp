@@ -131,6 +131,11 @@ void JK_VideoPlayerWindowController::setUpUI() {
         playBtn->setCursor(Qt::PointingHandCursor);
         playBtn->setAccessibleName(QStringLiteral("播放按钮"));
         playBtn->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
+        // The recording's picture is a window of its own, drawn above the plain widgets around
+        // it: the play button is one too, kept above the picture, so it is seen and clickable
+        // after a pause and at the end.
+        playBtn->setAttribute(Qt::WA_NativeWindow);
+        playBtn->setAttribute(Qt::WA_DontCreateNativeAncestors);
         connect(playBtn, &QPushButton::clicked, this, &JK_VideoPlayerWindowController::playClick);
         playBtn->show();
         layoutViews();
@@ -165,6 +170,7 @@ void JK_VideoPlayerWindowController::layoutViews() {
         }
         maskView->setGeometry(0, kTitleHeight, width, height - kTitleHeight - kControlsHeight);
         playBtn->setGeometry((width - 60) / 2, kTitleHeight + (height - kTitleHeight - 60) / 2, 60, 60);
+        playBtn->setMask(QRegion(playBtn->rect(), QRegion::Ellipse)); // round, like its picture
         ScheduleImageView::setButtonImage(playBtn, QStringLiteral("播放按钮"));
         maskView->raise();
         playBtn->raise();
@@ -223,6 +229,9 @@ void JK_VideoPlayerWindowController::onTimeReport() {
     }
     const bool playing = m_player && m_player->status() == SBPlayer::Playing;
     playBtn->setVisible(!playing);
+    if (!playing) {
+        playBtn->raise();
+    }
     maskView->setVisible(playing);
 }
 
