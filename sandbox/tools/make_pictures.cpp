@@ -147,23 +147,20 @@ QImage cover(const QString& id, const QString& name, const QString& kind) {
     pages.lineTo(book.center().x(), book.bottom());
     p.drawPath(pages);
 
+    // The kind of the lessons under the name (the lesson cards put their own badge in the top
+    // left corner of the cover).
     QFont small(kFont);
-    small.setPixelSize(14);
-    small.setBold(true);
+    small.setPixelSize(15);
     p.setFont(small);
-    const QRect pill(16, 16, QFontMetrics(small).horizontalAdvance(kind) + 20, 24);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(255, 255, 255, 230));
-    p.drawRoundedRect(pill, 12, 12);
-    p.setPen(base.darker(140));
-    p.drawText(pill, Qt::AlignCenter, kind);
+    p.setPen(QColor(255, 255, 255, 230));
+    p.drawText(QRect(16, 122, 190, 30), Qt::AlignLeft | Qt::AlignVCenter, kind);
 
     QFont title(kFont);
     title.setPixelSize(name.size() > 8 ? 20 : 24);
     title.setBold(true);
     p.setFont(title);
     p.setPen(Qt::white);
-    p.drawText(QRect(16, 60, 190, 100), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, name);
+    p.drawText(QRect(16, 40, 190, 84), Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap, name);
     return image;
 }
 
