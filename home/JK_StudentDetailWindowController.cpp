@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTimer>
 
 namespace {
@@ -148,7 +149,13 @@ void JK_StudentDetailWindowController::setupUI() {
     m_sanjiaoImageV->setGeometry(kFieldWidth - 22, (kRowHeight - 6) / 2, 10, 6);
 
     auto choose = [this](QPushButton* sender) { selectAction(sender); };
-    m_levels.build(w, QPoint(kCaptionX, 320), nullptr);
+    // The level controls show the child's levels; pressed (by an assistive tool: the hand reaches
+    // them through the areas below) they choose only while editing.
+    m_levels.build(w, QPoint(kCaptionX, 320), [this](QPushButton* sender) {
+        if (m_isEditing) {
+            selectAction(sender);
+        }
+    });
 
     connect(editControl(QStringLiteral("selectHeaderBtn"), QString(), m_headerImageV->geometry()),
             &QPushButton::clicked, this, &JK_StudentDetailWindowController::selectHeaderPic);
@@ -169,7 +176,12 @@ void JK_StudentDetailWindowController::setupUI() {
         QPushButton* area = editControl(QStringLiteral("btn%1").arg(i + 1), QString(), level->geometry());
         area->setProperty("tag", ChildChoiceGroup::tagOf(level));
         area->setAccessibleName(level->text());
-        connect(area, &QPushButton::clicked, this, [choose, area] { choose(area); });
+        area->setCheckable(true); // checked like the level it chooses
+        // Any press toggles the check (hand or assistive tool): it chooses the level.
+        connect(area, &QPushButton::toggled, this, [this, choose, area] {
+            choose(area);
+            syncLevelAreas();
+        });
     }
     connect(editControl(QStringLiteral("genderClickEditBtn"), QString(),
                         QRect(kFieldX, 228, kFieldWidth, kRowHeight)),
@@ -240,6 +252,7 @@ void JK_StudentDetailWindowController::refill() {
     m_eduLevel2 = parts.last();
     m_levelsChanged = false;
     m_levels.showIds(m_eduLevel1, m_eduLevel2);
+    syncLevelAreas();
     if (cancelled) {
         EMRToast::Show(QStringLiteral("修改未保存"), window());
     }
@@ -400,6 +413,17 @@ void JK_StudentDetailWindowController::selectAction(QPushButton* sender) {
     const QString id = m_levels.choose(m_levels.buttonWithTag(tag), &chinese);
     (chinese ? m_eduLevel1 : m_eduLevel2) = id;
     m_levelsChanged = true;
+    syncLevelAreas();
+}
+
+void JK_StudentDetailWindowController::syncLevelAreas() {
+    for (QPushButton* area : std::as_const(m_editBtnArray)) {
+        if (area->isCheckable()) {
+            const QPushButton* level = m_levels.buttonWithTag(ChildChoiceGroup::tagOf(area));
+            const QSignalBlocker quiet(area);
+            area->setChecked(level && level->isChecked());
+        }
+    }
 }
 
 void JK_StudentDetailWindowController::selectGender() {

@@ -95,6 +95,8 @@ private:
     void refill();
     void setEditControlsShown(bool shown);
     void setCalendarShown(bool shown);
+    // The level areas of the editing mode are checked like the levels they choose.
+    void syncLevelAreas();
     void sendUpdate();
     void saved(const GHMyChildernMessageModel& child, quint64 generation, const QString& name,
                const QString& sex, const QString& headPic);

@@ -84,6 +84,7 @@ void JK_ClassSummaryWindowController::setUpUI() {
         caption->setGeometry(30, 134 + 30 * i, 70, 20);
         *hosts[i] = new QWidget(w);
         (*hosts[i])->setGeometry(105, 137 + 30 * i, 130, 14);
+        StarRow::setCaption(*hosts[i], rows.at(i));
     }
 
     commentBackGroudView = new QWidget(w);

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTimer>
 
 namespace {
@@ -29,15 +30,14 @@ namespace {
 constexpr int kLeft = 20;
 constexpr int kTableWidth = 300;
 
-QWidget* switchView(QWidget* parent, const QString& text, ScheduleImageView** image, QLabel** label) {
-    auto* body = new QWidget(parent);
-    body->setAttribute(Qt::WA_StyledBackground);
+// A switch of the lesson area: a checkable button that shows its picture and its text itself (read
+// once, by its text), checked while it is the one selected.
+QPushButton* switchView(QWidget* parent, const QString& text) {
+    auto* body = new QPushButton(text, parent);
     body->setCursor(Qt::PointingHandCursor);
-    body->setAccessibleName(text);
-    *image = new ScheduleImageView(body);
-    (*image)->setGeometry(16, 7, 16, 16);
-    *label = WidgetFactory::label(body, text, 14);
-    (*label)->setGeometry(38, 0, 80, 30);
+    body->setCheckable(true);
+    body->setFocusPolicy(Qt::TabFocus);
+    body->setIconSize(QSize(16, 16));
     return body;
 }
 
@@ -112,14 +112,16 @@ void JK_MyClassViewController::setUpUI() {
     }
 
     collectionHeaderView = new QWidget(v);
-    currentTimeScheduleView = switchView(collectionHeaderView, QStringLiteral("当前课程"),
-                                         &currentTimeScheduleImageV, &currentTimeScheduleLabel);
+    // Any press toggles a switch's check (hand, keyboard or an assistive tool): it runs the
+    // switch, which then shows which one is selected.
+    currentTimeScheduleView = switchView(collectionHeaderView, QStringLiteral("当前课程"));
     currentTimeScheduleView->setGeometry(0, 10, 120, 30);
-    calanderScheduleView = switchView(collectionHeaderView, QStringLiteral("按日期"), &calanderScheduleImageV,
-                                      &calanderScheduleLabel);
+    connect(currentTimeScheduleView, &QPushButton::toggled, this,
+            &JK_MyClassViewController::loadCurrentTimeSchedule);
+    calanderScheduleView = switchView(collectionHeaderView, QStringLiteral("按日期"));
     calanderScheduleView->setGeometry(136, 10, 120, 30);
-    currentTimeScheduleView->installEventFilter(this);
-    calanderScheduleView->installEventFilter(this);
+    connect(calanderScheduleView, &QPushButton::toggled, this,
+            &JK_MyClassViewController::calanderScheduleClick);
     refreshBtn = new QPushButton(QStringLiteral("刷新"), collectionHeaderView);
     refreshBtn->setCursor(Qt::PointingHandCursor);
     refreshBtn->setStyleSheet(
@@ -179,12 +181,6 @@ bool JK_MyClassViewController::eventFilter(QObject* watched, QEvent* event) {
                     viewWillAppear();
                 }
             });
-        }
-    } else if (event->type() == QEvent::MouseButtonRelease) {
-        if (watched == currentTimeScheduleView) {
-            loadCurrentTimeSchedule();
-        } else if (watched == calanderScheduleView) {
-            calanderScheduleClick();
         }
     }
     return BaseViewController::eventFilter(watched, event);
@@ -406,28 +402,27 @@ void JK_MyClassViewController::refreshAction() {
 
 void JK_MyClassViewController::setBtnUIWithType(int type) {
     const struct {
-        QWidget* body;
-        ScheduleImageView* image;
-        QLabel* label;
+        QPushButton* body;
         QString on;
         QString off;
     } switches[] = {
-        {currentTimeScheduleView, currentTimeScheduleImageV, currentTimeScheduleLabel,
-         QStringLiteral("课程白色"), QStringLiteral("课程灰色")},
-        {calanderScheduleView, calanderScheduleImageV, calanderScheduleLabel, QStringLiteral("日历白色"),
-         QStringLiteral("日历")},
+        {currentTimeScheduleView, QStringLiteral("课程白色"), QStringLiteral("课程灰色")},
+        {calanderScheduleView, QStringLiteral("日历白色"), QStringLiteral("日历")},
     };
     for (int i = 0; i < 2; ++i) {
         const bool on = i == type;
-        switches[i].body->setStyleSheet(
-            QStringLiteral("background: %1; border: 1px solid %2; border-radius: 15px;")
-                .arg(on ? QStringLiteral("#4DC975") : QStringLiteral("#FFFFFF"),
-                     on ? QStringLiteral("#4DC975") : QStringLiteral("#D9D9D9")));
-        switches[i].image->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
-        switches[i].image->setImageNamed(on ? switches[i].on : switches[i].off);
-        switches[i].label->setStyleSheet(
-            QStringLiteral("border: none; background: transparent; color: %1;")
-                .arg(on ? QStringLiteral("#FFFFFF") : QStringLiteral("#D9D9D9")));
+        QPushButton* body = switches[i].body;
+        {
+            const QSignalBlocker quiet(body); // showing the selection is no press
+            body->setChecked(on);
+        }
+        body->setIcon(QIcon(ScheduleImages::imageNamed(on ? switches[i].on : switches[i].off)));
+        body->setProperty("imageName", on ? switches[i].on : switches[i].off);
+        body->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; "
+                                           "border-radius: 15px; color: %3; font-size: 14px; }")
+                                .arg(on ? QStringLiteral("#4DC975") : QStringLiteral("#FFFFFF"),
+                                     on ? QStringLiteral("#4DC975") : QStringLiteral("#D9D9D9"),
+                                     on ? QStringLiteral("#FFFFFF") : QStringLiteral("#D9D9D9")));
     }
 }
 

@@ -53,12 +53,9 @@ public:
     QWidget* tableSearchHeaderView = nullptr;
     QLineEdit* searchTF = nullptr;
     QWidget* collectionHeaderView = nullptr;
-    QWidget* currentTimeScheduleView = nullptr;
-    ScheduleImageView* currentTimeScheduleImageV = nullptr;
-    QLabel* currentTimeScheduleLabel = nullptr;
-    QWidget* calanderScheduleView = nullptr;
-    ScheduleImageView* calanderScheduleImageV = nullptr;
-    QLabel* calanderScheduleLabel = nullptr;
+    // The two switches of the lesson area: checkable buttons showing their picture and text.
+    QPushButton* currentTimeScheduleView = nullptr;
+    QPushButton* calanderScheduleView = nullptr;
     QPushButton* refreshBtn = nullptr;
     QWidget* detailBackView = nullptr;
     QLabel* detailClassIDLabel = nullptr;
