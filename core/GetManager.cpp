@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 #include <cstdio>
@@ -35,6 +36,19 @@ QJsonObject currentHeaders() {
                        {QStringLiteral("stuId"), store->studentID()}};
 }
 
+// The requests on their way hang off one process-wide holder, which goes before the application
+// object does: a request still in flight at the end would otherwise outlive the application (its
+// deferred deletion never runs after the last event loop) with its network thread still working.
+QObject* pendingRequests(bool create) {
+    static QPointer<QObject> holder;
+    if (!holder && create) {
+        holder = new QObject;
+        holder->setObjectName(QStringLiteral("pendingServiceRequests"));
+        qAddPostRoutine([] { delete holder.data(); });
+    }
+    return holder;
+}
+
 bool acceptableContentType(const QVariant& header) {
     const QString mime = header.toString().section(QLatin1Char(';'), 0, 0).trimmed().toLower();
     return mime == QLatin1String("application/json");
@@ -43,6 +57,11 @@ bool acceptableContentType(const QVariant& header) {
 } // namespace
 
 const QString GetManager::kSessionEndedNotification = QStringLiteral("sessionEnded");
+
+int GetManager::pendingRequestCount() {
+    const QObject* holder = pendingRequests(false);
+    return holder ? int(holder->children().size()) : 0;
+}
 
 QString GetManager::apiBase() {
     const QString fromEnv = qEnvironmentVariable("DOLMESK_API_BASE");
@@ -59,6 +78,7 @@ void GetManager::httpManagerWithUrl(const QString& path, const QJsonObject& para
     const QJsonObject headers = currentHeaders();
     auto start = [=] {
         auto* client = new GetManager(path, parameters, headers, success, failture);
+        client->setParent(pendingRequests(true));
         client->send();
     };
     QCoreApplication* app = QCoreApplication::instance();

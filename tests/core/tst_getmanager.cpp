@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QWidget>
@@ -301,6 +302,22 @@ private slots:
         QCOMPARE(toastTexts(m_window), QStringList{"服务无响应"});
     }
 
+    // The application ends while a request is on its way: the request is cancelled and freed
+    // before the application object goes (it never reports), and the program ends cleanly.
+    void quitWhileARequestIsOnItsWay() {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DOLMESK_QUIT_WHILE_REQUESTING"), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForFinished(30000));
+        const QByteArray out = child.readAllStandardOutput();
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QVERIFY2(out.contains("PENDING 1\n"), out.constData());
+        QVERIFY2(out.contains("AFTER THE APPLICATION 0 CALLBACKS 0\n"), out.constData());
+    }
+
     void timeout() {
         m_server->setHandler([](const LocalHttpServer::Request&) {
             LocalHttpServer::Response r;
@@ -401,5 +418,52 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestGetManager)
+namespace {
+
+int g_callbacks = 0;
+
+// The program of quitWhileARequestIsOnItsWay: a request to a server that never answers, then the end.
+int quitWhileRequesting(int argc, char** argv) {
+    auto* app = new QApplication(argc, argv);
+    QTemporaryDir dir;
+    qputenv("DOLMESK_SETTINGS_FILE", dir.filePath("settings.ini").toUtf8());
+    LocalHttpServer silent;
+    silent.setHandler([](const LocalHttpServer::Request&) {
+        LocalHttpServer::Response r;
+        r.silent = true;
+        return r;
+    });
+    if (!silent.listen()) {
+        return 2;
+    }
+    qputenv("DOLMESK_API_BASE", (silent.baseUrl() + "/api").toUtf8());
+    GetManager::httpManagerWithUrl(
+        "/student/list", {}, 0, [](const QJsonValue&, const QString&) { ++g_callbacks; },
+        [](const QString&, int) { ++g_callbacks; });
+    if (!QTest::qWaitFor([&] { return silent.requests().size() == 1; }, 10000)) {
+        return 3;
+    }
+    std::printf("PENDING %d\n", GetManager::pendingRequestCount());
+    std::fflush(stdout);
+    // The application's last word, after everything its destructor runs.
+    QObject::connect(app, &QObject::destroyed, [] {
+        std::printf("AFTER THE APPLICATION %d CALLBACKS %d\n", GetManager::pendingRequestCount(),
+                    g_callbacks);
+        std::fflush(stdout);
+    });
+    delete app;
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsSet("DOLMESK_QUIT_WHILE_REQUESTING")) {
+        return quitWhileRequesting(argc, argv);
+    }
+    QApplication app(argc, argv);
+    TestGetManager test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_getmanager.moc"
