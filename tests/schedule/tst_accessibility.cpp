@@ -3,6 +3,7 @@
 // of the my-classes page, the sex and level choices of the child forms, the month calendars and
 // the ratings of the lesson summary.
 #include "FakeService.h"
+#include "SignedInHome.h"
 #include "SigninTestKit.h"
 #include "core/Singleton.h"
 #include "home/GHMyChildernMessageModel.h"
@@ -50,12 +51,7 @@ private slots:
     void initTestCase() { QVERIFY(m_service.start()); }
 
     void init() {
-        SigninTestKit::useFreshSettings(m_dir.filePath(QString("settings%1.ini").arg(++m_file)));
-        Singleton* store = Singleton::defaultSingleton();
-        store->setUserID("20001");
-        store->setStudentID("100231");
-        store->setStudentName("王小明");
-        store->setStudentToken("tk_100231");
+        SignedInHome::signIn(m_dir.filePath(QString("settings%1.ini").arg(++m_file)));
         m_service.clearReplies();
         m_service.setReply(
             "/classInfo/queryStuClassList",
@@ -63,16 +59,12 @@ private slots:
         m_service.setReply(
             "/classInfo/queryStuHistoryClassList",
             QJsonArray{classRecord("8790", "少儿中文L1·暑期班"), classRecord("8791", "拼音启蒙·暑期班")});
-        m_home = std::make_unique<JK_HomeWindowController>();
-        m_home->showWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(m_home->window()));
+        m_home = SignedInHome::show();
+        QVERIFY(m_home);
         m_service.clearRequests();
     }
 
-    void cleanup() {
-        m_home.reset();
-        qDeleteAll(QApplication::topLevelWidgets());
-    }
+    void cleanup() { SignedInHome::closeAll(m_home); }
 
     // A class of "在读课程" and of "历史课程" is a named element that can be pressed, and the
     // chosen one reads as checked; pressing another chooses it and loads its lessons.

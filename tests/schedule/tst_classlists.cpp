@@ -2,6 +2,7 @@
 // classes and the lessons of the first one, the category headers, the history flags of tab 2, the
 // classes on leave and a class list that fails to load.
 #include "FakeService.h"
+#include "SignedInHome.h"
 #include "SigninTestKit.h"
 #include "core/Singleton.h"
 #include "home/JK_HomeFeatures.h"
@@ -61,11 +62,7 @@ private slots:
     void initTestCase() { QVERIFY(m_service.start()); }
 
     void init() {
-        SigninTestKit::useFreshSettings(m_dir.filePath(QString("settings%1.ini").arg(++m_file)));
-        Singleton* store = Singleton::defaultSingleton();
-        store->setUserID("20001");
-        store->setStudentID("100231");
-        store->setStudentToken("tk_100231");
+        SignedInHome::signIn(m_dir.filePath(QString("settings%1.ini").arg(++m_file)));
         m_service.clearReplies();
         m_service.setReply("/classInfo/queryStuClassList",
                            QJsonArray{classRecord("8801", "周六班"), classRecord("8802", "晚间班")});
@@ -76,16 +73,12 @@ private slots:
         m_service.setReply("/classTimetable/queryEndedTimetableList", rows({"第12课"}));
         m_service.setReply("/classTimetable/queryHistoryTimetableSimpleList", rows({"第20课"}));
         m_service.setReply("/classInfo/queryLeaveClassTimetableList", rows({"第3课"}));
-        m_home = std::make_unique<JK_HomeWindowController>();
-        m_home->showWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(m_home->window()));
+        m_home = SignedInHome::show();
+        QVERIFY(m_home);
         m_service.clearRequests();
     }
 
-    void cleanup() {
-        m_home.reset();
-        qDeleteAll(QApplication::topLevelWidgets());
-    }
+    void cleanup() { SignedInHome::closeAll(m_home); }
 
     // Tab 1: the classes under "学习中课程", the first chosen, its coming lessons in section 0 and
     // its ended lessons in section 1.

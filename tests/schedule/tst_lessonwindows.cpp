@@ -5,6 +5,7 @@
 // it brings back the home window in use, never one that was left.
 #include "FakeService.h"
 #include "MemorySecretStore.h"
+#include "SignedInHome.h"
 #include "SigninTestKit.h"
 #include "core/BaseView.h"
 #include "core/EMRToast.h"
@@ -74,25 +75,14 @@ private slots:
     void initTestCase() { QVERIFY(m_service.start()); }
 
     void init() {
-        SigninTestKit::useFreshSettings(m_dir.filePath(QString("settings%1.ini").arg(++m_file)));
-        Singleton* store = Singleton::defaultSingleton();
-        store->setUserID("20001");
-        store->setStudentID("100231");
-        store->setStudentName("王小明");
-        store->setStudentToken("tk_100231");
-        store->setIsLogin(true);
+        SignedInHome::signIn(m_dir.filePath(QString("settings%1.ini").arg(++m_file)));
         m_service.clearReplies();
-        m_home = std::make_unique<JK_HomeWindowController>();
-        m_home->showWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(m_home->window()));
-        QVERIFY(page());
+        m_home = SignedInHome::show();
+        QVERIFY(m_home);
         m_service.clearRequests();
     }
 
-    void cleanup() {
-        m_home.reset();
-        qDeleteAll(QApplication::topLevelWidgets());
-    }
+    void cleanup() { SignedInHome::closeAll(m_home); }
 
     void summary_data() {
         QTest::addColumn<QJsonValue>("evaluations");

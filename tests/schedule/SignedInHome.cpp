@@ -1,0 +1,36 @@
+#include "SignedInHome.h"
+
+#include "SigninTestKit.h"
+#include "core/Singleton.h"
+#include "home/JK_HomeWindowController.h"
+
+#include <QApplication>
+#include <QtTest>
+
+namespace SignedInHome {
+
+void signIn(const QString& settingsFile) {
+    SigninTestKit::useFreshSettings(settingsFile);
+    Singleton* store = Singleton::defaultSingleton();
+    store->setUserID("20001");
+    store->setStudentID("100231");
+    store->setStudentName("王小明");
+    store->setStudentToken("tk_100231");
+    store->setIsLogin(true);
+}
+
+std::unique_ptr<JK_HomeWindowController> show() {
+    auto home = std::make_unique<JK_HomeWindowController>();
+    home->showWindow();
+    if (!QTest::qWaitForWindowExposed(home->window()) || !home->myScheduleVC()) {
+        return nullptr;
+    }
+    return home;
+}
+
+void closeAll(std::unique_ptr<JK_HomeWindowController>& home) {
+    home.reset();
+    qDeleteAll(QApplication::topLevelWidgets());
+}
+
+} // namespace SignedInHome
