@@ -426,8 +426,9 @@ private slots:
         QSignalSpy quitting(qApp, &QCoreApplication::aboutToQuit);
         bool quit = false;
         QTimer::singleShot(0, [&] { delegate.window()->close(); });
-        QTimer::singleShot(3000, [] { QCoreApplication::exit(2); });
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, [&] { quit = true; });
+        QObject quitWatch; // the watch goes with this test: a later quit must not reach it
+        QTimer::singleShot(3000, &quitWatch, [] { QCoreApplication::exit(2); });
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, &quitWatch, [&] { quit = true; });
         const int code = QCoreApplication::exec();
         QCOMPARE(code, 0);
         QVERIFY(quit);

@@ -291,9 +291,10 @@ private slots:
         m_home->userMenuAction(JK_UserSetPopoverVC::LogOut);
         QTRY_COMPARE(m_home->loginOutWC()->textLabel()->text(), QString("是否退出登录？"));
         bool quit = false;
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [&] { quit = true; });
+        QObject quitWatch; // the watch goes with this test: a later quit must not reach it
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, &quitWatch, [&] { quit = true; });
         QTimer::singleShot(0, this, [this] { m_home->loginOutWC()->sureBtn()->click(); });
-        QTimer::singleShot(3000, [] { QCoreApplication::exit(2); });
+        QTimer::singleShot(3000, &quitWatch, [] { QCoreApplication::exit(2); });
         QCOMPARE(QCoreApplication::exec(), 0);
         QVERIFY(quit);
         QCOMPARE(Singleton::defaultSingleton()->studentToken(), QString("tk_live")); // nothing cleared
@@ -332,9 +333,10 @@ private slots:
         makeHome();
         show();
         bool quit = false;
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [&] { quit = true; });
+        QObject quitWatch; // the watch goes with this test: a later quit must not reach it
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, &quitWatch, [&] { quit = true; });
         QTimer::singleShot(0, this, [this] { m_home->topBar()->closeButton->click(); });
-        QTimer::singleShot(3000, [] { QCoreApplication::exit(2); });
+        QTimer::singleShot(3000, &quitWatch, [] { QCoreApplication::exit(2); });
         QCOMPARE(QCoreApplication::exec(), 0);
         QVERIFY(quit);
     }

@@ -208,9 +208,10 @@ private slots:
         m_main = showLogin(m_secrets);
         QTRY_VERIFY(login()->updateWC());
         bool quit = false;
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [&] { quit = true; });
+        QObject quitWatch; // the watch goes with this test: a later quit must not reach it
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, &quitWatch, [&] { quit = true; });
         QTimer::singleShot(0, this, [this] { login()->updateWC()->rightCloseBtn()->click(); });
-        QTimer::singleShot(3000, [] { QCoreApplication::exit(2); });
+        QTimer::singleShot(3000, &quitWatch, [] { QCoreApplication::exit(2); });
         QCOMPARE(QCoreApplication::exec(), 0);
         QVERIFY(quit);
         QCOMPARE(m_service.count("/customer/login"), 0);
@@ -235,9 +236,10 @@ private slots:
         QVERIFY(login()->maskView()->isVisible());
         if (forced) {
             bool quit = false;
-            QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [&] { quit = true; });
+            QObject quitWatch; // the watch goes with this test: a later quit must not reach it
+            QObject::connect(qApp, &QCoreApplication::aboutToQuit, &quitWatch, [&] { quit = true; });
             QTimer::singleShot(0, this, [updateWindow] { WindowManager::close(updateWindow); });
-            QTimer::singleShot(3000, [] { QCoreApplication::exit(2); });
+            QTimer::singleShot(3000, &quitWatch, [] { QCoreApplication::exit(2); });
             QCOMPARE(QCoreApplication::exec(), 0);
             QVERIFY(quit);
         } else {
