@@ -1,9 +1,11 @@
 // Whiteboard figures, over loopback:
 // - the delay of a stroke from one board to another: from the release of the pointer on board A to
 //   the stroke standing on board B's page (both on a local Prosody), median and 90th percentile;
-// - the frame time of a board holding 10,000 strokes while a new stroke is drawn: a pointer move
-//   and the events it causes, the repaint of the changed region included, offscreen, median and
-//   95th percentile.
+// - on a page of 10,000 strokes, offscreen: one full repaint of the render view after a resize, a
+//   zoom step, a page turned back to and the view shown again (budget 50 ms each), with the time
+//   until every tile of the new picture is sharp; and the frame time while a new stroke is drawn:
+//   a pointer move and the events it causes, the repaint of the changed region included, median
+//   and 95th percentile (budget 16 ms).
 //
 //   bench-board [--strokes N]   (default 100 strokes sent, after 10 for warm-up)
 // The first figure needs the Prosody of scripts/lib/services.sh (DOLMESK_PROSODY_PORT,
@@ -11,6 +13,7 @@
 #include "cloud/board/BoardDocument.h"
 #include "cloud/board/BoardOperation.h"
 #include "cloud/board/BoardPage.h"
+#include "cloud/board/BoardTileCache.h"
 #include "cloud/board/SceneBoard.h"
 #include "cloud/im/XmppImClient.h"
 #include "tests/im/ImTestSupport.h"
@@ -104,14 +107,35 @@ QList<qint64> strokeDelays(int strokes) {
     return delays;
 }
 
-// Microseconds per pointer move with its repaint, on a page of kHeldStrokes strokes.
-QList<qint64> frameTimes() {
-    SceneBoard board(nullptr, nullptr, BoardAuth{1, QStringLiteral("bench"), QString()}, 1, BoardInit{});
-    board.setSyncEnabled(false);
-    auto* view = static_cast<QGraphicsView*>(board.canvasView());
-    view->resize(1280, 720);
-    view->show();
-    QTest::qWaitForWindowExposed(view);
+constexpr double kRepaintBudgetMs = 50;
+constexpr double kFrameBudgetMs = 16;
+
+double msSince(const QElapsedTimer& clock) {
+    return clock.nsecsElapsed() / 1e6;
+}
+
+// One full repaint of the view, then the wait until its tiles are all sharp.
+void timeRepaint(const char* what, QGraphicsView* view, BoardTileCache* tiles) {
+    QCoreApplication::processEvents();
+    QElapsedTimer clock;
+    clock.start();
+    view->viewport()->repaint();
+    const double repaint = msSince(clock);
+    const bool sharp = QTest::qWaitFor(
+        [&] {
+            if (!tiles->isSettled()) {
+                return false;
+            }
+            view->viewport()->repaint();
+            return tiles->isSettled();
+        },
+        60000);
+    std::printf("  full repaint after %-22s %7.1f ms (budget %.0f ms: %s), sharp after %.0f ms%s\n", what,
+                repaint, kRepaintBudgetMs, repaint <= kRepaintBudgetMs ? "met" : "MISSED", msSince(clock),
+                sharp ? "" : " (not settled)");
+}
+
+void addHeldStrokes(SceneBoard& board) {
     QRandomGenerator random(7);
     for (int i = 0; i < kHeldStrokes; ++i) {
         BoardElement e;
@@ -131,10 +155,41 @@ QList<qint64> frameTimes() {
         QString reason;
         board.document()->apply(*BoardOperation::decode(op.encode(), &reason), QStringLiteral("bench"));
     }
-    QElapsedTimer full;
-    full.start();
+}
+
+// The repaints of a page of kHeldStrokes strokes; answers the microseconds per pointer move with
+// its repaint while a stroke is drawn on it.
+QList<qint64> frameTimes() {
+    SceneBoard board(nullptr, nullptr, BoardAuth{1, QStringLiteral("bench"), QString()}, 1, BoardInit{});
+    board.setSyncEnabled(false);
+    auto* view = static_cast<BoardCanvasView*>(board.canvasView());
+    BoardTileCache* tiles = view->tileCache();
+    view->resize(1280, 720);
+    view->show();
+    QTest::qWaitForWindowExposed(view);
+    QElapsedTimer applying;
+    applying.start();
+    addHeldStrokes(board);
+    std::printf("page holds %d strokes, applied to the shown page in %.0f ms\n",
+                board.document()->currentPage()->size(), msSince(applying));
+    timeRepaint("the strokes came", view, tiles);
+    view->resize(1100, 620);
+    timeRepaint("a resize", view, tiles);
+    view->resize(1280, 720);
+    timeRepaint("a resize back", view, tiles);
+    board.setZoomPercent(150);
+    timeRepaint("a zoom step (150 %)", view, tiles);
+    board.setZoomPercent(100);
+    timeRepaint("a zoom step back", view, tiles);
+    board.addFile(QStringLiteral("second"), 1);
     view->viewport()->repaint();
-    std::printf("whole view painted once in %.1f ms\n", full.nsecsElapsed() / 1e6);
+    board.gotoPage(BoardDocument::kDefaultFile, 0);
+    timeRepaint("a page turn back", view, tiles);
+    view->hide();
+    view->show();
+    QTest::qWaitForWindowExposed(view);
+    timeRepaint("the view shown again", view, tiles);
+
     QWidget* viewport = view->viewport();
     QList<qint64> times;
     QElapsedTimer clock;
@@ -149,8 +204,10 @@ QList<qint64> frameTimes() {
         times.append(clock.nsecsElapsed() / 1000);
     }
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(200 + kMoves * 3, 360));
-    std::printf("page holds %d strokes (%d scene items)\n", board.document()->currentPage()->size(),
-                int(board.document()->currentPage()->scene()->items().size()));
+    clock.start();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    std::printf("  the finished stroke settled onto the page in %.1f ms\n", msSince(clock));
     return times;
 }
 
@@ -174,8 +231,9 @@ int main(int argc, char** argv) {
         std::printf("stroke delay: skipped, no Prosody (DOLMESK_PROSODY_PORT not set)\n");
     }
     const QList<qint64> frames = frameTimes();
-    std::printf("frame while drawing on a board of %d strokes: median %.2f ms, p95 %.2f ms (%d moves)\n",
-                kHeldStrokes, percentile(frames, 0.5) / 1000.0, percentile(frames, 0.95) / 1000.0,
-                int(frames.size()));
+    const double p95 = percentile(frames, 0.95) / 1000.0;
+    std::printf("  frame while drawing on it: median %.2f ms, p95 %.2f ms (budget %.0f ms: %s; %d moves)\n",
+                percentile(frames, 0.5) / 1000.0, p95, kFrameBudgetMs,
+                p95 <= kFrameBudgetMs ? "met" : "MISSED", int(frames.size()));
     return 0;
 }

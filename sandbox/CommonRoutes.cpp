@@ -20,6 +20,8 @@ QString CommonRoutes::pictureDir(qint64 fileDirType) {
         return QStringLiteral("headpic/customer");
     case 2:
         return QStringLiteral("headpic/student");
+    case 3:
+        return QStringLiteral("boardpic"); // pictures put on a class board
     default:
         return QString();
     }

@@ -8,7 +8,8 @@ public:
     using RouteGroup::RouteGroup;
     void addTo(ApiRouter& router) override;
 
-    // The key prefixes of the pictures, by "fileDirType", and of the log files.
+    // The key prefixes of the pictures, by "fileDirType" (1 account, 2 child, 3 class board), and of
+    // the log files.
     static QString pictureDir(qint64 fileDirType);
     static constexpr const char* kLogDir = "logfile";
 

@@ -10,6 +10,7 @@
 #include "SandboxConsole.h"
 #include "ScheduleRoutes.h"
 #include "SignInRoutes.h"
+#include "TeacherRoutes.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -125,6 +126,7 @@ void SandboxServer::registerRoutes() {
     m_groups.push_back(std::make_unique<AccountRoutes>(m_context));
     m_groups.push_back(std::make_unique<ScheduleRoutes>(m_context));
     m_groups.push_back(std::make_unique<ClassroomRoutes>(m_context));
+    m_groups.push_back(std::make_unique<TeacherRoutes>(m_context));
     for (const auto& group : m_groups) {
         group->addTo(m_router);
     }
@@ -153,12 +155,14 @@ bool SandboxServer::start(QString* error) {
     SandboxConsole::line(QStringLiteral("LISTENING %1").arg(m_port));
     SandboxConsole::line(QStringLiteral("DEMO %1 %2").arg(m_demoPhone, m_demoPassword));
     m_relay = new RoomRelay(
-        [this](const QString& user, const QString& sig) { return m_context.users.checkUserSig(user, sig); }, this);
+        [this](const QString& user, const QString& sig) { return m_context.users.checkUserSig(user, sig); },
+        this);
     if (!m_relay->listen(QHostAddress::LocalHost, 0)) {
         *error = QStringLiteral("the room relay cannot listen on 127.0.0.1");
         return false;
     }
     SandboxConsole::line(QStringLiteral("RELAY %1").arg(m_relay->port()));
+    TeacherRoutes::announce(m_context, QDateTime::currentMSecsSinceEpoch());
     if (m_prosody) {
         m_prosody->start();
     }

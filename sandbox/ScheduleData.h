@@ -76,6 +76,7 @@ public:
     const Lesson* lesson(const QString& id) const;
     const QList<Teacher>& teachers() const { return m_teachers; }
     const QList<Classmate>& classmates() const { return m_classmates; }
+    const QList<Lesson>& lessons() const { return m_lessons; }
 
     Membership membership(const ClassRecord& cls, const QString& studentId) const;
     Membership membership(const Lesson& lesson, const QString& studentId) const;

@@ -54,6 +54,9 @@ QByteArray StaticFiles::contentType(const QString& name) {
     if (suffix == QLatin1String("mp4")) {
         return "video/mp4";
     }
+    if (suffix == QLatin1String("svg")) {
+        return "image/svg+xml";
+    }
     if (suffix == QLatin1String("json")) {
         return "application/json";
     }

@@ -11,6 +11,7 @@
 #include "platform/ProgressHud.h"
 #include "schedule/JKSubjectClassModel.h"
 #include "schedule/JK_CalendarWindowController.h"
+#include "schedule/JK_ClassEntryRoad.h"
 #include "schedule/JK_ClassScheduleCollectionViewItem.h"
 #include "schedule/JK_MyClassTableCellView.h"
 #include "schedule/ScheduleImageView.h"
@@ -49,6 +50,13 @@ JK_MyClassViewController::JK_MyClassViewController(JK_HomeWindowController* home
 
 JK_HomeWindowController* JK_MyClassViewController::homeWC() const {
     return m_homeWC;
+}
+
+JK_ClassEntryRoad* JK_MyClassViewController::classEntry() {
+    if (!m_classEntry) {
+        m_classEntry = new JK_ClassEntryRoad(this, m_homeWC, this);
+    }
+    return m_classEntry;
 }
 
 QWidget* JK_MyClassViewController::maskView() const {
@@ -139,7 +147,11 @@ void JK_MyClassViewController::setUpUI() {
     lessons.itemCount = [this](int) { return int(m_myClassScheduleDataSource.size()); };
     lessons.makeItem = [this](QWidget* parent) -> QWidget* {
         auto* card = new JK_ClassScheduleCollectionViewItem(parent);
-        card->setEnterClick([this](const Lesson& lesson) { emit enterClassRequested(lesson); });
+        card->setEnterClick([this, card](const Lesson& lesson) {
+            emit enterClassRequested(lesson);
+            classEntry()->setCellClickBtn(card->ClickBtn());
+            classEntry()->start(lesson);
+        });
         return card;
     };
     lessons.bindItem = [this](QWidget* item, int, int row) {

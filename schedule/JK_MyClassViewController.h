@@ -9,6 +9,7 @@
 #include <QList>
 #include <QPointer>
 
+class JK_ClassEntryRoad;
 class JK_HomeWindowController;
 class QLabel;
 class QLineEdit;
@@ -40,6 +41,8 @@ public:
     void controlTextDidChange(const QString& text);
     void setBtnUIWithType(int type);
     void viewWillAppear();
+    // The road into the live class (the enter buttons of the lesson cards).
+    JK_ClassEntryRoad* classEntry();
 
     const QList<ClassRef>& myClassDataSource() const { return m_myClassDataSource; }
     const QList<Lesson>& myClassScheduleDataSource() const { return m_myClassScheduleDataSource; }
@@ -101,4 +104,5 @@ private:
     quint64 m_lessonSerial = 0;
     QPointer<JK_CalendarWindowController> m_calendarWC;
     bool m_appearQueued = false;
+    JK_ClassEntryRoad* m_classEntry = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "platform/ProgressHud.h"
 #include "platform/WidgetStyle.h"
 #include "schedule/JKSubjectClassModel.h"
+#include "schedule/JK_ClassEntryRoad.h"
 #include "schedule/JK_NewClassScheduleCollectionViewItem.h"
 #include "schedule/LessonReminder.h"
 #include "schedule/ScheduleClassLists.h"
@@ -184,7 +185,10 @@ void JK_MyScheduleViewController::buildDayView() {
     source.itemCount = [this](int) { return int(m_calendarDataSource.size()); };
     source.makeItem = [this](QWidget* parent) -> QWidget* {
         auto* card = new JK_NewClassScheduleCollectionViewItem(parent);
-        card->setEnterClick([this](const Lesson& lesson) { getClassTipAction(lesson); });
+        card->setEnterClick([this, card](const Lesson& lesson) {
+            classEntry()->setCellClickBtn(card->ClickBtn());
+            getClassTipAction(lesson);
+        });
         card->setShowAlertAction([this](const Lesson& lesson) { showAlert(lesson); });
         return card;
     };
@@ -448,6 +452,14 @@ void JK_MyScheduleViewController::packUpClick() {
 
 void JK_MyScheduleViewController::getClassTipAction(const Lesson& lesson) {
     emit enterClassRequested(lesson);
+    classEntry()->start(lesson);
+}
+
+JK_ClassEntryRoad* JK_MyScheduleViewController::classEntry() {
+    if (!m_classEntry) {
+        m_classEntry = new JK_ClassEntryRoad(this, m_homeWC, this);
+    }
+    return m_classEntry;
 }
 
 void JK_MyScheduleViewController::showAlert(const Lesson& lesson) {

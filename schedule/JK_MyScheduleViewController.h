@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <functional>
 
+class JK_ClassEntryRoad;
 class JK_HomeWindowController;
 class LessonReminder;
 class QLabel;
@@ -66,9 +67,9 @@ public:
         m_clickCallBack = std::move(clickCallBack);
     }
 
-    // The road into the live class starts here; the live-class window is not part of this page.
-    // The enter buttons of the cards emit it with their lesson.
+    // The road into the live class starts here (the enter buttons of the cards).
     void getClassTipAction(const Lesson& lesson);
+    JK_ClassEntryRoad* classEntry();
 
     // The lesson reminder (a desktop notification) and what activating it does.
     void showAlert(const Lesson& lesson);
@@ -145,4 +146,5 @@ private:
     ScheduleClassLists* m_classLists = nullptr;
     ScheduleLessonWindows* m_lessonWindows = nullptr;
     bool m_appearQueued = false;
+    JK_ClassEntryRoad* m_classEntry = nullptr;
 };

@@ -1,6 +1,8 @@
 #include "cloud/board/BoardCanvasView.h"
 
 #include "cloud/board/BoardItemFactory.h"
+#include "cloud/board/BoardPage.h"
+#include "cloud/board/BoardTileCache.h"
 
 #include <QGraphicsLineItem>
 #include <QGraphicsPathItem>
@@ -14,7 +16,7 @@
 #include <QTextDocument>
 #include <QWheelEvent>
 
-BoardCanvasView::BoardCanvasView(QWidget* parent) : QGraphicsView(parent) {
+BoardCanvasView::BoardCanvasView(QWidget* parent) : QGraphicsView(parent), m_tiles(new BoardTileCache(this)) {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -29,15 +31,62 @@ BoardCanvasView::BoardCanvasView(QWidget* parent) : QGraphicsView(parent) {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(QStringLiteral("白板"));
+    connect(m_tiles, &BoardTileCache::changed, this, [this](const QRectF& pageRect) {
+        viewport()->update(mapFromScene(pageRect).boundingRect().adjusted(-2, -2, 2, 2));
+    });
+}
+
+QString BoardCanvasView::idOf(const QGraphicsItem* item) {
+    return item ? item->data(BoardItemFactory::kIdRole).toString() : QString();
+}
+
+void BoardCanvasView::showPage(BoardPage* page, const QRectF& pageRect) {
+    showScene(page ? page->scene() : nullptr, pageRect);
+    m_page = page;
+    m_tiles->showPage(page);
 }
 
 void BoardCanvasView::showScene(QGraphicsScene* scene, const QRectF& pageRect) {
     cancelGesture();
     commitText();
+    if (this->scene()) {
+        this->scene()->clearSelection();
+        disconnect(this->scene(), &QGraphicsScene::selectionChanged, this,
+                   &BoardCanvasView::onSelectionChanged);
+    }
+    m_page = nullptr;
+    m_tiles->showPage(nullptr);
+    m_selected.clear();
     m_pageRect = pageRect;
     setScene(scene);
     setSceneRect(pageRect);
+    if (scene) {
+        connect(scene, &QGraphicsScene::selectionChanged, this, &BoardCanvasView::onSelectionChanged);
+    }
     applyZoom();
+    viewport()->update();
+}
+
+void BoardCanvasView::onSelectionChanged() {
+    QStringList selected;
+    if (scene()) {
+        for (QGraphicsItem* item : scene()->selectedItems()) {
+            if (const QString id = idOf(item); !id.isEmpty()) {
+                selected.append(id);
+            }
+        }
+    }
+    if (m_page) {
+        for (const QString& id : std::as_const(m_selected)) {
+            if (!selected.contains(id)) {
+                m_page->setLive(id, false);
+            }
+        }
+        for (const QString& id : std::as_const(selected)) {
+            m_page->setLive(id, true); // drawn by its item, with its selection frame
+        }
+    }
+    m_selected = selected;
 }
 
 void BoardCanvasView::setBackgroundImage(const QImage& image) {
@@ -389,6 +438,9 @@ void BoardCanvasView::eraseAt(QPointF scenePos) {
     for (QGraphicsItem* item : scene()->items(circle, Qt::IntersectsItemShape)) {
         const QString id = item->data(BoardItemFactory::kIdRole).toString();
         if (!id.isEmpty() && item->isVisible()) {
+            if (m_page) {
+                m_page->setLive(id, true); // out of the tiles: hidden at once
+            }
             item->setVisible(false);
             m_hidden.append(item);
             m_erased.append(id);
@@ -399,6 +451,9 @@ void BoardCanvasView::eraseAt(QPointF scenePos) {
 void BoardCanvasView::cancelGesture() {
     for (QGraphicsItem* item : std::exchange(m_hidden, {})) {
         item->setVisible(true);
+        if (m_page && !item->isSelected()) {
+            m_page->setLive(idOf(item), false);
+        }
     }
     m_erased.clear();
     if (m_gesture == Gesture::Move && scene()) {
@@ -480,6 +535,14 @@ void BoardCanvasView::drawBackground(QPainter* painter, const QRectF& rect) {
         const QSizeF size = QSizeF(m_background.size()).scaled(m_pageRect.size(), Qt::KeepAspectRatio);
         const QRectF target(m_pageRect.center() - QPointF(size.width() / 2, size.height() / 2), size);
         painter->drawImage(target, m_background);
+    }
+    if (m_page) {
+        const QTransform t = painter->worldTransform();
+        painter->save();
+        painter->resetTransform();
+        m_tiles->paint(painter, t.mapRect(rect).toAlignedRect(), viewport()->rect(),
+                       t.map(m_pageRect.topLeft()), t.m11(), viewport()->devicePixelRatioF());
+        painter->restore();
     }
 }
 

@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QStringList>
 
+class BoardPage;
+class BoardTileCache;
 class QGraphicsItem;
 class QGraphicsRectItem;
 class QGraphicsTextItem;
@@ -20,6 +22,10 @@ class QGraphicsTextItem;
 // the backdrops, and turns pointer and key input into what the student drew for the current tool.
 // It never changes the page itself: it shows a preview and reports the element or change, which
 // the board sends to the room and applies when the room delivers it.
+//
+// A page's settled elements are drawn from tiles (BoardTileCache) under the scene's own items,
+// which then draw only what is in the student's hands: previews, the stroke being drawn, and the
+// elements selected, moved or erased.
 class BoardCanvasView : public QGraphicsView {
     Q_OBJECT
 public:
@@ -28,8 +34,11 @@ public:
 
     explicit BoardCanvasView(QWidget* parent = nullptr);
 
-    // Shows a page's scene (the preview of unfinished input is dropped).
+    // Shows a page (the preview of unfinished input is dropped).
+    void showPage(BoardPage* page, const QRectF& pageRect);
+    // Shows a scene of items that draw themselves, without tiles.
     void showScene(QGraphicsScene* scene, const QRectF& pageRect);
+    BoardTileCache* tileCache() const { return m_tiles; }
     void setBackgroundImage(const QImage& image);
 
     void setTool(int tool);
@@ -81,6 +90,9 @@ private:
     enum class Gesture { None, Stroke, Shape, Erase, Move, Band, Pan };
 
     void applyZoom();
+    void onSelectionChanged();
+    // The element of a page's item, or an empty text.
+    static QString idOf(const QGraphicsItem* item);
     void updateCursor();
     void cancelGesture();
     void eraseAt(QPointF scenePos);
@@ -90,6 +102,9 @@ private:
     QGraphicsItem* addPreview(const BoardElement& element);
     void startText(QPointF scenePos);
 
+    BoardPage* m_page = nullptr;
+    BoardTileCache* m_tiles;
+    QStringList m_selected; // live while selected
     QRectF m_pageRect{0, 0, 1280, 720};
     QImage m_background;
     int m_tool = BoardTool::Pen;

@@ -10,7 +10,9 @@
 #include <QGraphicsRectItem>
 #include <QGraphicsSimpleTextItem>
 #include <QLineF>
+#include <QPainter>
 #include <QPen>
+#include <QTextLayout>
 #include <QtMath>
 
 namespace {
@@ -44,7 +46,81 @@ void addArrowHead(QPainterPath& path, QPointF from, QPointF tip, int type, qreal
     }
 }
 
+// A shape's box between its two corners, whether it is an ellipse, and how it is filled.
+struct ShapeForm {
+    QRectF box;
+    bool ellipse;
+    QBrush brush;
+};
+ShapeForm shapeForm(const BoardElement& element) {
+    const bool filled =
+        element.kind == BoardElement::FilledEllipse || element.kind == BoardElement::FilledRectangle;
+    return ShapeForm{QRectF(element.points.value(0), element.points.value(1)).normalized(),
+                     element.kind == BoardElement::Ellipse || element.kind == BoardElement::FilledEllipse,
+                     filled ? QBrush(element.colour) : QBrush(Qt::NoBrush)};
+}
+
+QFont textFont(const BoardElement& element) {
+    QFont font;
+    font.setPixelSize(qMax(1, qRound(element.textSize / 20.0 * 4 / 3)));
+    return font;
+}
+
+// A text laid out line by line from its origin, as the simple text item lays it out.
+void paintText(QPainter* painter, const BoardElement& element) {
+    QString text = element.text;
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(text, textFont(element));
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    while (layout.createLine().isValid()) {
+    }
+    layout.endLayout();
+    qreal y = 0;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        QTextLine line = layout.lineAt(i);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    painter->setPen(QPen(element.colour));
+    painter->setBrush(Qt::NoBrush);
+    layout.draw(painter, element.points.value(0));
+}
+
 } // namespace
+
+void BoardItemFactory::paint(QPainter* painter, const BoardElement& element, const QImage& picture) {
+    switch (element.kind) {
+    case BoardElement::Stroke:
+    case BoardElement::Line:
+        painter->setPen(penFor(element));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawPath(strokePath(element));
+        break;
+    case BoardElement::Ellipse:
+    case BoardElement::FilledEllipse:
+    case BoardElement::Rectangle:
+    case BoardElement::FilledRectangle: {
+        const ShapeForm form = shapeForm(element);
+        painter->setPen(penFor(element));
+        painter->setBrush(form.brush);
+        if (form.ellipse) {
+            painter->drawEllipse(form.box);
+        } else {
+            painter->drawRect(form.box);
+        }
+        break;
+    }
+    case BoardElement::Text:
+        paintText(painter, element);
+        break;
+    case BoardElement::Picture:
+        if (!picture.isNull()) {
+            painter->drawImage(element.rect.topLeft(), picture);
+        }
+        break;
+    }
+}
 
 QPainterPath BoardItemFactory::strokePath(const BoardElement& element) {
     QPainterPath path;
@@ -92,24 +168,18 @@ QGraphicsItem* BoardItemFactory::create(const BoardElement& element) {
     case BoardElement::FilledEllipse:
     case BoardElement::Rectangle:
     case BoardElement::FilledRectangle: {
-        const QRectF box = QRectF(element.points.value(0), element.points.value(1)).normalized();
-        const bool ellipse =
-            element.kind == BoardElement::Ellipse || element.kind == BoardElement::FilledEllipse;
-        const bool filled =
-            element.kind == BoardElement::FilledEllipse || element.kind == BoardElement::FilledRectangle;
+        const ShapeForm form = shapeForm(element);
         QAbstractGraphicsShapeItem* shape =
-            ellipse ? static_cast<QAbstractGraphicsShapeItem*>(new QGraphicsEllipseItem(box))
-                    : new QGraphicsRectItem(box);
+            form.ellipse ? static_cast<QAbstractGraphicsShapeItem*>(new QGraphicsEllipseItem(form.box))
+                         : new QGraphicsRectItem(form.box);
         shape->setPen(penFor(element));
-        shape->setBrush(filled ? QBrush(element.colour) : QBrush(Qt::NoBrush));
+        shape->setBrush(form.brush);
         item = shape;
         break;
     }
     case BoardElement::Text: {
         auto* text = new QGraphicsSimpleTextItem(element.text);
-        QFont font;
-        font.setPixelSize(qMax(1, qRound(element.textSize / 20.0 * 4 / 3)));
-        text->setFont(font);
+        text->setFont(textFont(element));
         text->setBrush(element.colour);
         text->setPos(element.points.value(0));
         item = text;

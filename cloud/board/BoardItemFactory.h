@@ -2,6 +2,8 @@
 
 class BoardElement;
 class QGraphicsItem;
+class QImage;
+class QPainter;
 class QPainterPath;
 
 // The scene item that draws an element: a path for strokes and lines (arrow heads included), an
@@ -14,4 +16,8 @@ public:
     static QGraphicsItem* create(const BoardElement& element);
     // The outline of a stroke or line, smoothed for handwriting.
     static QPainterPath strokePath(const BoardElement& element);
+    // Draws the element in page coordinates as its item draws it (a picture element with its loaded
+    // picture, already scaled to the element's size). Uses no scene item, so it may run on any
+    // thread.
+    static void paint(QPainter* painter, const BoardElement& element, const QImage& picture);
 };

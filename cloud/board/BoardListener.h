@@ -17,6 +17,9 @@ public:
     virtual void onBoardFileSwitched(const QString& fileId) {}
     virtual void onBoardBackgroundSet(const QString& boardId) {}
     virtual void onBoardImageAdded(const QString& elementId) {}
+    // The board no longer needs the local file given to insertImageFile: its picture was uploaded,
+    // or refused, or its upload failed. The caller may remove the file.
+    virtual void onBoardImageFileReleased(const QString& localPath) {}
 
 protected:
     ~BoardListener() = default;

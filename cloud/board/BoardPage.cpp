@@ -19,6 +19,23 @@ BoardPage::~BoardPage() {
 
 void BoardPage::setPageRect(const QRectF& rect) {
     m_scene->setSceneRect(rect);
+    changed(Change::Reset, rect);
+}
+
+QRectF BoardPage::pageRect() const {
+    return m_scene->sceneRect();
+}
+
+void BoardPage::changed(Change::Kind kind, const QRectF& rect, const QString& id) {
+    ++m_version;
+    if (m_hook) {
+        m_hook(Change{kind, rect, id, m_version});
+    }
+}
+
+QRectF BoardPage::itemBounds(const QString& id) const {
+    const QGraphicsItem* item = m_items.value(id);
+    return item ? item->sceneBoundingRect() : QRectF();
 }
 
 const BoardElement* BoardPage::element(const QString& id) const {
@@ -27,13 +44,18 @@ const BoardElement* BoardPage::element(const QString& id) const {
 }
 
 void BoardPage::add(BoardElement element) {
+    const bool onTop = element.z == 0 || element.z > m_topZ;
     if (element.z == 0) {
         element.z = ++m_topZ;
     }
+    m_topZ = qMax(m_topZ, element.z);
+    const QString id = element.id;
     QGraphicsItem* item = BoardItemFactory::create(element);
+    item->setFlag(QGraphicsItem::ItemHasNoContents); // drawn by the render view's tiles
     m_scene->addItem(item);
-    m_items.insert(element.id, item);
-    m_elements.insert(element.id, std::move(element));
+    m_items.insert(id, item);
+    m_elements.insert(id, std::move(element));
+    changed(onTop ? Change::TopAdd : Change::Dirty, itemBounds(id), id);
 }
 
 std::optional<BoardElement> BoardPage::remove(const QString& id) {
@@ -41,9 +63,15 @@ std::optional<BoardElement> BoardPage::remove(const QString& id) {
     if (it == m_elements.end()) {
         return std::nullopt;
     }
+    const QRectF bounds = itemBounds(id);
+    const bool wasLive = m_live.remove(id);
     BoardElement removed = *it;
     m_elements.erase(it);
-    delete m_items.take(id);
+    m_pictures.remove(id);
+    delete m_items.take(id); // a live item takes its drawing away with it
+    if (!wasLive) {
+        changed(Change::Dirty, bounds);
+    }
     return removed;
 }
 
@@ -52,11 +80,15 @@ bool BoardPage::move(const QString& id, QPointF delta) {
     if (it == m_elements.end()) {
         return false;
     }
+    const QRectF before = itemBounds(id);
     for (QPointF& p : it->points) {
         p += delta;
     }
     it->rect.translate(delta);
     m_items.value(id)->moveBy(delta.x(), delta.y());
+    if (!m_live.contains(id)) {
+        changed(Change::Dirty, before.united(itemBounds(id)));
+    }
     return true;
 }
 
@@ -65,8 +97,12 @@ bool BoardPage::setText(const QString& id, const QString& text) {
     if (it == m_elements.end() || it->kind != BoardElement::Text) {
         return false;
     }
+    const QRectF before = itemBounds(id);
     it->text = text;
     static_cast<QGraphicsSimpleTextItem*>(m_items.value(id))->setText(text);
+    if (!m_live.contains(id)) {
+        changed(Change::Dirty, before.united(itemBounds(id)));
+    }
     return true;
 }
 
@@ -81,10 +117,55 @@ bool BoardPage::setPicture(const QString& id, const QImage& image) {
     if (!e || e->kind != BoardElement::Picture) {
         return false;
     }
+    const QImage scaled =
+        image.scaled(e->rect.size().toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    m_pictures.insert(id, scaled);
     auto* item = static_cast<QGraphicsPixmapItem*>(m_items.value(id));
-    item->setPixmap(QPixmap::fromImage(
-        image.scaled(e->rect.size().toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+    item->setPixmap(QPixmap::fromImage(scaled));
+    if (!m_live.contains(id)) {
+        changed(Change::Dirty, itemBounds(id));
+    }
     return true;
+}
+
+void BoardPage::setLive(const QString& id, bool live) {
+    QGraphicsItem* item = m_items.value(id);
+    if (!item || m_live.contains(id) == live) {
+        return;
+    }
+    if (live) {
+        m_live.insert(id);
+    } else {
+        m_live.remove(id);
+    }
+    item->setFlag(QGraphicsItem::ItemHasNoContents, !live);
+    item->update();
+    changed(Change::Dirty, itemBounds(id));
+}
+
+BoardPage::RenderList BoardPage::renderList() const {
+    if (m_renderList && m_renderListVersion == m_version) {
+        return m_renderList;
+    }
+    auto list = std::make_shared<QList<RenderItem>>();
+    list->reserve(m_elements.size());
+    for (const BoardElement& e : elements()) {
+        if (!m_live.contains(e.id)) {
+            list->append(RenderItem{e, m_pictures.value(e.id), itemBounds(e.id)});
+        }
+    }
+    m_renderList = std::move(list);
+    m_renderListVersion = m_version;
+    return m_renderList;
+}
+
+std::optional<BoardPage::RenderItem> BoardPage::renderItem(const QString& id) const {
+    const BoardElement* e = element(id);
+    if (!e || m_live.contains(id)) {
+        return std::nullopt;
+    }
+    return RenderItem{*e, m_pictures.value(id), itemBounds(id)};
 }
 
 QJsonArray BoardPage::snapshot() const {

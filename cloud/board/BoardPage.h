@@ -6,16 +6,43 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QList>
+#include <QSet>
 #include <QString>
+#include <functional>
+#include <memory>
 #include <optional>
 
 class QGraphicsItem;
 class QGraphicsScene;
 
-// One page of a file: its elements, each drawn by one item of the page's own scene, in the order
+// One page of a file: its elements, each held by one item of the page's own scene, in the order
 // they were first placed, and its background picture.
+//
+// The items of settled elements paint nothing themselves: the render view draws the page's render
+// list (BoardTileCache) and uses the items for hit tests only. An element the student is working on
+// (selected, being moved or erased) is "live": its item paints it and the render list leaves it out.
+// Every change of what the render list draws is reported to the change hook.
 class BoardPage {
 public:
+    // What changed in the drawing of the page: an element placed above everything else (its
+    // picture can be painted over what is there), a region to draw again, or everything.
+    struct Change {
+        enum Kind { TopAdd, Dirty, Reset };
+        Kind kind = Dirty;
+        QRectF rect; // page coordinates
+        QString id;  // TopAdd: the element
+        quint64 version = 0;
+    };
+    using ChangeHook = std::function<void(const Change&)>;
+
+    // One settled element as the render list draws it; plain data that worker threads may read.
+    struct RenderItem {
+        BoardElement element;
+        QImage picture; // picture elements: the loaded picture at the element's size
+        QRectF bounds;  // what it covers, pen included
+    };
+    using RenderList = std::shared_ptr<const QList<RenderItem>>;
+
     BoardPage(QString boardId, const QRectF& pageRect);
     ~BoardPage();
     BoardPage(const BoardPage&) = delete;
@@ -45,11 +72,31 @@ public:
     // Elements and background as plain data, for comparing boards.
     QJsonArray snapshot() const;
 
+    // Drawing. The version grows with every change the hook hears of.
+    quint64 version() const { return m_version; }
+    void setChangeHook(ChangeHook hook) { m_hook = std::move(hook); }
+    // The settled elements, bottom first; made again only after a change.
+    RenderList renderList() const;
+    // The settled element as the render list holds it, or none.
+    std::optional<RenderItem> renderItem(const QString& id) const;
+    void setLive(const QString& id, bool live);
+    bool isLive(const QString& id) const { return m_live.contains(id); }
+    QRectF pageRect() const;
+
 private:
+    void changed(Change::Kind kind, const QRectF& rect, const QString& id = QString());
+    QRectF itemBounds(const QString& id) const;
+
     QString m_boardId;
     QGraphicsScene* m_scene;
     QHash<QString, BoardElement> m_elements;
     QHash<QString, QGraphicsItem*> m_items;
+    QHash<QString, QImage> m_pictures;
+    QSet<QString> m_live;
     qreal m_topZ = 0;
     QString m_background;
+    quint64 m_version = 0;
+    ChangeHook m_hook;
+    mutable RenderList m_renderList;
+    mutable quint64 m_renderListVersion = 0;
 };

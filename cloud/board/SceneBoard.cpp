@@ -47,7 +47,7 @@ SceneBoard::SceneBoard(ImClient* client, std::shared_ptr<BoardPictureUploader> u
     if (!init.ratio.isEmpty()) {
         setAspectRatio(init.ratio);
     }
-    m_view->showScene(m_document->currentPage()->scene(), m_document->pageRect());
+    m_view->showPage(m_document->currentPage(), m_document->pageRect());
 
     connect(m_view, &BoardCanvasView::elementDrawn, this, &SceneBoard::onElementDrawn);
     connect(m_view, &BoardCanvasView::eraseRequested, this, [this](const QStringList& ids) {
@@ -288,7 +288,7 @@ void SceneBoard::setAspectRatio(const QString& ratio) {
         return;
     }
     m_document->setPageRect(QRectF(0, 0, 1280, 1280.0 * h / w));
-    m_view->showScene(m_document->currentPage()->scene(), m_document->pageRect());
+    m_view->showPage(m_document->currentPage(), m_document->pageRect());
 }
 
 void SceneBoard::setGlobalBackdrop(const QColor& colour) {
@@ -472,7 +472,7 @@ void SceneBoard::showPage(BoardPage* page) {
     if (!m_view) {
         return;
     }
-    m_view->showScene(page->scene(), m_document->pageRect());
+    m_view->showPage(page, m_document->pageRect());
     m_view->setBackgroundImage(QImage());
     if (!page->background().isEmpty()) {
         loadBackground(page);
@@ -524,6 +524,11 @@ void SceneBoard::insertImageFile(const QString& localPath, int kind) {
     if (!live()) {
         return;
     }
+    const auto released = [](const QPointer<SceneBoard>& self, const QString& path) {
+        if (self) {
+            self->notify([&](BoardListener* l) { l->onBoardImageFileReleased(path); });
+        }
+    };
     QImageReader reader(localPath);
     const QSize size = reader.size();
     if (kind != 1 || !QFileInfo(localPath).isFile() || !reader.canRead() || !size.isValid() ||
@@ -531,21 +536,25 @@ void SceneBoard::insertImageFile(const QString& localPath, int kind) {
         size.height() > BoardPictureLoader::kMaxSide) {
         report(BoardError::PictureFailed,
                QStringLiteral("not a picture file: ") + QFileInfo(localPath).fileName());
+        released(this, localPath);
         return;
     }
     if (!m_uploader) {
         report(BoardError::PictureFailed, QStringLiteral("pictures cannot be shared on this board"));
+        released(this, localPath);
         return;
     }
     const QPointer<SceneBoard> self(this);
     m_uploader->upload(
         localPath,
-        [self, size](const QString& url) {
+        [self, size, localPath, released](const QString& url) {
+            released(self, localPath);
             if (self && self->live()) {
                 self->placePicture(url, size);
             }
         },
-        [self](int code, const QString& message) {
+        [self, localPath, released](int code, const QString& message) {
+            released(self, localPath);
             if (self) {
                 self->report(code, message);
             }

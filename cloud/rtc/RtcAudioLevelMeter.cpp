@@ -15,6 +15,9 @@ constexpr qint64 kKeepMs = 2000;
 
 RtcAudioLevelMeter::RtcAudioLevelMeter(QObject* parent) : QObject(parent) {
     m_clock.start();
+    m_tone.setInterval(kToneStepMs);
+    m_tone.setTimerType(Qt::PreciseTimer);
+    connect(&m_tone, &QTimer::timeout, this, &RtcAudioLevelMeter::toneStep);
 }
 
 RtcAudioLevelMeter::~RtcAudioLevelMeter() {
@@ -23,6 +26,15 @@ RtcAudioLevelMeter::~RtcAudioLevelMeter() {
 
 bool RtcAudioLevelMeter::start(const QAudioDevice& device) {
     stop();
+    if (!qEnvironmentVariableIsEmpty("DOLMESK_RTC_TEST_TONE")) {
+        m_device = device;
+        m_format = RtcPcm::wireFormat();
+        m_toneSamples = 0;
+        m_toneClock.start();
+        m_tone.start();
+        RtcLogFiles::info(QStringLiteral("microphone: a test tone in place of the microphone"));
+        return true;
+    }
     if (device.isNull()) {
         return false;
     }
@@ -49,7 +61,8 @@ bool RtcAudioLevelMeter::start(const QAudioDevice& device) {
         if (state == QAudio::StoppedState && m_source && m_source->error() != QAudio::NoError) {
             RtcLogFiles::warning(
                 QStringLiteral("microphone: capture stopped with error %1").arg(m_source->error()));
-            stop();
+            // Inside the source's own signal: the source goes once the signal is over.
+            release(true);
             Q_EMIT failed();
         }
     });
@@ -60,13 +73,25 @@ bool RtcAudioLevelMeter::start(const QAudioDevice& device) {
 }
 
 void RtcAudioLevelMeter::stop() {
+    release(false);
+}
+
+void RtcAudioLevelMeter::release(bool later) {
+    m_tone.stop();
     if (m_source) {
         QAudioSource* source = m_source;
         m_source = nullptr;
         m_input = nullptr;
         source->disconnect(this);
         source->stop();
-        source->deleteLater();
+        // Deleted at once: a stopped source left to a later deletion was seen deleted twice by Qt
+        // Multimedia's GStreamer back end (a crash), when the device test was closed right after it
+        // started.
+        if (later) {
+            source->deleteLater();
+        } else {
+            delete source;
+        }
     }
     m_recent.clear();
 }
@@ -82,7 +107,35 @@ void RtcAudioLevelMeter::readAvailable() {
     if (!m_input) {
         return;
     }
-    const QByteArray data = m_input->readAll();
+    take(m_input->readAll());
+}
+
+// The chime: each second starts at full strength and fades to a twentieth, so the level never
+// drops to silence; the capture volume scales it like a microphone's.
+void RtcAudioLevelMeter::toneStep() {
+    const int rate = m_format.sampleRate();
+    const qint64 due = m_toneClock.elapsed() * rate / 1000;
+    if (due - m_toneSamples > rate / 2) { // the event loop stalled: the missed part is not sent late
+        m_toneSamples = due - rate * kToneStepMs / 1000;
+    }
+    const qint64 count = due - m_toneSamples;
+    if (count <= 0) {
+        return;
+    }
+    QByteArray data(int(count * sizeof(qint16)), Qt::Uninitialized);
+    auto* out = reinterpret_cast<qint16*>(data.data());
+    const double gain = 0.06 * m_volume / 100.0;
+    for (qint64 i = 0; i < count; ++i) {
+        const qint64 n = m_toneSamples + i;
+        const double inSecond = double(n % rate) / rate;
+        const double wave = std::sin(2.0 * M_PI * kToneHz * double(n) / rate);
+        out[i] = qint16(std::lround(32767.0 * gain * std::exp(-3.0 * inSecond) * wave));
+    }
+    m_toneSamples += count;
+    take(data);
+}
+
+void RtcAudioLevelMeter::take(const QByteArray& data) {
     if (data.isEmpty()) {
         return;
     }

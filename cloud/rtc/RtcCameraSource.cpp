@@ -6,6 +6,7 @@
 #include <QMediaCaptureSession>
 #include <QMediaDevices>
 #include <QPainter>
+#include <QTime>
 #include <QVideoFrame>
 #include <QVideoSink>
 
@@ -16,6 +17,11 @@ constexpr int kMinFrameGapMs = 30;
 
 bool patternEnabled() {
     return !qEnvironmentVariableIsEmpty("DOLMESK_RTC_TEST_CAMERA");
+}
+
+QString patternCaption() {
+    const QString value = qEnvironmentVariable("DOLMESK_RTC_TEST_CAMERA");
+    return value == QLatin1String("1") ? QString() : value;
 }
 
 } // namespace
@@ -137,5 +143,17 @@ QImage RtcCameraSource::patternPicture() const {
     const int x = int(t / 5 % 640);
     painter.fillRect(QRect(x, 0, 40, 360), Qt::white);
     painter.fillRect(QRect(40, 40, 120, 120), Qt::darkBlue); // marks left from right
+    // The bottom band: the caption on the left, the time of day on the right.
+    const QRect band(0, 290, 640, 70);
+    painter.fillRect(band, QColor(0, 0, 0, 150));
+    QFont font = painter.font();
+    font.setPixelSize(30);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    const QRect text = band.adjusted(24, 0, -24, 0);
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                     painter.fontMetrics().elidedText(patternCaption(), Qt::ElideRight, 440));
+    painter.drawText(text, Qt::AlignRight | Qt::AlignVCenter,
+                     QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
     return image;
 }

@@ -14,7 +14,9 @@
 
 // The pictures of the current camera, shared by the camera test and the local capture: it runs
 // while at least one user holds it. With DOLMESK_RTC_TEST_CAMERA set in the environment, a moving
-// test picture is listed as one more camera (for machines without one, like the test machines).
+// test picture is listed as one more camera (for machines without one, like the test machines),
+// with a clock in its bottom band; a value other than "1" is written there as its caption
+// (DOLMESK_RTC_TEST_CAMERA="王老师" shows who is on the picture).
 class RtcCameraSource : public QObject {
     Q_OBJECT
 public:

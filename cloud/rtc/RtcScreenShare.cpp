@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QPainter>
 #include <QScreen>
+#include <QTime>
 #include <QWidget>
 
 namespace {
@@ -17,6 +18,10 @@ QImage thumbnailOf(const QImage& picture, const QSize& size) {
     return size.isValid() && !picture.isNull()
                ? picture.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation)
                : QImage();
+}
+
+bool testScreenEnabled() {
+    return !qEnvironmentVariableIsEmpty("DOLMESK_RTC_TEST_SCREEN");
 }
 
 QScreen* screenAt(int index) {
@@ -53,6 +58,14 @@ QList<rtc::CaptureSource> RtcScreenShare::sources(const QSize& thumbnailSize, co
         if (thumbnailSize.isValid()) {
             source.thumbnail = thumbnailOf(screens.at(i)->grabWindow(0).toImage(), thumbnailSize);
         }
+        list.append(source);
+    }
+    if (testScreenEnabled()) {
+        rtc::CaptureSource source;
+        source.type = rtc::CaptureScreen;
+        source.id = kTestScreenId;
+        source.name = QStringLiteral("测试屏幕");
+        source.thumbnail = thumbnailOf(testScreenPicture(), thumbnailSize);
         list.append(source);
     }
     for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -119,7 +132,43 @@ void RtcScreenShare::stop() {
     delete m_preview;
 }
 
+QImage RtcScreenShare::testScreenPicture() {
+    QImage picture(1280, 720, QImage::Format_RGB32);
+    picture.fill(QColor(0xF4, 0xF1, 0xE8));
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(QRect(0, 0, 1280, 110), QColor(0x2E, 0x7D, 0x5B));
+    QFont font = painter.font();
+    font.setPixelSize(54);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    const QString value = qEnvironmentVariable("DOLMESK_RTC_TEST_SCREEN");
+    const QString title = value.isEmpty() || value == QLatin1String("1") ? QStringLiteral("测试屏幕") : value;
+    painter.drawText(QRect(60, 0, 1160, 110), Qt::AlignLeft | Qt::AlignVCenter,
+                     painter.fontMetrics().elidedText(title, Qt::ElideRight, 1160));
+    // Four coloured cards, a marker going round them, and the time of day.
+    const QColor cards[] = {QColor(0xE5, 0x39, 0x35), QColor(0xFB, 0x8C, 0x00), QColor(0x1E, 0x88, 0xE5),
+                            QColor(0x8E, 0x24, 0xAA)};
+    for (int i = 0; i < 4; ++i) {
+        painter.fillRect(QRect(100 + i * 280, 200, 240, 240), cards[i]);
+    }
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    const int step = int(ms / 1000 % 4);
+    painter.setBrush(Qt::black);
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QPoint(220 + step * 280, 500), 26, 26);
+    font.setPixelSize(72);
+    painter.setFont(font);
+    painter.setPen(QColor(0x33, 0x33, 0x33));
+    painter.drawText(QRect(0, 560, 1280, 140), Qt::AlignCenter,
+                     QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+    return picture;
+}
+
 QImage RtcScreenShare::grab() const {
+    if (m_screen == kTestScreenId && testScreenEnabled()) {
+        return testScreenPicture();
+    }
     QScreen* screen = screenAt(m_screen);
     if (!screen) {
         return {};

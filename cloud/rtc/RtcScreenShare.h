@@ -14,9 +14,15 @@ class RtcFrameEncoder;
 // the capture target (a screen and a region of it), and pictures grabbed from the screen at the
 // encoder's rate. The program's own opaque windows are painted over in every picture, whenever
 // they were created; the mouse cursor is drawn in when asked for.
+//
+// With DOLMESK_RTC_TEST_SCREEN set in the environment, a test picture (a slide with a moving
+// marker and a clock, unlike the test camera's) is listed as one more screen, with the source id
+// kTestScreenId; a value other than "1" is written on it as its title. Sharing it needs no screen.
 class RtcScreenShare : public QObject {
     Q_OBJECT
 public:
+    static constexpr qint64 kTestScreenId = -1;
+
     explicit RtcScreenShare(QObject* parent = nullptr);
     ~RtcScreenShare() override;
 
@@ -33,6 +39,8 @@ public:
 
     // The source name of a window: "<title>-<application> (<process id>)".
     static QString windowSourceName(const QString& title);
+    // The test screen's picture at this moment.
+    static QImage testScreenPicture();
 
 Q_SIGNALS:
     void frameEncoded(const QByteArray& jpeg, const QSize& size, qint64 captureMs);

@@ -4,10 +4,12 @@
 
 DOLMESK_PIDS=()
 
+# A port nothing listens on, below the kernel's range of ephemeral ports (32768 and up), so that no
+# connection or listen(0) of another process takes it before the service binds it.
 free_port() {
     local port
     for _ in $(seq 1 50); do
-        port=$((20000 + RANDOM % 30000))
+        port=$((20000 + RANDOM % 12000))
         if ! (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null; then
             echo "$port"
             return 0
@@ -43,8 +45,20 @@ start_keyring() {
     eval "$(sed -n 's/^\([A-Z_]*=.*\)$/export \1/p' "$out")"
 }
 
+# Prosody serves both its ports or is started again on others: a port taken before it bound it
+# would leave the run without that service (picture uploads refused).
 start_prosody() {
+    local attempt
+    for attempt in 1 2 3; do
+        start_prosody_once && return 0
+        [ "$attempt" -lt 3 ] && echo "services: Prosody did not open its ports; starting it again" >&2
+    done
+    return 1
+}
+
+start_prosody_once() {
     local d="$DOLMESK_RUN_DIR/prosody"
+    rm -rf "$d"
     mkdir -p "$d/data"
     export DOLMESK_PROSODY_PORT=$(free_port)
     export DOLMESK_PROSODY_HTTP_PORT=$(free_port)
@@ -91,13 +105,22 @@ Component "upload.localhost" "http_file_share"
   http_file_share_access = { "localhost" }
 CFG
     prosody --config "$DOLMESK_PROSODY_CONFIG" -F >"$d/stdout.log" 2>&1 &
-    DOLMESK_PIDS+=($!)
+    local pid=$!
+    DOLMESK_PIDS+=($pid)
     for _ in $(seq 1 100); do
-        (exec 3<>/dev/tcp/127.0.0.1/$DOLMESK_PROSODY_PORT) 2>/dev/null && return 0
+        if grep -q "Activated service 'c2s' on \[127.0.0.1\]:$DOLMESK_PROSODY_PORT" "$d/prosody.log" 2>/dev/null &&
+            grep -q "Activated service 'http' on \[127.0.0.1\]:$DOLMESK_PROSODY_HTTP_PORT" "$d/prosody.log" &&
+            (exec 3<>/dev/tcp/127.0.0.1/$DOLMESK_PROSODY_PORT) 2>/dev/null; then
+            return 0
+        fi
+        kill -0 "$pid" 2>/dev/null || break
+        grep -q "Failed to open server port" "$d/prosody.log" 2>/dev/null && break
         sleep 0.1
     done
     echo "services: Prosody did not start; see $d" >&2
     cat "$d/prosody.log" "$d/stdout.log" >&2 || true
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
     return 1
 }
 

@@ -70,3 +70,18 @@ QByteArray boardText(const SceneBoard& board) {
 int shownElements(const SceneBoard& board) {
     return board.document()->currentPage()->size();
 }
+
+LocalHttpServer::Response storeObject(const LocalHttpServer::Request& request,
+                                      QHash<QByteArray, QByteArray>& objects) {
+    if (request.method == "PUT") {
+        objects.insert(request.path, request.body);
+        return LocalHttpServer::json("{}");
+    }
+    if (request.method == "GET" && objects.contains(request.path)) {
+        LocalHttpServer::Response picture;
+        picture.contentType = "image/png";
+        picture.body = objects.value(request.path);
+        return picture;
+    }
+    return LocalHttpServer::json("{}", 404);
+}

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "cloud/board/BoardListener.h"
+#include "support/LocalHttpServer.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QPoint>
@@ -52,3 +54,8 @@ public:
 QByteArray boardText(const SceneBoard& board);
 // Number of elements on the shown page.
 int shownElements(const SceneBoard& board);
+
+// An object store on a local test server: keeps what is PUT under its path and serves it back as a
+// picture; anything else is not found.
+LocalHttpServer::Response storeObject(const LocalHttpServer::Request& request,
+                                      QHash<QByteArray, QByteArray>& objects);

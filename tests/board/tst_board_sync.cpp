@@ -76,19 +76,7 @@ private slots:
         if (!ImTestServer::available()) {
             QSKIP("DOLMESK_PROSODY_PORT is not set: no Prosody in this run");
         }
-        m_store.setHandler([this](const LocalHttpServer::Request& r) {
-            if (r.method == "PUT") {
-                m_objects.insert(r.path, r.body);
-                return LocalHttpServer::json("{}");
-            }
-            if (r.method == "GET" && m_objects.contains(r.path)) {
-                LocalHttpServer::Response picture;
-                picture.contentType = "image/png";
-                picture.body = m_objects.value(r.path);
-                return picture;
-            }
-            return LocalHttpServer::json("{}", 404);
-        });
+        m_store.setHandler([this](const LocalHttpServer::Request& r) { return storeObject(r, m_objects); });
         QVERIFY(m_store.listen());
         m_uploader = std::make_shared<ObjectStoreBoardUploader>(
             [this](ObjectStoreBoardUploader::CredentialsReady ready) {

@@ -1,5 +1,7 @@
 #include "FakeRtcEngine.h"
 
+#include "cloud/rtc/RtcVideoView.h"
+
 namespace {
 
 FakeRtcEngine* g_created = nullptr;
@@ -123,6 +125,7 @@ void FakeRtcEngine::stopCameraCapture() {
 
 void FakeRtcEngine::moveOwnVideoTo(QWidget* view) {
     m_ownView = view;
+    showTestPicture(QString(), view);
     record(QStringLiteral("moveOwnVideoTo"));
 }
 
@@ -144,16 +147,19 @@ void FakeRtcEngine::setRemoteVideoBlocked(const QString& userId, int streamType,
 
 void FakeRtcEngine::attachRemoteVideo(const QString& userId, int streamType, QWidget* view) {
     m_views.insert(key(userId, streamType), view);
+    showTestPicture(userId, view);
     record(QStringLiteral("attachRemoteVideo %1 %2").arg(userId).arg(streamType));
 }
 
 void FakeRtcEngine::updateRemoteVideo(const QString& userId, int streamType, QWidget* view) {
     m_views.insert(key(userId, streamType), view);
+    showTestPicture(userId, view);
     record(QStringLiteral("updateRemoteVideo %1 %2").arg(userId).arg(streamType));
 }
 
 void FakeRtcEngine::detachRemoteVideo(const QString& userId, int streamType) {
     m_views.remove(key(userId, streamType));
+    delete m_pictureViews.take(userId);
     record(QStringLiteral("detachRemoteVideo %1 %2").arg(userId).arg(streamType));
 }
 
@@ -205,4 +211,18 @@ void FakeRtcEngine::startScreenPublishing(QWidget*, int streamType, const rtc::S
 
 void FakeRtcEngine::stopScreenPublishing() {
     record(QStringLiteral("stopScreenPublishing"));
+}
+
+void FakeRtcEngine::showTestPicture(const QString& userId, QWidget* view) {
+    if (!testPictures || !view) {
+        return;
+    }
+    QPointer<QWidget>& shown = m_pictureViews[userId];
+    auto* picture = qobject_cast<RtcVideoView*>(shown.data());
+    if (!picture) {
+        picture = new RtcVideoView(view);
+        shown = picture;
+    }
+    picture->setHost(view);
+    picture->setPicture(testPictures(userId));
 }

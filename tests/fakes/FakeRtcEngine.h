@@ -4,6 +4,7 @@
 #include "cloud/rtc/RtcEngine.h"
 
 #include <QHash>
+#include <QImage>
 #include <QPointer>
 #include <QStringList>
 #include <functional>
@@ -35,6 +36,10 @@ public:
     QRect captureRegion;
     QHash<QString, int> userVolumes;
     int playbackVolume = rtc::kMaxVolume;
+
+    // When set, a view a picture is attached to (or moved into) shows the picture this gives for the
+    // user (the own camera: the empty user id), drawn as the real engine draws it.
+    std::function<QImage(const QString& userId)> testPictures;
 
     RtcEventListener* listener() const;
     // The view a user's stream is attached to (nullptr when none, or when it was destroyed).
@@ -79,6 +84,7 @@ public:
 
 private:
     void record(const QString& call) { calls.append(call); }
+    void showTestPicture(const QString& userId, QWidget* view);
 
     RtcEventListener* m_listener = nullptr;
     QPointer<QObject> m_listenerObject;
@@ -86,4 +92,5 @@ private:
     QHash<QString, QPointer<QWidget>> m_views;
     QPointer<QWidget> m_ownView;
     QString m_logDirectory;
+    QHash<QString, QPointer<QWidget>> m_pictureViews;
 };

@@ -159,6 +159,48 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(accountFile(m_config, m_domain, child)), 10000);
     }
 
+    // A lesson's TEACHER line gives its teacher's account and password, for XMPP and for the
+    // teacher's view of the classroom, which nobody else gets.
+    void teacherLinesGiveTheTeachersAccounts() {
+        QHash<QString, QStringList> teachers; // lesson -> account, password
+        QStringList now;
+        for (const QString& line : m_run.sandbox->lines()) {
+            const QStringList words = line.split(QLatin1Char(' '));
+            if (words.first() == QLatin1String("TEACHER") && words.size() == 4) {
+                teachers.insert(words[1], words.mid(2));
+            } else if (words.first() == QLatin1String("NOW")) {
+                now.append(words.value(1));
+            }
+        }
+        QCOMPARE(now, QStringList{QStringLiteral("300201")});
+        QVERIFY(teachers.contains(QStringLiteral("300101")));  // 25 minutes ahead
+        QVERIFY(!teachers.contains(QStringLiteral("300095"))); // ended
+        QVERIFY(!teachers.contains(QStringLiteral("300302"))); // an assessment: no classroom
+        const QStringList teacher = teachers.value(QStringLiteral("300201"));
+        QCOMPARE(teacher.value(0), QStringLiteral("t_50027"));
+        QVERIFY(xmppLogin(m_port, m_domain, teacher[0], teacher[1]));
+
+        const auto ask = [&](const char* lesson, const QString& account, const QString& sig) {
+            return m_run.client->post(QStringLiteral("/teacher/classroom"),
+                                      {{"classTimetableId", lesson}, {"account", account}, {"userSig", sig}});
+        };
+        const auto room = ask("300201", teacher[0], teacher[1]);
+        QCOMPARE(room.code, 200);
+        QCOMPARE(room.object().value(QLatin1String("ownerAccount")).toString(), teacher[0]);
+        QCOMPARE(room.object().value(QLatin1String("chatGroupId")).toString(), QStringLiteral("chat_8802"));
+        QStringList students;
+        for (const QJsonValue& student : room.object().value(QLatin1String("students")).toArray()) {
+            students.append(student.toObject().value(QLatin1String("userId")).toString());
+        }
+        QCOMPARE(students, (QStringList{"100231", "100304", "100305"}));
+
+        const QStringList other = teachers.value(QStringLiteral("300101")); // t_50012
+        QCOMPARE(ask("300201", teacher[0], teacher[1] + QStringLiteral("0")).code, 1008);
+        QCOMPARE(ask("300201", other[0], other[1]).code, 1008); // not this lesson's teacher
+        QCOMPARE(ask("300095", other[0], other[1]).code, 1008); // its teacher, but the lesson has ended
+        QCOMPARE(ask("999999", teacher[0], teacher[1]).code, 404);
+    }
+
 private:
     QString m_config;
     quint16 m_port = 0;

@@ -118,6 +118,8 @@ private slots:
             << "/common/getCommonCosCredential" << QJsonObject{{"fileDirType", 1}} << "headpic/customer";
         QTest::newRow("child picture")
             << "/common/getCommonCosCredential" << QJsonObject{{"fileDirType", 2}} << "headpic/student";
+        QTest::newRow("board picture")
+            << "/common/getCommonCosCredential" << QJsonObject{{"fileDirType", 3}} << "boardpic";
         QTest::newRow("log files") << "/common/getLogCosCredential"
                                    << QJsonObject{{"fileDirType", 0}, {"bucketType", 5}} << "logfile";
     }

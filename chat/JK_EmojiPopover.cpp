@@ -1,0 +1,50 @@
+#include "chat/JK_EmojiPopover.h"
+
+#include "chat/JK_SelectEmojiViewController.h"
+
+#include <QPainter>
+#include <QScreen>
+
+namespace {
+constexpr int kBorder = 1;
+} // namespace
+
+JK_EmojiPopover::JK_EmojiPopover(QWidget* parent) : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint) {
+    setWindowTitle(QStringLiteral("选择表情"));
+    setAccessibleName(QStringLiteral("选择表情"));
+    m_content = new JK_SelectEmojiViewController(this);
+    QWidget* grid = m_content->view();
+    grid->setParent(this);
+    grid->move(kBorder, kBorder);
+    resize(grid->size() + QSize(2 * kBorder, 2 * kBorder));
+}
+
+JK_EmojiPopover::~JK_EmojiPopover() = default;
+
+QPoint JK_EmojiPopover::placeFor(const QRect& rect, QWidget* view, Edge preferredEdge) const {
+    const QRect anchor(view ? view->mapToGlobal(rect.topLeft()) : rect.topLeft(), rect.size());
+    const QScreen* screen = view && view->screen() ? view->screen() : QGuiApplication::primaryScreen();
+    const QRect room = screen ? screen->availableGeometry() : QRect();
+    QPoint place(anchor.center().x() - width() / 2, anchor.top() - kArrowGap - height());
+    const bool above = preferredEdge == MaxY;
+    if (!above || (room.isValid() && place.y() < room.top())) {
+        place.setY(anchor.bottom() + 1 + kArrowGap);
+    }
+    if (room.isValid()) {
+        place.setX(qBound(room.left(), place.x(), qMax(room.left(), room.right() - width() + 1)));
+    }
+    return place;
+}
+
+void JK_EmojiPopover::showRelativeToRect(const QRect& rect, QWidget* view, Edge preferredEdge) {
+    move(placeFor(rect, view, preferredEdge));
+    show();
+    raise();
+}
+
+void JK_EmojiPopover::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    p.setPen(QColor(0xD9, 0xD9, 0xD9));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+}

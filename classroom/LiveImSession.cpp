@@ -1,0 +1,152 @@
+#include "classroom/LiveImSession.h"
+
+#include "classroom/ClassroomSignalling.h"
+#include "classroom/JK_LiveWindowController.h"
+#include "classroom/LiveCommandHandler.h"
+#include "classroom/LiveWindowView.h"
+#include "cloud/im/ImClient.h"
+#include "cloud/im/ImMessage.h"
+#include "core/BaseView.h"
+#include "core/EMRToast.h"
+
+#include <QDebug>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+
+LiveImSession::LiveImSession(JK_LiveWindowController& window, QObject* parent) : QObject(parent), w(window) {
+}
+
+LiveImSession::~LiveImSession() {
+    endListening();
+}
+
+QString LiveImSession::badgeText(qint64 unread) {
+    return unread < 100 ? QStringLiteral("(%1)").arg(unread) : QStringLiteral("99+");
+}
+
+void LiveImSession::ImInitAndLogin() {
+    if (m_ended) {
+        return;
+    }
+    ImClient* client = ImClient::sharedInstance();
+    if (!m_listening) {
+        client->addSessionListener(this);
+        client->addMessageListener(this);
+        m_listening = true;
+    }
+    ImConfig config;
+    config.logLevel = 3;
+    const JK_LiveModelPtr& model = w.model();
+    client->initialise(qint32(ClassroomSignalling::integerValue(model->sdkAppId())), config);
+
+    // Only the newest login's answer counts.
+    const quint64 login = ++m_login;
+    QPointer<LiveImSession> self(this);
+    client->login(
+        model->userID(), model->userSig(),
+        [self, login] {
+            if (self && !self->m_ended && login == self->m_login) {
+                self->loginSucceeded();
+            }
+        },
+        [self, login](int code, const QString&) {
+            if (!self || self->m_ended || login != self->m_login || !self->w.isWindowLoaded()) {
+                return;
+            }
+            auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("提示"),
+                                        QStringLiteral("im登录失败%1").arg(code), QMessageBox::NoButton,
+                                        self->w.window());
+            box->addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+            box->setWindowModality(Qt::WindowModal);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->open();
+        });
+}
+
+void LiveImSession::loginSucceeded() {
+    w.sendMessageToTeacher();
+    ImClient::sharedInstance()->markConversationRead(
+        ImConversationType::Peer, w.model()->ownerAccount(), [] { qDebug().noquote() << "标记已读成功"; },
+        [](int, const QString&) { qDebug().noquote() << "标记已读失败"; });
+    w.initChatVC();
+    const qint64 type = w.state().type;
+    if (type == 2 || type == 3 || type == 4) {
+        BoardSeam* board = w.boardView();
+        board->setModel(w.model());
+        board->setIsInitBoard(true);
+        w.state().boardStarted = true;
+    }
+}
+
+void LiveImSession::endListening() {
+    if (!m_listening) {
+        return;
+    }
+    m_listening = false;
+    ImClient* client = ImClient::sharedInstance();
+    client->removeMessageListener(this);
+    client->removeSessionListener(this);
+}
+
+void LiveImSession::endSession() {
+    m_ended = true;
+    ++m_login;
+    endListening();
+    ImClient* client = ImClient::sharedInstance();
+    client->quitGroup(
+        w.model()->chatGroupId(), [] {}, [](int, const QString&) {});
+    client->logout([] {}, [](int, const QString&) {});
+}
+
+void LiveImSession::onNewMessage(const ImMessage& message) {
+    if (m_ended) {
+        return;
+    }
+    updateBadge(message);
+    const JK_LiveModelPtr& model = w.model();
+    if (ClassroomSignalling::isTeacherCommand(message, model->ownerAccount())) {
+        w.commands()->handle(message);
+        return;
+    }
+    if (ClassroomSignalling::isBoardZoomSource(message, model->ownerAccount(), model->grounpID())) {
+        for (const qint64 scale : ClassroomSignalling::zoomScales(message.customData)) {
+            w.boardView()->setCurrentBoardScale(double(scale));
+        }
+    }
+}
+
+void LiveImSession::updateBadge(const ImMessage& message) {
+    LiveWindowView* view = w.views();
+    if (!view) {
+        return;
+    }
+    LiveWindowState& s = w.state();
+    if (s.isChatVCHidden) {
+        const bool chatMessage =
+            message.elementType == ImElementType::Text || message.elementType == ImElementType::Image;
+        if (chatMessage && !message.groupId.isEmpty() && message.groupId == w.model()->chatGroupId()) {
+            ++s.unreadCout;
+            view->messageCountLabel->setText(badgeText(s.unreadCout));
+            view->redPointView->show();
+        }
+        return;
+    }
+    view->messageCountLabel->setText(QStringLiteral("(0)"));
+    view->redPointView->hide();
+}
+
+void LiveImSession::onKickedOffline() {
+    if (m_ended) {
+        return;
+    }
+    EMRToast::Show(QStringLiteral("异地登录"));
+    w.outClassActionByTeacher(false);
+}
+
+void LiveImSession::onForcedOffline() {
+    if (m_ended) {
+        return;
+    }
+    w.outClassActionByTeacher(false);
+}

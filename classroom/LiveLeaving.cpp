@@ -1,0 +1,156 @@
+#include "classroom/LiveLeaving.h"
+
+#include "classroom/JK_AlertWindowController.h"
+#include "classroom/JK_LiveWindowController.h"
+#include "classroom/LiveClassClock.h"
+#include "classroom/LiveCommandHandler.h"
+#include "classroom/LiveImSession.h"
+#include "classroom/LiveLayoutChange.h"
+#include "classroom/LiveLayoutGeometry.h"
+#include "classroom/LiveLogUpload.h"
+#include "classroom/LiveOwnShare.h"
+#include "classroom/LiveRemoteShare.h"
+#include "classroom/LiveTopBar.h"
+#include "classroom/LiveWindowView.h"
+#include "cloud/rtc/RtcEngine.h"
+#include "core/ChildWindows.h"
+#include "core/MaskView.h"
+#include "home/JK_HomeWindowController.h"
+#include "platform/NotificationCenter.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+LiveLeaving::LiveLeaving(JK_LiveWindowController& window, QObject* parent) : QObject(parent), w(window) {
+}
+
+void LiveLeaving::closeAllChildWindows() {
+    QWidget* window = w.window();
+    for (QWidget* child : ChildWindows::childWindows(window)) {
+        ChildWindows::detach(window, child);
+        child->close();
+        w.state().isChatVCHidden = true;
+        w.state().isSetHidden = true;
+    }
+    w.topBar()->closeSettingsWindow();
+}
+
+void LiveLeaving::closeClick() {
+    if (m_left || !w.views()) {
+        return;
+    }
+    closeAllChildWindows();
+    if (!w.alertWC()) {
+        w.setAlertWC(new JK_AlertWindowController(&w));
+    }
+    JK_AlertWindowController* alert = w.alertWC();
+    w.boardView()->setAlertWC(alert);
+    alert->setTitle(QStringLiteral("是否确定退出课堂?"));
+    alert->setType(1);
+    QPointer<JK_LiveWindowController> live(&w);
+    QPointer<JK_AlertWindowController> dialog(alert);
+    alert->setClickAction([live, dialog](qint64 choice) {
+        if (!live) {
+            return;
+        }
+        live->views()->blackMaskView()->hide();
+        if (dialog) {
+            ChildWindows::detach(live->window(), dialog->window());
+            dialog->window()->close();
+            dialog->deleteLater();
+        }
+        live->setAlertWC(nullptr);
+        if (choice == 1) {
+            live->outClassActionByTeacher(false);
+        }
+    });
+    MaskView* cover = w.views()->blackMaskView();
+    cover->setGeometry(w.window()->rect());
+    cover->show();
+    cover->raise();
+    QWidget* dialogWindow = alert->window();
+    ChildWindows::attach(w.window(), dialogWindow);
+    const LiveWindowState& s = w.state();
+    dialogWindow->move(
+        LiveLayoutGeometry::dialogOrigin(w.window()->geometry(), s.windowWidth, s.windowHeight).toPoint());
+}
+
+void LiveLeaving::minSizeClick() {
+    if (w.isWindowLoaded()) {
+        w.window()->showMinimized();
+    }
+}
+
+void LiveLeaving::outClassActionByTeacher(bool removedByTeacher) {
+    if (m_left) {
+        return;
+    }
+    m_left = true;
+    // Nothing still to come of the class may act on the window.
+    w.layoutChange()->cancelPending();
+    w.remoteShare()->cancelPending();
+
+    // 1. The stage leaves the window (it is kept until its countdown is stopped).
+    std::unique_ptr<StageSeam> stage = w.takeStage();
+    if (stage) {
+        stage->view()->hide();
+        stage->view()->setParent(nullptr);
+    }
+    // 2. The own share's drawing overlay.
+    w.ownShare()->closeOverlay();
+    // 3. The teacher removed the student: the opener is told while the window is still open.
+    if (removedByTeacher && w.removeByTeacherBlock) {
+        w.removeByTeacherBlock();
+    }
+    // 4. The stage's countdown after the teacher left never fires again.
+    if (stage) {
+        stage->stopTeacherCountdown();
+        stage.reset();
+    }
+    // 5. The board.
+    if (std::unique_ptr<BoardSeam> board = w.takeBoard()) {
+        board->releaseBoardController();
+        board->view()->hide();
+        board->view()->setParent(nullptr);
+    }
+    // 6. The kept commands.
+    w.commands()->deleteHistory();
+    // 7.-9. The engine leaves the room and stops capturing, then the shared instance goes; its log
+    // folder is noted for the upload.
+    if (RtcEngine* engine = w.heldEngine()) {
+        m_logFolder = engine->logDirectory();
+        engine->setEventListener(nullptr);
+        engine->leaveRoom();
+        engine->stopMicrophoneCapture();
+        engine->stopCameraCapture();
+    }
+    w.clearEngine();
+    RtcEngine::destroySharedInstance();
+    // 10. Messaging.
+    w.imSession()->endSession();
+    // 11. Every clock of the window.
+    w.classClock()->stop();
+    w.remoteShare()->stopClock();
+    // 12. The window closes (with its child windows and key watching); the home window comes back.
+    w.removeKeyMonitor();
+    if (w.isWindowLoaded()) {
+        for (QWidget* child : ChildWindows::childWindows(w.window())) {
+            ChildWindows::detach(w.window(), child);
+            child->close();
+        }
+        w.window()->close();
+    }
+    if (JK_HomeWindowController* home = w.homeWC()) {
+        home->showWindow();
+    }
+    // 13. No notification reaches the window any more.
+    NotificationCenter::defaultCenter()->removeObserver(&w);
+    // 14. The log upload.
+    QTimer::singleShot(w.delays().logUpload, this, &LiveLeaving::uploadLog);
+}
+
+void LiveLeaving::uploadLog() {
+    auto* upload = new LiveLogUpload(w.uplaoad(), this);
+    upload->uploadFrom(m_logFolder);
+}

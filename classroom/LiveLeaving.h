@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class JK_LiveWindowController;
+
+// The end of a class: the exit button's confirmation, and the one teardown every way out runs (the
+// confirmation, the teacher's removal, a sign-in elsewhere or a forced logout, the stage giving up)
+// in a fixed order; a second trigger while leaving does nothing. Two seconds later the engine's
+// newest log files go to the object store. Also the minimise button.
+class LiveLeaving : public QObject {
+    Q_OBJECT
+public:
+    LiveLeaving(JK_LiveWindowController& window, QObject* parent);
+
+    void closeClick();
+    void minSizeClick();
+    void outClassActionByTeacher(bool removedByTeacher);
+    // The log upload, from the engine's log folder noted at the teardown.
+    void uploadLog();
+    bool hasLeft() const { return m_left; }
+    // Every child window of the live window is detached and closed; chat and settings count as
+    // closed.
+    void closeAllChildWindows();
+
+private:
+    JK_LiveWindowController& w;
+    bool m_left = false;
+    QString m_logFolder;
+};

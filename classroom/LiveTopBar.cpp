@@ -1,0 +1,146 @@
+#include "classroom/LiveTopBar.h"
+
+#include "classroom/JK_LiveWindowController.h"
+#include "classroom/LiveLayoutGeometry.h"
+#include "classroom/LiveLeaving.h"
+#include "classroom/LiveWindowView.h"
+#include "core/ChildWindows.h"
+#include "core/EMRToast.h"
+
+#include <QEnterEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+LiveTopBar::LiveTopBar(JK_LiveWindowController& window, QObject* parent) : QObject(parent), w(window) {
+}
+
+void LiveTopBar::installHover() {
+    for (QPushButton* button : w.views()->topButtons()) {
+        button->installEventFilter(this);
+    }
+}
+
+bool LiveTopBar::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Enter) {
+        auto* button = qobject_cast<QPushButton*>(watched);
+        const QPointF local = static_cast<QEnterEvent*>(event)->position();
+        if (button && w.isWindowLoaded()) {
+            mouseEntered(button, button->mapTo(w.window(), local.toPoint()));
+        }
+    } else if (event->type() == QEvent::Leave) {
+        mouseExited();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void LiveTopBar::mouseEntered(QPushButton* button, const QPoint& inWindow) {
+    LiveWindowView* view = w.views();
+    if (!view || w.state().isShareSelf) {
+        return;
+    }
+    QLabel* tip = view->textLabel();
+    const QPoint inBack = view->backView->mapFrom(w.window(), inWindow);
+    // Under the pointer; the leave button's tip stays inside the window at its right edge.
+    const int index = int(view->topButtons().indexOf(button));
+    const bool leaveButton = button == view->outClassBtn;
+    tip->setGeometry(inBack.x() - (leaveButton ? 80 : 30), inBack.y() + 20, 80, 20);
+    tip->raise();
+    tip->show();
+    QPointer<QLabel> label(tip);
+    const QString text = LiveWindowView::tooltipOf(index);
+    // After the entry event, like the tip's text always arrives.
+    QTimer::singleShot(0, this, [label, text] {
+        if (label && !text.isEmpty()) {
+            label->setText(text);
+        }
+    });
+}
+
+void LiveTopBar::mouseExited() {
+    if (LiveWindowView* view = w.views()) {
+        view->textLabel()->hide();
+    }
+}
+
+void LiveTopBar::setTopClick() {
+    LiveWindowView* view = w.views();
+    if (!view) {
+        return;
+    }
+    LiveWindowState& s = w.state();
+    s.isFloating = !s.isFloating;
+    QWidget* window = w.window();
+    const bool visible = window->isVisible();
+    window->setWindowFlag(Qt::WindowStaysOnTopHint, s.isFloating);
+    if (visible) {
+        window->show();
+    }
+    view->setButtonImage(view->topBtn, s.isFloating ? QStringLiteral("已置顶") : QStringLiteral("置顶"));
+    view->topBtn->setChecked(s.isFloating);
+    EMRToast::Show(s.isFloating ? QStringLiteral("窗口已经置顶") : QStringLiteral("窗口已取消置顶"), window);
+}
+
+void LiveTopBar::setClick() {
+    if (!w.views() || w.leaving()->hasLeft()) {
+        return;
+    }
+    LiveWindowState& s = w.state();
+    QWidget* window = w.window();
+    DeviceCheckSeam* devices = w.deviceCheck();
+    if (s.isSetHidden) {
+        QWidget* floatingChat = w.chat()->floatingWindow();
+        for (QWidget* child : ChildWindows::childWindows(window)) {
+            if (child != floatingChat) {
+                ChildWindows::detach(window, child);
+            }
+        }
+        if (s.isChatVCHidden && floatingChat) {
+            ChildWindows::detach(window, floatingChat);
+        }
+        QPointer<JK_LiveWindowController> live(&w);
+        QWidget* settings = devices->makeSettingsWindow([live] {
+            // The settings window closes itself (done or close button).
+            if (!live) {
+                return;
+            }
+            live->deviceCheck()->stopSettingsTests();
+            if (QWidget* settings = live->deviceCheck()->settingsWindow()) {
+                ChildWindows::detach(live->window(), settings);
+            }
+            live->state().isSetHidden = true;
+        });
+        if (!settings) {
+            return;
+        }
+        ChildWindows::attach(window, settings, true);
+        resetSetWCFrame();
+    } else {
+        closeSettingsWindow();
+    }
+    s.isSetHidden = !s.isSetHidden;
+}
+
+void LiveTopBar::closeSettingsWindow() {
+    DeviceCheckSeam* devices = w.deviceCheck();
+    QWidget* settings = devices->settingsWindow();
+    if (!settings) {
+        return;
+    }
+    devices->stopSettingsTests();
+    ChildWindows::detach(w.window(), settings);
+    settings->close();
+}
+
+void LiveTopBar::resetSetWCFrame() {
+    LiveWindowState& s = w.state();
+    QWidget* settings = w.deviceCheck()->settingsWindow();
+    if (s.isOpenNewWindow || !settings || !w.views()) {
+        return;
+    }
+    const QRect live = w.window()->geometry();
+    const QPointF origin = LiveLayoutGeometry::settingsWindowOrigin(
+        live, s.windowWidth, s.isWidthMax, w.views()->backgroundImageView->x(), settings->height());
+    settings->move(origin.toPoint());
+}

@@ -1,0 +1,110 @@
+#include "classroom/LiveWindowFit.h"
+
+#include "classroom/JK_LiveWindowController.h"
+#include "classroom/LiveLayoutChange.h"
+#include "classroom/LiveLayoutGeometry.h"
+#include "classroom/LiveLeaving.h"
+#include "classroom/LiveWindowView.h"
+#include "core/MaskView.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QWidget>
+
+namespace {
+
+QScreen* screenOf(QWidget* window) {
+    QScreen* screen = window->screen();
+    return screen ? screen : QGuiApplication::primaryScreen();
+}
+
+} // namespace
+
+LiveWindowFit::LiveWindowFit(JK_LiveWindowController& window, QObject* parent) : QObject(parent), w(window) {
+}
+
+void LiveWindowFit::maximise() {
+    QWidget* window = w.window();
+    w.state().isMaxSize = true;
+    if (QScreen* screen = screenOf(window)) {
+        window->setGeometry(screen->availableGeometry());
+    }
+    w.setMovable(w.state().isShareSelf);
+    if (LiveWindowView* view = w.views()) {
+        view->setButtonImage(view->maxBtn, QStringLiteral("最大化1"));
+    }
+    if (StageSeam* stage = w.TRTCCustomView()) {
+        stage->setIsMaxSize(true);
+    }
+    changed1();
+}
+
+void LiveWindowFit::restore() {
+    QWidget* window = w.window();
+    w.state().isMaxSize = false;
+    QRect frame(0, 0, int(LiveLayoutGeometry::kBaseWidth), int(LiveLayoutGeometry::kBaseHeight));
+    if (QScreen* screen = screenOf(window)) {
+        frame.moveCenter(screen->availableGeometry().center());
+    }
+    window->setGeometry(frame);
+    w.setMovable(true);
+    if (LiveWindowView* view = w.views()) {
+        view->setButtonImage(view->maxBtn, QStringLiteral("zuidahua"));
+    }
+    changed1();
+}
+
+void LiveWindowFit::maxsizeClilck() {
+    if (w.leaving()->hasLeft()) {
+        return;
+    }
+    const bool maximised = !w.state().isMaxSize;
+    if (StageSeam* stage = w.TRTCCustomView()) {
+        stage->setIsMaxSize(maximised);
+    }
+    if (maximised) {
+        maximise();
+    } else {
+        restore();
+    }
+    w.boardView()->setIsMaxSize(maximised);
+    w.resetShareView();
+}
+
+void LiveWindowFit::changed1() {
+    LiveWindowView* view = w.views();
+    if (!view || w.leaving()->hasLeft()) {
+        return;
+    }
+    QWidget* window = w.window();
+    LiveWindowState& s = w.state();
+    s.windowWidth = window->width();
+    s.windowHeight = window->height();
+    view->backView->setGeometry(window->rect());
+
+    const LiveLayoutGeometry::Fit fit =
+        LiveLayoutGeometry::fit(QSizeF(s.windowWidth, s.windowHeight), s.isShareSelf);
+    view->backgroundImageView->setGeometry(fit.background.toRect());
+    s.navLeft = fit.navLeft;
+    s.navRight = fit.navRight;
+    s.navTop = fit.navTop;
+    s.isWidthMax = fit.isWidthMax;
+    view->layoutTopBar(s.navLeft, s.navTop, s.navRight);
+
+    if (StageSeam* stage = w.TRTCCustomView()) {
+        stage->setIsWidthMax(s.isWidthMax);
+    }
+    view->maskView()->setGeometry(window->rect());
+    w.layoutChange()->placeForRefit();
+    if (StageSeam* stage = w.TRTCCustomView()) {
+        stage->setBackWindow(window);
+    }
+    if (QWidget* panel = w.chat()->panelView()) {
+        w.chat()->setPanelWidth(panel->width());
+    }
+    w.setMovable(s.isShareSelf || !s.isMaxSize);
+    w.resetChatWCFrame();
+    w.resetSetWCFrame();
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "cloud/rtc/RtcTypes.h"
+
+#include <QSet>
+#include <QString>
+
+class JK_StageSeating;
+class JK_TRTCView;
+struct JK_StageState;
+
+// What the stage does with the engine's room events: who is admitted as a member, how tiles learn of
+// cameras, microphones and voice levels, which remote screen shares are reported to the owner, the
+// delay figure, and the teacher-absence countdown after which the class is left.
+class JK_StageRoomEvents {
+public:
+    JK_StageRoomEvents(JK_TRTCView& stage, JK_StageState& state, JK_StageSeating& seating);
+
+    void onRemoteUserEnterRoom(const QString& userId);
+    void onRemoteUserLeaveRoom(const QString& userId, int reason);
+    void onUserVideoAvailable(const QString& userId, bool available);
+    void onUserSubStreamAvailable(const QString& userId, bool available);
+    void onFirstVideoFrame(const QString& userId, int streamType, int width, int height);
+    void onUserAudioAvailable(const QString& userId, bool available);
+    void onUserVoiceVolume(const QList<rtc::VoiceLevel>& levels, int totalVolume);
+    void onStatistics(const rtc::Statistics& statistics);
+    void onNetworkQuality(const rtc::QualityInfo& local, const QList<rtc::QualityInfo>& remote);
+    // One second of the teacher-absence countdown.
+    void timeji();
+
+    // The delay shown for the local network quality: the measured round trip in ms, "不可用" when the
+    // network is down; nothing (an empty text) when the quality is unknown or no round trip is known.
+    static QString delayFigure(const rtc::QualityInfo& local);
+
+private:
+    // The teacher's screen-share user ("share_" + the teacher's id).
+    bool isTeacherShareUser(const QString& userId) const;
+    // Users who are no one to show: the teacher's share user and the patrol and audit observers.
+    bool isNotAPerson(const QString& userId) const;
+    void reportShare(bool on, const QString& userId);
+    void reportTeacherLeave(bool left);
+    void startCountdown();
+    void stopCountdown();
+
+    JK_TRTCView& m_stage;
+    JK_StageState& m_state;
+    JK_StageSeating& m_seating;
+    // Shares reported as running, so that their end is reported too.
+    QSet<QString> m_sharesOn;
+};

@@ -1,0 +1,244 @@
+#include "LiveClassFixture.h"
+#include "classroom/LiveLeaving.h"
+#include "classroom/LiveWindowView.h"
+#include "core/ChildWindows.h"
+#include "core/MaskView.h"
+#include "platform/UserDefaults.h"
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QtTest>
+
+class TestLiveOpening : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void opensBehindTheCheck_data();
+    void opensBehindTheCheck();
+    void enteringStartsTheRoomAndTheSession_data();
+    void enteringStartsTheRoomAndTheSession();
+    void aFailedLoginIsShown();
+    void teacherPresenceDrivesTheHandAndTheReport();
+    void theReportGoesAlsoWithoutRosterEntry();
+    void networkFigure_data();
+    void networkFigure();
+    void escapeRestoresOnlyAMaximisedWindow();
+    void boardSettingsFollowTheEntry();
+};
+
+void TestLiveOpening::opensBehindTheCheck_data() {
+    QTest::addColumn<qint64>("layout");
+    QTest::addColumn<qint64>("studentType");
+    QTest::addColumn<qint64>("type");
+    QTest::addColumn<bool>("boardAttached");
+    QTest::newRow("1") << qint64(1) << qint64(1) << qint64(1) << false;
+    QTest::newRow("2") << qint64(2) << qint64(1) << qint64(2) << true;
+    QTest::newRow("3") << qint64(3) << qint64(1) << qint64(3) << true;
+    QTest::newRow("4, auditor") << qint64(4) << qint64(2) << qint64(4) << false;
+    QTest::newRow("5 keeps 5") << qint64(5) << qint64(0) << qint64(5) << false;
+    QTest::newRow("0 is 4") << qint64(0) << qint64(1) << qint64(4) << false;
+}
+
+void TestLiveOpening::opensBehindTheCheck() {
+    QFETCH(qint64, layout);
+    QFETCH(qint64, studentType);
+    QFETCH(qint64, type);
+    QFETCH(bool, boardAttached);
+    LiveClassFixture f;
+    JK_LiveModelPtr model = LiveClassFixture::classModel(layout);
+    model->setClassStudentType(studentType);
+    auto live = f.open(model, false);
+
+    QCOMPARE(live->state().type, type);
+    QCOMPARE(live->state().lastType, type);
+    QCOMPARE(live->state().lastLayoutModel.state(), QString::number(layout));
+    QCOMPARE(live->state().lastMainSpeakerModel.state(), QString::fromLatin1(LiveClassFixture::kTeacher));
+    QVERIFY(live->state().isChatVCHidden);
+    QVERIFY(live->state().isSetHidden);
+    QVERIFY(live->state().isMaxSize);
+    QVERIFY(live->state().teacherLeaved);
+    QCOMPARE(UserDefaults::stringValue("ownerAccount"), QString::fromLatin1(LiveClassFixture::kTeacher));
+    QCOMPARE(UserDefaults::stringValue("teacherHeadPic"), model->headPic());
+
+    LiveWindowView* view = live->views();
+    QCOMPARE(f.seams->stageView->parentWidget(), view->backgroundImageView);
+    QCOMPARE(f.seams->boardView && f.seams->boardView->parentWidget() == view->backgroundImageView,
+             boardAttached);
+    QVERIFY(f.seams->has("stage setStudentListArray 3"));
+    QVERIFY(f.seams->has("stage setOpenRapidMode 0"));
+    QVERIFY(!view->handBtn->isEnabled());
+    QCOMPARE(view->messageBtn->isEnabled(), type != 4);
+
+    // Behind the check: the dark cover, the check attached; no room, no messaging yet.
+    QVERIFY(view->blackMaskView()->isVisible());
+    QVERIFY(ChildWindows::isAttached(live->window(), f.seams->check));
+    QCOMPARE(f.seams->regularCheck, studentType == 1);
+    QVERIFY(f.seams->has(QStringLiteral("check make %1 %1").arg(studentType == 1 ? 1 : 0)));
+    QVERIFY(!f.seams->count("stage setModel"));
+    QVERIFY(f.im.calls().isEmpty());
+    // The class clock asked for the service's time.
+    QTRY_VERIFY(std::any_of(f.server.requests().cbegin(), f.server.requests().cend(),
+                            [](const auto& r) { return r.path == "/api/common/selectServerTime"; }));
+}
+
+void TestLiveOpening::enteringStartsTheRoomAndTheSession_data() {
+    QTest::addColumn<qint64>("layout");
+    QTest::addColumn<bool>("boardStarted");
+    QTest::newRow("1") << qint64(1) << false;
+    QTest::newRow("2") << qint64(2) << true;
+    QTest::newRow("3") << qint64(3) << true;
+    QTest::newRow("4") << qint64(4) << true;
+    QTest::newRow("5") << qint64(5) << false;
+}
+
+void TestLiveOpening::enteringStartsTheRoomAndTheSession() {
+    QFETCH(qint64, layout);
+    QFETCH(bool, boardStarted);
+    LiveClassFixture f;
+    auto live = f.open(LiveClassFixture::classModel(layout), false);
+    QPointer<QWidget> check = f.seams->check;
+    f.enter();
+
+    QVERIFY(!live->views()->blackMaskView()->isVisible());
+    QVERIFY(!check || !check->isVisible());
+    QVERIFY(f.seams->has("stage setModel 8801"));
+    QVERIFY(f.im.isInitialised());
+    QCOMPARE(f.im.appId(), 20240001);
+    QCOMPARE(f.im.config().logLevel, 3);
+    QVERIFY(f.im.calls().contains("login:100231"));
+    // The device report, with the child's name from the roster.
+    QTRY_COMPARE(f.sentToTeacher().size(), 1);
+    const QJsonObject report = f.sentToTeacher().first();
+    QCOMPARE(report.value("modules").toString(), QStringLiteral("studentsDevice"));
+    QCOMPARE(report.value("data").toObject().value("name").toString(), QStringLiteral("王小明"));
+    QCOMPARE(report.value("data").toObject().value("id").toString(), QStringLiteral("100231"));
+    QVERIFY(f.im.calls().contains(QStringLiteral("markConversationRead:") + LiveClassFixture::kTeacher));
+    QCOMPARE(f.seams->has("board setIsInitBoard 1"), boardStarted);
+    QCOMPARE(f.seams->has("board setModel"), boardStarted);
+    QVERIFY(live->state().teacherLeaved);
+    QVERIFY(!live->views()->handBtn->isEnabled());
+}
+
+void TestLiveOpening::aFailedLoginIsShown() {
+    LiveClassFixture f;
+    f.im.failNext(FakeImClient::Operation::Login, 6017);
+    auto live = f.open(LiveClassFixture::classModel(2), false);
+    f.seams->enterClass();
+    QTRY_VERIFY(live->window()->findChild<QMessageBox*>());
+    QCOMPARE(live->window()->findChild<QMessageBox*>()->text(), QStringLiteral("im登录失败6017"));
+    QVERIFY(!f.seams->has("chat initChatVC"));
+    QVERIFY(!f.seams->has("board setIsInitBoard 1"));
+    QVERIFY(f.sentToTeacher().isEmpty());
+}
+
+void TestLiveOpening::teacherPresenceDrivesTheHandAndTheReport() {
+    LiveClassFixture f;
+    auto live = f.open(LiveClassFixture::classModel(2));
+    QTRY_COMPARE(f.sentToTeacher().size(), 1);
+    QPushButton* hand = live->views()->handBtn;
+
+    f.seams->teacherLeave(false);
+    QVERIFY(!live->state().teacherLeaved);
+    QVERIFY(hand->isEnabled());
+    QTRY_COMPARE(f.sentToTeacher().size(), 2);
+    QCOMPARE(f.sentToTeacher().last().value("modules").toString(), QStringLiteral("studentsDevice"));
+
+    f.seams->teacherLeave(true);
+    QVERIFY(live->state().teacherLeaved);
+    QVERIFY(!hand->isEnabled());
+
+    // Without hand raising the teacher's arrival leaves the button disabled.
+    live->model()->setOpenHandsRaised(false);
+    f.seams->teacherLeave(false);
+    QVERIFY(!hand->isEnabled());
+}
+
+void TestLiveOpening::theReportGoesAlsoWithoutRosterEntry() {
+    LiveClassFixture f;
+    auto live = std::make_unique<JK_LiveWindowController>();
+    live->setNeighbours(recordingNeighbours(f.seams));
+    live->delays() = LiveClassFixture::shortDelays();
+    live->setModel(LiveClassFixture::classModel(1));
+    live->setStudentListArray(JKHomeCourseStudentList{});
+    live->showWindow();
+    f.enter();
+    QTRY_COMPARE(f.sentToTeacher().size(), 1);
+    const QJsonValue name = f.sentToTeacher().first().value("data").toObject().value("name");
+    QVERIFY(name.isString());
+    QCOMPARE(name.toString(), QString());
+}
+
+void TestLiveOpening::networkFigure_data() {
+    QTest::addColumn<QString>("figure");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("tint");
+    QTest::newRow("99") << "99"
+                        << "99ms"
+                        << "#4DC975";
+    QTest::newRow("100") << "100"
+                         << "100ms"
+                         << "#FFE346";
+    QTest::newRow("300") << "300"
+                         << "300ms"
+                         << "#FFE346";
+    QTest::newRow("301") << "301"
+                         << "301ms"
+                         << "#FF0000";
+    QTest::newRow("no figure") << "不可用"
+                               << "不可用ms"
+                               << "#4DC975";
+}
+
+void TestLiveOpening::networkFigure() {
+    QFETCH(QString, figure);
+    QFETCH(QString, text);
+    QFETCH(QString, tint);
+    LiveClassFixture f;
+    auto live = f.open(LiveClassFixture::classModel(2));
+    f.seams->network(figure);
+    QTRY_COMPARE(live->views()->wifiStatusBtn->text(), text);
+    QCOMPARE(live->views()->wifiStatusBtn->property("tint").toString(), tint);
+}
+
+void TestLiveOpening::escapeRestoresOnlyAMaximisedWindow() {
+    LiveClassFixture f;
+    auto live = f.open(LiveClassFixture::classModel(2));
+    QVERIFY(live->state().isMaxSize);
+    QVERIFY(!live->state().isMovable);
+    f.seams->clear();
+
+    QTest::keyClick(live->window()->windowHandle(), Qt::Key_Escape);
+    QVERIFY(!live->state().isMaxSize);
+    QCOMPARE(live->window()->size(), QSize(1280, 720));
+    QVERIFY(live->state().isMovable);
+    QCOMPARE(f.seams->with("stage setIsMaxSize").last(), QStringLiteral("stage setIsMaxSize 0"));
+    QCOMPARE(f.seams->with("board setIsMaxSize").last(), QStringLiteral("board setIsMaxSize 0"));
+
+    // Not maximised: Escape changes nothing; any key re-sends the flag.
+    f.seams->clear();
+    QTest::keyClick(live->window()->windowHandle(), Qt::Key_Escape);
+    QVERIFY(!live->state().isMaxSize);
+    QCOMPARE(live->window()->size(), QSize(1280, 720));
+    QTest::keyClick(live->window()->windowHandle(), Qt::Key_A);
+    QCOMPARE(f.seams->with("stage setIsMaxSize"),
+             (QStringList{"stage setIsMaxSize 0", "stage setIsMaxSize 0"}));
+
+    // After leaving, key presses no longer reach the window.
+    live->outClassActionByTeacher(false);
+    f.seams->clear();
+    QTest::keyClick(live->window()->windowHandle(), Qt::Key_Escape);
+    QVERIFY(f.seams->calls.isEmpty());
+}
+
+void TestLiveOpening::boardSettingsFollowTheEntry() {
+    LiveClassFixture f;
+    JK_LiveModelPtr model = LiveClassFixture::classModel(3);
+    model->setOpenPainting(true);
+    model->setBrushPointIfOpen(true);
+    auto live = f.open(model);
+    QTRY_VERIFY(f.seams->has("board setIsDrawEnable 1"));
+    QVERIFY(f.seams->has("board setBrushPointIfOpen 1"));
+}
+
+QTEST_MAIN(TestLiveOpening)
+#include "tst_liveopening.moc"

@@ -1,0 +1,143 @@
+#include "classroom/LiveLogUpload.h"
+#include "core/GH_TxCos_UpLoad.h"
+#include "support/LocalHttpServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+} // namespace
+
+class TestLogUpload : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void choosesTheNewestByNaturalOrder_data();
+    void choosesTheNewestByNaturalOrder();
+    void uploadsEachChosenFileWithItsOwnCredentials();
+    void aFolderWithoutLogsAsksForNothing();
+
+private:
+    QTemporaryDir m_settings;
+};
+
+void TestLogUpload::initTestCase() {
+    qputenv("DOLMESK_SETTINGS_FILE", m_settings.filePath(QStringLiteral("settings.ini")).toUtf8());
+}
+
+void TestLogUpload::choosesTheNewestByNaturalOrder_data() {
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("chosen");
+    QTest::newRow("digit runs by value, case ignored")
+        << QStringList{"a_2.xlog", "a_10.xlog", "A_9.xlog"} << QStringList{"A_9.xlog", "a_10.xlog"};
+    QTest::newRow("engine log names")
+        << QStringList{"rtc_20240615_093000_41_2.xlog", "rtc_20240615_093000_41_10.xlog",
+                       "rtc_20240614_200000_7_1.xlog"}
+        << QStringList{"rtc_20240615_093000_41_2.xlog", "rtc_20240615_093000_41_10.xlog"};
+    QTest::newRow("sub folders compete by relative path")
+        << QStringList{"b/old.xlog", "a/new.xlog", "z.xlog"} << QStringList{"b/old.xlog", "z.xlog"};
+    QTest::newRow("extension exactly xlog")
+        << QStringList{"a.XLOG", "b.log", "c.xlog.txt", "d.xlog"} << QStringList{"d.xlog"};
+    QTest::newRow("none") << QStringList{"notes.txt"} << QStringList{};
+}
+
+void TestLogUpload::choosesTheNewestByNaturalOrder() {
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, chosen);
+    QTemporaryDir dir;
+    for (const QString& file : files) {
+        writeFile(dir.filePath(file), "x");
+    }
+    QCOMPARE(LiveLogUpload::newestLogFiles(dir.path()), chosen);
+    QCOMPARE(LiveLogUpload::newestLogFiles(dir.path() + QStringLiteral("/missing")), QStringList());
+}
+
+void TestLogUpload::uploadsEachChosenFileWithItsOwnCredentials() {
+    LocalHttpServer server;
+    QVERIFY(server.listen());
+    qputenv("DOLMESK_API_BASE", (server.baseUrl() + "/api").toUtf8());
+    const QByteArray credentials =
+        QJsonDocument(
+            QJsonObject{{"code", 200},
+                        {"msg", "ok"},
+                        {"data", QJsonObject{{"region", server.baseUrl() + "/cos"},
+                                             {"bucket", "logs"},
+                                             {"fileDir", "logfile"},
+                                             {"startTime", "0"},
+                                             {"expiredTime", "0"},
+                                             {"credentials", QJsonObject{{"tmpSecretId", "id"},
+                                                                         {"tmpSecretKey", "key"},
+                                                                         {"sessionToken", "token"}}}}}})
+            .toJson(QJsonDocument::Compact);
+    server.setHandler([credentials](const LocalHttpServer::Request& request) {
+        if (request.path.startsWith("/api/")) {
+            return LocalHttpServer::json(credentials);
+        }
+        return LocalHttpServer::json("{}");
+    });
+
+    QTemporaryDir logs;
+    writeFile(logs.filePath("rtc_1.xlog"), "first");
+    writeFile(logs.filePath("rtc_2.xlog"), "second");
+    writeFile(logs.filePath("rtc_3.xlog"), "third");
+
+    GH_TxCos_UpLoad uploader;
+    LiveLogUpload upload(&uploader);
+    upload.uploadFrom(logs.path());
+
+    const auto puts = [&server] {
+        QList<LocalHttpServer::Request> list;
+        for (const auto& r : server.requests()) {
+            if (r.method == "PUT") {
+                list.append(r);
+            }
+        }
+        return list;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(puts().size(), 2, 10000);
+    int credentialRequests = 0;
+    for (const auto& r : server.requests()) {
+        if (r.path == "/api/common/getLogCosCredential") {
+            ++credentialRequests;
+            QCOMPARE(QJsonDocument::fromJson(r.body).object(),
+                     (QJsonObject{{"fileDirType", 0}, {"bucketType", 5}}));
+        }
+    }
+    QCOMPARE(credentialRequests, 2);
+    QSet<QByteArray> bodies;
+    for (const auto& r : puts()) {
+        QVERIFY2(r.path.startsWith("/cos/logs/logfile/ios/mac/"), r.path.constData());
+        QVERIFY(r.path.endsWith("/rtc_2.xlog") || r.path.endsWith("/rtc_3.xlog"));
+        bodies.insert(r.body);
+    }
+    QCOMPARE(bodies, (QSet<QByteArray>{"second", "third"}));
+}
+
+void TestLogUpload::aFolderWithoutLogsAsksForNothing() {
+    LocalHttpServer server;
+    QVERIFY(server.listen());
+    qputenv("DOLMESK_API_BASE", (server.baseUrl() + "/api").toUtf8());
+    server.setHandler([](const LocalHttpServer::Request&) { return LocalHttpServer::json("{}"); });
+    QTemporaryDir empty;
+    GH_TxCos_UpLoad uploader;
+    LiveLogUpload upload(&uploader);
+    upload.uploadFrom(empty.path());
+    upload.uploadFrom(QString());
+    QTest::qWait(200);
+    QVERIFY(server.requests().isEmpty());
+}
+
+QTEST_MAIN(TestLogUpload)
+#include "tst_logupload.moc"

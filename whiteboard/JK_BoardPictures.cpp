@@ -1,0 +1,180 @@
+#include "whiteboard/JK_BoardPictures.h"
+
+#include "cloud/board/BoardController.h"
+#include "core/EMRToast.h"
+#include "whiteboard/JK_BoardView.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QMimeData>
+#include <QSaveFile>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+#include <QTimer>
+
+JK_BoardPictures::JK_BoardPictures(JK_BoardView* board)
+    : QObject(board), m_board(board), m_capture(&JK_BoardPictures::captureMainDisplay) {
+}
+
+JK_BoardPictures::~JK_BoardPictures() {
+    for (const QString& path : std::as_const(m_pending)) {
+        QFile::remove(path);
+    }
+}
+
+QString JK_BoardPictures::cacheFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
+           QStringLiteral("/board-pictures");
+}
+
+QImage JK_BoardPictures::captureMainDisplay() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->grabWindow(0).toImage() : QImage();
+}
+
+void JK_BoardPictures::toast(const QString& text) const {
+    EMRToast::Show(text, m_board->window());
+}
+
+bool JK_BoardPictures::upload(const QImage& image) {
+    if (image.isNull()) {
+        return false;
+    }
+    if (!QDir().mkpath(cacheFolder())) {
+        return false;
+    }
+    QTemporaryFile file(cacheFolder() + QStringLiteral("/XXXXXXXX.png"));
+    file.setAutoRemove(false);
+    if (!file.open() || !image.save(&file, "PNG")) {
+        file.remove();
+        return false;
+    }
+    file.close();
+    const QString path = file.fileName();
+    BoardController* board = m_board->boardController();
+    if (!board) {
+        QFile::remove(path); // no board to take it
+        return false;
+    }
+    m_pending.insert(path);
+    board->insertImageFile(path, 1);
+    return true;
+}
+
+void JK_BoardPictures::release(const QString& path) {
+    if (m_pending.remove(path)) {
+        QFile::remove(path);
+    }
+}
+
+void JK_BoardPictures::screenShot() {
+    const QImage image = m_capture ? m_capture() : QImage();
+    m_board->setScreenshotImage(image);
+    if (image.isNull()) {
+        toast(QStringLiteral("截图失败"));
+        return;
+    }
+    const QString name = QStringLiteral("%1.png").arg(QDateTime::currentSecsSinceEpoch() * 1000);
+    QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (!QFileInfo(desktop).isDir()) {
+        desktop = QDir::homePath();
+    }
+    auto* dialog = new QFileDialog(m_board->window(), QStringLiteral("保存图片"), desktop);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setLabelText(QFileDialog::LookIn, QStringLiteral("选择图片保存地址"));
+    dialog->setNameFilters({QStringLiteral("图片 (*.png *.jpg)"), QStringLiteral("所有文件 (*)")});
+    dialog->selectFile(name);
+    dialog->setWindowModality(Qt::WindowModal);
+    m_dialog = dialog;
+    connect(dialog, &QFileDialog::fileSelected, this,
+            [this, image](const QString& path) { saveScreenshot(image, path); });
+    dialog->open();
+}
+
+void JK_BoardPictures::saveScreenshot(const QImage& image, const QString& chosen) {
+    // Written in the format the name says; a name without a known picture suffix gets ".png".
+    QString path = chosen;
+    QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
+    if (format == "jpeg") {
+        format = "jpg";
+    }
+    if (format.isEmpty() || !QImageWriter::supportedImageFormats().contains(format)) {
+        path += QStringLiteral(".png");
+        format = "png";
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, format.constData()) || !file.commit()) {
+        toast(QStringLiteral("图片保存失败"));
+        return;
+    }
+    QApplication::clipboard()->clear();
+    QApplication::clipboard()->setImage(image);
+    toast(QStringLiteral("截图已复制到桌面"));
+}
+
+void JK_BoardPictures::chooseUserIcon() {
+    auto* dialog = new QFileDialog(m_board->window(), QStringLiteral("选择图片"),
+                                   QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile); // files only
+    dialog->setNameFilter(QStringLiteral("图片 (*.jpg *.png *.jpeg)"));
+    dialog->setWindowModality(Qt::WindowModal);
+    m_dialog = dialog;
+    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {
+        QImageReader reader(path);
+        reader.setDecideFormatFromContent(true);
+        const QImage image = QFileInfo(path).isFile() ? reader.read() : QImage();
+        if (image.isNull()) {
+            toast(QStringLiteral("请选择图片文件"));
+            return;
+        }
+        upload(image);
+    });
+    dialog->open();
+}
+
+bool JK_BoardPictures::paste() {
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    if (!data || !data->hasImage()) {
+        return false;
+    }
+    const QImage image = qvariant_cast<QImage>(data->imageData());
+    if (image.isNull()) {
+        return false;
+    }
+    m_board->setScreenshotImage(image);
+    return upload(image);
+}
+
+void JK_BoardPictures::screenShotIntoBoard() {
+    QList<QPointer<QWidget>> hidden;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->windowType() != Qt::Popup && window->windowType() != Qt::ToolTip) {
+            hidden.append(window);
+            window->hide();
+        }
+    }
+    QTimer::singleShot(kHiddenBeforeCaptureMs, this, [this, hidden] {
+        m_board->screenShot();
+        m_board->uploadImageToBoard();
+        QTimer::singleShot(0, this, [hidden] {
+            for (const QPointer<QWidget>& window : hidden) {
+                if (window) {
+                    window->show();
+                }
+            }
+        });
+    });
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <functional>
+
+class JK_BoardView;
+class QFileDialog;
+
+// The three ways a picture reaches the class board (a screenshot of the main display, a picture
+// file, a picture pasted), and the board's picture files: each picture goes onto the board as a PNG
+// file of its own (a unique name in the program's cache folder), removed once the board has
+// uploaded it or given it up, and at the latest with the board view.
+class JK_BoardPictures : public QObject {
+    Q_OBJECT
+public:
+    explicit JK_BoardPictures(JK_BoardView* board);
+    ~JK_BoardPictures() override;
+
+    // The folder of the board's picture files.
+    static QString cacheFolder();
+
+    // Captures the main display into the board's screenshot and offers to save it.
+    void screenShot();
+    // Puts the picture onto the board (through a picture file); false when nothing was added.
+    bool upload(const QImage& image);
+    // Asks for a picture file and puts it onto the board; anything that is no picture is refused
+    // with a message.
+    void chooseUserIcon();
+    // The picture on the clipboard onto the board; false when the clipboard holds none.
+    bool paste();
+    // Hides the program's windows, takes a screenshot into the board and shows them again.
+    void screenShotIntoBoard();
+    // The board no longer needs the file.
+    void release(const QString& path);
+
+    // Picture files of this board view not yet released.
+    QSet<QString> pendingFiles() const { return m_pending; }
+    // The dialog open now (saving a screenshot or choosing a file), if any.
+    QFileDialog* openDialog() const { return m_dialog; }
+    // How the main display is captured (tests replace it).
+    void setScreenCapture(std::function<QImage()> capture) { m_capture = std::move(capture); }
+
+    // Hidden windows get time to leave the screen before the capture.
+    static constexpr int kHiddenBeforeCaptureMs = 300;
+
+private:
+    static QImage captureMainDisplay();
+    void saveScreenshot(const QImage& image, const QString& path);
+    void toast(const QString& text) const;
+
+    JK_BoardView* m_board;
+    std::function<QImage()> m_capture;
+    QSet<QString> m_pending;
+    QPointer<QFileDialog> m_dialog;
+};
