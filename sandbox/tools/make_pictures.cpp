@@ -227,33 +227,25 @@ int main(int argc, char* argv[]) {
     bool ok = true;
 
     const QJsonObject accounts = readDocument(data.filePath(QStringLiteral("accounts.json"))).object();
+    // A person of the seeded data: drawn under the folder by the value of `idKey`.
+    const auto person = [&](const QJsonObject& record, const QString& idKey, const QString& folder) {
+        const QString id = record.value(idKey).toString();
+        return save(portrait(id, record.value(QStringLiteral("name")).toString(),
+                             record.value(QStringLiteral("sex")).toString()),
+                    statics + QStringLiteral("/avatar/%1/%2.png").arg(folder, id));
+    };
+    const QString idKey = QStringLiteral("id");
     for (const QJsonValue& a : accounts.value(QStringLiteral("accounts")).toArray()) {
-        const QJsonObject account = a.toObject();
-        const QString customer = account.value(QStringLiteral("customerId")).toString();
-        ok &= save(portrait(customer, account.value(QStringLiteral("name")).toString(),
-                            account.value(QStringLiteral("sex")).toString()),
-                   statics + QStringLiteral("/avatar/customer/%1.png").arg(customer));
-        for (const QJsonValue& c : account.value(QStringLiteral("children")).toArray()) {
-            const QJsonObject child = c.toObject();
-            const QString id = child.value(QStringLiteral("id")).toString();
-            ok &= save(portrait(id, child.value(QStringLiteral("name")).toString(),
-                                child.value(QStringLiteral("sex")).toString()),
-                       statics + QStringLiteral("/avatar/student/%1.png").arg(id));
+        ok &= person(a.toObject(), QStringLiteral("customerId"), QStringLiteral("customer"));
+        for (const QJsonValue& c : a.toObject().value(QStringLiteral("children")).toArray()) {
+            ok &= person(c.toObject(), idKey, QStringLiteral("student"));
         }
     }
     for (const QJsonValue& c : readDocument(data.filePath(QStringLiteral("classmates.json"))).array()) {
-        const QJsonObject mate = c.toObject();
-        const QString id = mate.value(QStringLiteral("id")).toString();
-        ok &= save(portrait(id, mate.value(QStringLiteral("name")).toString(),
-                            mate.value(QStringLiteral("sex")).toString()),
-                   statics + QStringLiteral("/avatar/student/%1.png").arg(id));
+        ok &= person(c.toObject(), idKey, QStringLiteral("student"));
     }
     for (const QJsonValue& t : readDocument(data.filePath(QStringLiteral("teachers.json"))).array()) {
-        const QJsonObject teacher = t.toObject();
-        const QString id = teacher.value(QStringLiteral("id")).toString();
-        ok &= save(portrait(id, teacher.value(QStringLiteral("name")).toString(),
-                            teacher.value(QStringLiteral("sex")).toString()),
-                   statics + QStringLiteral("/avatar/teacher/%1.png").arg(id));
+        ok &= person(t.toObject(), idKey, QStringLiteral("teacher"));
     }
     ok &= save(portrait(QString(), QString(), QString()), statics + QStringLiteral("/avatar/default.png"));
 

@@ -3,6 +3,7 @@
 #include "SigninTestKit.h"
 #include "core/Singleton.h"
 #include "home/JK_HomeWindowController.h"
+#include "schedule/JK_MyScheduleViewController.h"
 
 #include <QApplication>
 #include <QtTest>
@@ -26,6 +27,10 @@ std::unique_ptr<JK_HomeWindowController> show() {
         return nullptr;
     }
     return home;
+}
+
+JK_MyScheduleViewController* schedulePage(const std::unique_ptr<JK_HomeWindowController>& home) {
+    return home ? qobject_cast<JK_MyScheduleViewController*>(home->myScheduleVC()) : nullptr;
 }
 
 void closeAll(std::unique_ptr<JK_HomeWindowController>& home) {

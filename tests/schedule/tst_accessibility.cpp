@@ -43,9 +43,7 @@ class TestAccessibility : public QObject {
     int m_file = 0;
     std::unique_ptr<JK_HomeWindowController> m_home;
 
-    JK_MyScheduleViewController* schedule() const {
-        return qobject_cast<JK_MyScheduleViewController*>(m_home->myScheduleVC());
-    }
+    JK_MyScheduleViewController* schedule() const { return SignedInHome::schedulePage(m_home); }
 
 private slots:
     void initTestCase() { QVERIFY(m_service.start()); }

@@ -53,9 +53,7 @@ class TestClassLists : public QObject {
     int m_file = 0;
     std::unique_ptr<JK_HomeWindowController> m_home;
 
-    JK_MyScheduleViewController* page() const {
-        return qobject_cast<JK_MyScheduleViewController*>(m_home->myScheduleVC());
-    }
+    JK_MyScheduleViewController* page() const { return SignedInHome::schedulePage(m_home); }
     ScheduleClassLists* lists() const { return page()->classLists(); }
 
 private slots:

@@ -65,9 +65,7 @@ class TestLessonWindows : public QObject {
     int m_file = 0;
     std::unique_ptr<JK_HomeWindowController> m_home;
 
-    JK_MyScheduleViewController* page() const {
-        return qobject_cast<JK_MyScheduleViewController*>(m_home->myScheduleVC());
-    }
+    JK_MyScheduleViewController* page() const { return SignedInHome::schedulePage(m_home); }
     ScheduleLessonWindows* windows() const { return page()->lessonWindows(); }
     QWidget* mask() const { return m_home->maskView(); }
 
