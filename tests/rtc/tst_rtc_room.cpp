@@ -49,6 +49,7 @@ public:
         server.listen(QHostAddress::LocalHost);
         connect(&server, &QWebSocketServer::newConnection, this, [this] {
             peer = server.nextPendingConnection();
+            peer->setParent(&server); // goes with the server at the end of the test
             connect(peer, &QWebSocket::textMessageReceived, this, &FakeJanus::onRequest);
         });
     }

@@ -1,5 +1,7 @@
 #include "RtcTestRoomServer.h"
 
+#include "ChildProcess.h"
+
 #include "sandbox/janus/JanusGateway.h"
 
 #include <QDeadlineTimer>
@@ -14,8 +16,6 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
-#include <csignal>
-#include <sys/prctl.h>
 
 namespace {
 
@@ -35,11 +35,6 @@ quint16 freePort() {
     QTcpServer server;
     server.listen(QHostAddress::LocalHost, 0);
     return server.serverPort();
-}
-
-// A child that ends with this process, also when the process ends abruptly (a crash, a signal).
-void endWithParent(QProcess* process) {
-    process->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
 }
 
 bool waitForPort(quint16 port, QProcess* process, int ms) {
@@ -115,7 +110,7 @@ bool RtcTestRoomServer::startJanus(QString* error) {
         return false;
     }
     m_janus = std::make_unique<QProcess>();
-    endWithParent(m_janus.get());
+    ChildProcess::endWithTest(*m_janus);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LD_PRELOAD"), binaryDir() + QStringLiteral("/sandbox/libdolmesk-lo-shim.so"));
     m_janus->setProcessEnvironment(env);
@@ -143,7 +138,7 @@ void RtcTestRoomServer::stopJanus() {
 
 bool RtcTestRoomServer::startSandbox(QString* error) {
     m_sandbox = std::make_unique<QProcess>();
-    endWithParent(m_sandbox.get());
+    ChildProcess::endWithTest(*m_sandbox);
     m_sandbox->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DOLMESK_JANUS_URL"), m_janusUrl.toString());
