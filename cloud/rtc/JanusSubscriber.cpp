@@ -43,7 +43,6 @@ GstPadProbeReturn countBytes(GstPad*, GstPadProbeInfo* info, gpointer counter) {
 
 JanusSubscriber::JanusSubscriber(JanusConnection* connection, qint32 room, bool loopbackOnly, QObject* parent)
     : QObject(parent), m_connection(connection), m_room(room), m_loopbackOnly(loopbackOnly) {
-    m_clock.start();
     m_keyFrames.setInterval(kKeyFrameCheckMs);
     connect(&m_keyFrames, &QTimer::timeout, this, &JanusSubscriber::requestMissingKeyFrames);
     m_retry.setSingleShot(true);
@@ -551,7 +550,6 @@ void JanusSubscriber::requestMissingKeyFrames() {
                 continue;
             }
             tile->nextKeyFrameMs = now + kKeyFrameRepeatMs;
-            ++m_keyFrameRequests;
             gst_pad_push_event(tile->input,
                                gst_video_event_new_upstream_force_key_unit(GST_CLOCK_TIME_NONE, TRUE, 0));
             resend.append(QJsonObject{{"mid", mid}, {"send", true}});

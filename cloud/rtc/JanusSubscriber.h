@@ -4,7 +4,6 @@
 
 #include <gst/app/gstappsink.h>
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
 #include <QJsonArray>
@@ -60,7 +59,6 @@ public:
     QString feedOfSsrc(qint64 ssrc) const;
     // Read back: the streams subscribed now ("<feed>\n<feed mid>").
     QSet<QString> subscribed() const;
-    int keyFrameRequests() const { return m_keyFrameRequests; }
 
 Q_SIGNALS:
     void picture(const QString& feed, const QString& feedMid, const QImage& image, qint64 bytes);
@@ -126,6 +124,4 @@ private:
     std::map<QString, Tile*> m_tiles;              // the branch of each mid now
     QTimer m_keyFrames;
     QTimer m_negotiationTimeout;
-    QElapsedTimer m_clock;
-    int m_keyFrameRequests = 0;
 };
