@@ -1,5 +1,6 @@
 #include "classroom/JK_LiveWindowController.h"
 
+#include "chat/JK_LiveChatWiring.h"
 #include "classroom/ClassroomSignalling.h"
 #include "classroom/JK_AlertWindowController.h"
 #include "classroom/JK_ShareDrawWindowController.h"
@@ -17,6 +18,7 @@
 #include "classroom/LiveWindowFit.h"
 #include "classroom/LiveWindowView.h"
 #include "cloud/rtc/RtcEngine.h"
+#include "core/BaseView.h"
 #include "core/ChildWindows.h"
 #include "core/GH_TxCos_UpLoad.h"
 #include "core/MaskView.h"
@@ -54,9 +56,9 @@ JK_LiveWindowController::~JK_LiveWindowController() {
     if (m_board) {
         m_board->releaseBoardController();
     }
+    endChat();
     m_stage.reset();
     m_board.reset();
-    m_chat.reset();
     m_deviceCheck.reset();
 }
 
@@ -87,19 +89,50 @@ BoardSeam* JK_LiveWindowController::boardView() {
         m_board->setWindowController(this);
         m_board->setRemoveChatBlock([self] {
             // Picking a drawing tool closes the floating chat window while the chat counts as closed.
-            if (self && self->m_state.isChatVCHidden && self->m_chat) {
-                self->m_chat->closeFloatingWindow();
+            if (self && self->m_chat && self->m_chat->isChatVCHidden()) {
+                self->m_chat->closeChatWindow();
             }
         });
     }
     return m_board.get();
 }
 
-ChatSeam* JK_LiveWindowController::chat() {
+JK_LiveChatWiring* JK_LiveWindowController::chat() const {
+    return m_chat;
+}
+
+QWidget* JK_LiveWindowController::chatPanel() const {
+    JK_ChatViewController* panel = m_chat ? m_chat->chatVC() : nullptr;
+    return panel && panel->isViewLoaded() ? panel->view() : nullptr;
+}
+
+void JK_LiveWindowController::setUpChat() {
+    m_chat = new JK_LiveChatWiring(this);
+    m_chat->setWindow(window());
+    m_chat->setBackView(m_view->backView);
+    m_chat->setBackgroundImageView(m_view->backgroundImageView);
+    m_chat->setTRTCCustomView(m_stage->view());
+    m_chat->setMessageBtn(m_view->messageBtn);
+    m_chat->setMessageCountLabel(m_view->messageCountLabel);
+    m_chat->setRedPointView(m_view->redPointView);
+    m_chat->setModel(m_model);
+    m_chat->setStudentListArray(m_studentListArray);
+    m_chat->setIsChatVCHidden(true);
+    handChatValues();
+}
+
+void JK_LiveWindowController::handChatValues() {
     if (!m_chat) {
-        m_chat = m_neighbours.makeChat(this);
+        return;
     }
-    return m_chat.get();
+    m_chat->setType(m_state.type);
+    m_chat->setWindowWidth(m_state.windowWidth);
+    m_chat->setWindowHeight(m_state.windowHeight);
+    m_chat->setIsWidthMax(m_state.isWidthMax);
+}
+
+void JK_LiveWindowController::endChat() {
+    delete m_chat.data();
 }
 
 DeviceCheckSeam* JK_LiveWindowController::deviceCheck() {
@@ -178,7 +211,6 @@ void JK_LiveWindowController::windowDidLoad() {
 void JK_LiveWindowController::setUpUI() {
     QWidget* w = window();
     m_view = new LiveWindowView(w, this);
-    m_state.isChatVCHidden = true;
     m_state.isSetHidden = true;
 
     connect(m_view->handBtn, &QPushButton::clicked, this, &JK_LiveWindowController::riseHandClick);
@@ -217,6 +249,7 @@ void JK_LiveWindowController::setUpUI() {
     }
     m_layout->placeOpeningLayout(layoutMode);
     m_stage->setStudentListArray(m_studentListArray);
+    setUpChat();
 
     installStageCallbacks();
     m_state.teacherLeaved = true;
@@ -469,11 +502,15 @@ void JK_LiveWindowController::closeShareSureClick() {
 }
 
 void JK_LiveWindowController::initChatVC() {
-    chat()->initChatVC();
+    if (m_chat) {
+        m_chat->initChatVC();
+    }
 }
 
 void JK_LiveWindowController::messageClick() {
-    chat()->messageClick();
+    if (m_chat) {
+        m_chat->messageClick();
+    }
 }
 
 void JK_LiveWindowController::resetChatWCFrame() {

@@ -1,5 +1,6 @@
 #include "classroom/LiveOwnShare.h"
 
+#include "chat/JK_LiveChatWiring.h"
 #include "classroom/JK_LiveWindowController.h"
 #include "classroom/JK_ShareDrawWindowController.h"
 #include "classroom/LiveCommandHandler.h"
@@ -15,6 +16,7 @@
 #include "core/NSButton.h"
 #include "core/NSColor.h"
 #include "home/JK_loginOutAlertWindowController.h"
+#include "stage/JK_StageScreenShare.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -109,6 +111,7 @@ void LiveOwnShare::acceptShareSelf() {
         stage->setImModel(three);
     }
     s.isShareSelf = true;
+    w.handChatValues();
     w.updateUIWIth(three, false);
     removeShareRequest();
     w.boardView()->setBoardDrawingAllowed(model->openPainting());
@@ -129,9 +132,9 @@ void LiveOwnShare::shareUpdateUI() {
     LiveWindowView* view = w.views();
     QWidget* window = w.window();
     s.isShareSelf = true;
-    if (QWidget* panel = w.chat()->panelView()) {
+    // The embedded chat is away while the own screen is shared (layout 3 took it away already).
+    if (QWidget* panel = w.chatPanel()) {
         panel->hide();
-        panel->setParent(nullptr);
     }
     if (s.isMaxSize && window->height() > 0 && double(window->width()) / window->height() < 1.77) {
         s.navTop = 0;
@@ -190,7 +193,9 @@ void LiveOwnShare::closeShareSelfView() {
         return;
     }
     w.leaving()->closeAllChildWindows();
-    w.chat()->closeFloatingWindow();
+    if (JK_LiveChatWiring* chat = w.chat()) {
+        chat->closeChatWindow();
+    }
     if (!w.loginOutWC()) {
         w.setLoginOutWC(new JK_loginOutAlertWindowController(&w));
     }
@@ -225,10 +230,6 @@ void LiveOwnShare::closeShareSureClick() {
     }
     LiveWindowState& s = w.state();
     LiveWindowView* view = w.views();
-    if (QWidget* panel = w.chat()->panelView(); panel && panel->parentWidget() != view->backView) {
-        panel->setParent(view->backView);
-        panel->show();
-    }
     closeOverlay();
     w.remoteShare()->takeDownViews();
     view->maskView()->hide();
@@ -243,8 +244,15 @@ void LiveOwnShare::closeShareSureClick() {
     s.isShareSelf = false;
     if (wasOwnShare) {
         // Back to the size the window had; never left above other windows unless the student
-        // pinned it.
+        // pinned it, also when the stage's own step that keeps the sharing window on top is still to
+        // come.
         restoreWindowLevel();
+        QPointer<LiveOwnShare> self(this);
+        QTimer::singleShot(JK_StageScreenShare::kFloatDelayMs, this, [self] {
+            if (self && !self->w.leaving()->hasLeft() && !self->w.state().isShareSelf) {
+                self->restoreWindowLevel();
+            }
+        });
         if (s.isMaxSize) {
             w.windowFit()->maximise();
         } else {
@@ -266,13 +274,7 @@ void LiveOwnShare::closeShareSureClick() {
         layout.setType(QStringLiteral("layoutMode"));
         layout.setState(QString::number(live.state().lastType));
         layout.setUserId(live.model()->userID());
-        if (live.state().lastType == 4) {
-            if (QWidget* panel = live.chat()->panelView();
-                panel && panel->parentWidget() != live.views()->backView) {
-                panel->setParent(live.views()->backView);
-                panel->show();
-            }
-        }
+        // Back in layout 4 the chat is embedded again.
         live.updateUIWIth(layout, false);
     });
     s.shareUserId.clear();

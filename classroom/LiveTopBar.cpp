@@ -1,5 +1,6 @@
 #include "classroom/LiveTopBar.h"
 
+#include "chat/JK_LiveChatWiring.h"
 #include "classroom/JK_LiveWindowController.h"
 #include "classroom/LiveLayoutGeometry.h"
 #include "classroom/LiveLeaving.h"
@@ -90,13 +91,17 @@ void LiveTopBar::setClick() {
     QWidget* window = w.window();
     DeviceCheckSeam* devices = w.deviceCheck();
     if (s.isSetHidden) {
-        QWidget* floatingChat = w.chat()->floatingWindow();
+        JK_LiveChatWiring* chat = w.chat();
+        QWidget* floatingChat =
+            chat && chat->chatWindowController() && chat->chatWindowController()->isWindowLoaded()
+                ? chat->chatWindowController()->window()
+                : nullptr;
         for (QWidget* child : ChildWindows::childWindows(window)) {
             if (child != floatingChat) {
                 ChildWindows::detach(window, child);
             }
         }
-        if (s.isChatVCHidden && floatingChat) {
+        if (floatingChat && chat->isChatVCHidden()) {
             ChildWindows::detach(window, floatingChat);
         }
         QPointer<JK_LiveWindowController> live(&w);
@@ -136,7 +141,7 @@ void LiveTopBar::closeSettingsWindow() {
 void LiveTopBar::resetSetWCFrame() {
     LiveWindowState& s = w.state();
     QWidget* settings = w.deviceCheck()->settingsWindow();
-    if (s.isOpenNewWindow || !settings || !w.views()) {
+    if ((w.chat() && w.chat()->isOpenNewWindow()) || !settings || !w.views()) {
         return;
     }
     const QRect live = w.window()->geometry();

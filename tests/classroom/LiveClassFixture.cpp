@@ -129,7 +129,8 @@ std::unique_ptr<JK_LiveWindowController> LiveClassFixture::open(const JK_LiveMod
 void LiveClassFixture::enter() {
     QVERIFY(seams->enterClass);
     seams->enterClass();
-    QTRY_VERIFY(seams->has(QStringLiteral("chat initChatVC")));
+    // Logged in and in the chat group (the chat is set up as the join is answered).
+    QTRY_VERIFY(im.joinedGroups().contains(QStringLiteral("chat_8801")));
 }
 
 void LiveClassFixture::command(const QJsonObject& json) {

@@ -101,44 +101,6 @@ private:
     QPointer<QWidget> m_view;
 };
 
-class RecordingChat : public ChatSeam {
-public:
-    explicit RecordingChat(Record r) : m_r(std::move(r)) {}
-    ~RecordingChat() override {
-        delete m_r->panel.data();
-        delete m_r->floating.data();
-    }
-    void initChatVC() override { m_r->calls << QStringLiteral("chat initChatVC"); }
-    void messageClick() override { m_r->calls << QStringLiteral("chat messageClick"); }
-    void resetChatWCFrame() override { m_r->calls << QStringLiteral("chat resetChatWCFrame"); }
-    QWidget* panelView() const override { return m_r->panel; }
-    QWidget* makePanel() override {
-        m_r->calls << QStringLiteral("chat makePanel");
-        if (!m_r->withChatPanel) {
-            return nullptr;
-        }
-        m_r->panel = new QWidget;
-        m_r->panel->setObjectName(QStringLiteral("recordedChatPanel"));
-        return m_r->panel;
-    }
-    void setPanelWidth(double width) override {
-        m_r->calls << QStringLiteral("chat setPanelWidth %1").arg(width);
-    }
-    void setPanelIsHidden(bool hidden) override {
-        m_r->calls << QStringLiteral("chat setPanelIsHidden ") + flag(hidden);
-    }
-    QWidget* floatingWindow() const override { return m_r->floating; }
-    void closeFloatingWindow() override {
-        m_r->calls << QStringLiteral("chat closeFloatingWindow");
-        if (m_r->floating) {
-            m_r->floating->close();
-        }
-    }
-
-private:
-    Record m_r;
-};
-
 class RecordingDeviceCheck : public DeviceCheckSeam {
 public:
     explicit RecordingDeviceCheck(Record r) : m_r(std::move(r)) {}
@@ -200,7 +162,6 @@ LiveNeighbours recordingNeighbours(const std::shared_ptr<SeamRecord>& record) {
         return std::make_unique<RecordingStage>(record, frame, type);
     };
     n.makeBoard = [record] { return std::make_unique<RecordingBoard>(record); };
-    n.makeChat = [record](JK_LiveWindowController*) { return std::make_unique<RecordingChat>(record); };
     n.makeDeviceCheck = [record](JK_LiveWindowController*) {
         return std::make_unique<RecordingDeviceCheck>(record);
     };

@@ -1,4 +1,5 @@
 #include "LiveClassFixture.h"
+#include "chat/JK_LiveChatWiring.h"
 #include "classroom/LiveLeaving.h"
 #include "classroom/LiveWindowView.h"
 #include "core/ChildWindows.h"
@@ -53,7 +54,7 @@ void TestLiveOpening::opensBehindTheCheck() {
     QCOMPARE(live->state().lastType, type);
     QCOMPARE(live->state().lastLayoutModel.state(), QString::number(layout));
     QCOMPARE(live->state().lastMainSpeakerModel.state(), QString::fromLatin1(LiveClassFixture::kTeacher));
-    QVERIFY(live->state().isChatVCHidden);
+    QVERIFY(live->chat()->isChatVCHidden());
     QVERIFY(live->state().isSetHidden);
     QVERIFY(live->state().isMaxSize);
     QVERIFY(live->state().teacherLeaved);
@@ -126,7 +127,7 @@ void TestLiveOpening::aFailedLoginIsShown() {
     f.seams->enterClass();
     QTRY_VERIFY(live->window()->findChild<QMessageBox*>());
     QCOMPARE(live->window()->findChild<QMessageBox*>()->text(), QStringLiteral("im登录失败6017"));
-    QVERIFY(!f.seams->has("chat initChatVC"));
+    QVERIFY(!f.im.calls().contains("joinGroup:chat_8801"));
     QVERIFY(!f.seams->has("board setIsInitBoard 1"));
     QVERIFY(f.sentToTeacher().isEmpty());
 }

@@ -1,4 +1,5 @@
 #include "LiveClassFixture.h"
+#include "chat/JK_LiveChatWiring.h"
 #include "classroom/LiveClassClock.h"
 #include "classroom/LiveLayoutGeometry.h"
 #include "classroom/LiveWindowView.h"
@@ -147,16 +148,16 @@ void TestLiveTopBar::settingsWindowOpensClosesAndStopsItsTests() {
     live->maxsizeClilck();
     QWidget* window = live->window();
     // Another child window goes; the open floating chat stays.
-    f.seams->floating = new QWidget;
-    live->state().isChatVCHidden = false;
-    ChildWindows::attach(window, f.seams->floating);
+    live->messageClick();
+    QWidget* floating = live->chat()->chatWindowController()->window();
+    QVERIFY(ChildWindows::isAttached(window, floating));
     auto* other = new QWidget;
     ChildWindows::attach(window, other);
 
     live->views()->setBtn->click();
     QVERIFY(!live->state().isSetHidden);
     QVERIFY(ChildWindows::isAttached(window, f.seams->settings));
-    QVERIFY(ChildWindows::isAttached(window, f.seams->floating));
+    QVERIFY(ChildWindows::isAttached(window, floating));
     QVERIFY(!ChildWindows::isAttached(window, other));
     const QPointF origin = LiveLayoutGeometry::settingsWindowOrigin(
         window->geometry(), live->state().windowWidth, live->state().isWidthMax,
