@@ -43,6 +43,17 @@ const QHash<QString, QString>& table() {
         {QStringLiteral("表情按钮"), QStringLiteral("chat/emoji_button.png")},
         {QStringLiteral("图片按钮"), QStringLiteral("chat/picture_button.png")},
         {QStringLiteral("empty"), QStringLiteral("empty.png")},
+        // Device check.
+        {QStringLiteral("正常"), QStringLiteral("devicecheck/ok_small.svg")},
+        {QStringLiteral("异常"), QStringLiteral("devicecheck/error_small.svg")},
+        {QStringLiteral("对勾"), QStringLiteral("devicecheck/ok_large.svg")},
+        {QStringLiteral("异常-1"), QStringLiteral("devicecheck/error_large.svg")},
+        {QStringLiteral("摄像头"), QStringLiteral("devicecheck/camera.svg")},
+        {QStringLiteral("扬声器"), QStringLiteral("devicecheck/speaker.svg")},
+        {QStringLiteral("麦克风"), QStringLiteral("devicecheck/mic.svg")},
+        {QStringLiteral("无摄像头"), QStringLiteral("devicecheck/camera_off.svg")},
+        {QStringLiteral("音量滑块"), QStringLiteral("devicecheck/slider_handle.svg")},
+        {QStringLiteral("播放声音"), QStringLiteral("devicecheck/play_sound.svg")},
     };
     return names;
 }

@@ -2,6 +2,7 @@
 
 #include "core/ChildDialog.h"
 #include "core/MaskView.h"
+#include "devicecheck/JK_DeviceTestWindowController.h"
 #include "home/JK_AccountDeletion.h"
 #include "home/JK_HomeWindowController.h"
 #include "home/JK_StudentListWindowController.h"
@@ -22,6 +23,11 @@ void JK_HomeFeatures::install(JK_HomeWindowController* home) {
     home->setMenuAction(JK_UserSetPopoverVC::UserInfo, [self] {
         if (self) {
             self->showUserInfo();
+        }
+    });
+    home->setMenuAction(JK_UserSetPopoverVC::DeviceTest, [self] {
+        if (self) {
+            self->showDeviceTest();
         }
     });
     home->setMenuAction(JK_UserSetPopoverVC::DeleteAccount, [self] {
@@ -48,6 +54,22 @@ JK_UserInfoWIndowController* JK_HomeFeatures::userInfoWC() const {
 
 JK_StudentListWindowController* JK_HomeFeatures::stuListWC() const {
     return m_stuListWC;
+}
+
+JK_DeviceTestWindowController* JK_HomeFeatures::deviceTestWC() const {
+    return m_deviceTestWC;
+}
+
+void JK_HomeFeatures::showDeviceTest() {
+    if (!m_home) {
+        return;
+    }
+    if (!m_deviceTestWC) {
+        m_deviceTestWC = new JK_DeviceTestWindowController(this);
+    }
+    m_deviceTestWC->setHomeWC(m_home);
+    m_deviceTestWC->showWindow();
+    m_home->orderOut();
 }
 
 void JK_HomeFeatures::showUserInfo() {

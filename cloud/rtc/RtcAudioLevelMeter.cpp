@@ -61,7 +61,8 @@ bool RtcAudioLevelMeter::start(const QAudioDevice& device) {
         if (state == QAudio::StoppedState && m_source && m_source->error() != QAudio::NoError) {
             RtcLogFiles::warning(
                 QStringLiteral("microphone: capture stopped with error %1").arg(m_source->error()));
-            stop();
+            // Inside the source's own signal: the source goes once the signal is over.
+            release(true);
             Q_EMIT failed();
         }
     });
@@ -72,6 +73,10 @@ bool RtcAudioLevelMeter::start(const QAudioDevice& device) {
 }
 
 void RtcAudioLevelMeter::stop() {
+    release(false);
+}
+
+void RtcAudioLevelMeter::release(bool later) {
     m_tone.stop();
     if (m_source) {
         QAudioSource* source = m_source;
@@ -79,7 +84,14 @@ void RtcAudioLevelMeter::stop() {
         m_input = nullptr;
         source->disconnect(this);
         source->stop();
-        source->deleteLater();
+        // Deleted at once: a stopped source left to a later deletion was seen deleted twice by Qt
+        // Multimedia's GStreamer back end (a crash), when the device test was closed right after it
+        // started.
+        if (later) {
+            source->deleteLater();
+        } else {
+            delete source;
+        }
     }
     m_recent.clear();
 }

@@ -48,6 +48,8 @@ Q_SIGNALS:
     void captured(const QByteArray& pcm);
 
 private:
+    // Stops the source and deletes it, at once or (inside its own signal) later.
+    void release(bool later);
     void readAvailable();
     void take(const QByteArray& data);
     void toneStep();

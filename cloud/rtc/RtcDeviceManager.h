@@ -15,6 +15,8 @@ public:
     using LevelCallback = std::function<void(int level)>;
     // level: the playback volume while the clip plays; finished: the clip ended or failed.
     using SpeakerCallback = std::function<void(int level, bool finished)>;
+    // type: the kind (rtc::DeviceType) whose list changed.
+    using DevicesChangedCallback = std::function<void(int type)>;
 
     virtual ~RtcDeviceManager() = default;
 
@@ -38,6 +40,12 @@ public:
     // Plays the sound file (a path, ":/..." or "qrc:/...") on the current loudspeaker.
     virtual void startSpeakerCheck(const QString& soundFile, QObject* context, SpeakerCallback callback) = 0;
     virtual void stopSpeakerCheck() = 0;
+
+    // Calls back whenever a device of a kind appears or goes (plugged in or out), until the context
+    // object is destroyed or unwatchDevices(context) is called. A context watches at most once: a
+    // second call replaces its callback.
+    virtual void watchDevices(QObject* context, DevicesChangedCallback callback) = 0;
+    virtual void unwatchDevices(QObject* context) = 0;
 
     // The bundled loudspeaker test clip.
     static QString testClipPath() { return QStringLiteral(":/sounds/speaker-test.mp3"); }

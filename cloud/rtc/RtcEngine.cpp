@@ -2,6 +2,8 @@
 
 #include "cloud/rtc/LocalRtcEngine.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 std::unique_ptr<RtcEngine>& sharedSlot() {
@@ -14,12 +16,26 @@ RtcEngine::Factory& factorySlot() {
     return factory;
 }
 
+// An instance still there when the application quits (one made outside a class, by the device test
+// of the home window) is destroyed while the application object still exists, not at the process's
+// exit, when the media and file objects it holds can no longer be taken down.
+void destroyAtQuit() {
+    static bool connected = false;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (connected || !app) {
+        return;
+    }
+    connected = true;
+    QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { RtcEngine::destroySharedInstance(); });
+}
+
 } // namespace
 
 RtcEngine* RtcEngine::sharedInstance() {
     auto& slot = sharedSlot();
     if (!slot) {
         slot = factorySlot() ? factorySlot()() : std::make_unique<LocalRtcEngine>();
+        destroyAtQuit();
     }
     return slot.get();
 }

@@ -45,6 +45,8 @@ RtcQtDeviceManager::RtcQtDeviceManager(RtcCameraSource* camera, QObject* parent)
         }
         m_micCallback(m_micMeter->levelOver(m_micTimer.interval()));
     });
+    m_watchTimer.setInterval(kWatchIntervalMs);
+    connect(&m_watchTimer, &QTimer::timeout, this, &RtcQtDeviceManager::compareDeviceLists);
 }
 
 RtcQtDeviceManager::~RtcQtDeviceManager() {
@@ -205,4 +207,61 @@ void RtcQtDeviceManager::startSpeakerCheck(const QString& soundFile, QObject* co
 
 void RtcQtDeviceManager::stopSpeakerCheck() {
     m_speakerTest->stop();
+}
+
+void RtcQtDeviceManager::watchDevices(QObject* context, DevicesChangedCallback callback) {
+    if (!context || !callback) {
+        return;
+    }
+    unwatchDevices(context);
+    m_watchers.append({context, std::move(callback)});
+    if (!m_watchTimer.isActive()) {
+        for (int type : {int(rtc::Microphone), int(rtc::Speaker), int(rtc::Camera)}) {
+            m_watchedLists.insert(type, listDevices(type));
+        }
+        // The system's own notices where the back end gives them; the timer in any case.
+        auto* system = findChild<QMediaDevices*>(QString(), Qt::FindDirectChildrenOnly);
+        if (!system) {
+            system = new QMediaDevices(this);
+            connect(system, &QMediaDevices::audioInputsChanged, this,
+                    &RtcQtDeviceManager::compareDeviceLists);
+            connect(system, &QMediaDevices::audioOutputsChanged, this,
+                    &RtcQtDeviceManager::compareDeviceLists);
+            connect(system, &QMediaDevices::videoInputsChanged, this,
+                    &RtcQtDeviceManager::compareDeviceLists);
+        }
+        m_watchTimer.start();
+    }
+}
+
+void RtcQtDeviceManager::unwatchDevices(QObject* context) {
+    m_watchers.removeIf([context](const Watcher& w) { return !w.context || w.context == context; });
+    if (m_watchers.isEmpty()) {
+        m_watchTimer.stop();
+    }
+}
+
+void RtcQtDeviceManager::compareDeviceLists() {
+    m_watchers.removeIf([](const Watcher& w) { return !w.context; });
+    if (m_watchers.isEmpty()) {
+        m_watchTimer.stop();
+        return;
+    }
+    for (int type : {int(rtc::Microphone), int(rtc::Speaker), int(rtc::Camera)}) {
+        const QList<rtc::DeviceInfo> now = listDevices(type);
+        if (now == m_watchedLists.value(type)) {
+            continue;
+        }
+        m_watchedLists.insert(type, now);
+        RtcLogFiles::info(
+            QStringLiteral("devices: type %1 now lists %2 device(s)").arg(type).arg(now.size()));
+        Q_EMIT devicesChanged(type);
+        // A callback may add or remove watchers: call the ones present now, while they last.
+        const QList<Watcher> watchers = m_watchers;
+        for (const Watcher& w : watchers) {
+            if (w.context) {
+                w.callback(type);
+            }
+        }
+    }
 }

@@ -32,6 +32,12 @@ public:
     void stopMicrophoneCheck() override;
     void startSpeakerCheck(const QString& soundFile, QObject* context, SpeakerCallback callback) override;
     void stopSpeakerCheck() override;
+    void watchDevices(QObject* context, DevicesChangedCallback callback) override;
+    void unwatchDevices(QObject* context) override;
+
+    // How often the device lists are compared while someone watches them (the system's own change
+    // signals are not delivered by every audio back end).
+    static constexpr int kWatchIntervalMs = 1000;
 
     // The Qt devices behind the current microphone and loudspeaker (null when there is none).
     QAudioDevice currentAudioInput() const;
@@ -44,9 +50,17 @@ public:
 Q_SIGNALS:
     void currentDeviceChanged(int type);
     void deviceLevelChanged(int type, int volume);
+    // A kind's device list changed (only noticed while someone watches).
+    void devicesChanged(int type);
 
 private:
     QString chosenId(int type) const;
+    void compareDeviceLists();
+
+    struct Watcher {
+        QPointer<QObject> context;
+        DevicesChangedCallback callback;
+    };
 
     RtcCameraSource* m_camera;
     QHash<int, QString> m_current;
@@ -59,4 +73,7 @@ private:
     bool m_micHasContext = false;
     LevelCallback m_micCallback;
     RtcSpeakerTest* m_speakerTest;
+    QList<Watcher> m_watchers;
+    QHash<int, QList<rtc::DeviceInfo>> m_watchedLists;
+    QTimer m_watchTimer;
 };

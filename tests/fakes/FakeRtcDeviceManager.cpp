@@ -1,5 +1,7 @@
 #include "FakeRtcDeviceManager.h"
 
+#include <algorithm>
+
 void FakeRtcDeviceManager::raiseMicrophoneLevel(int level) {
     if (m_micCallback && (m_micContext || !m_micHasContext)) {
         m_micCallback(level);
@@ -10,6 +12,25 @@ void FakeRtcDeviceManager::raiseSpeakerReport(int level, bool finished) {
     if (m_speakerCallback && (m_speakerContext || !m_speakerHasContext)) {
         m_speakerCallback(level, finished);
     }
+}
+
+void FakeRtcDeviceManager::setDevices(int type, const QList<rtc::DeviceInfo>& devices) {
+    const bool changed = m_devices.value(type) != devices;
+    m_devices.insert(type, devices);
+    if (!changed) {
+        return;
+    }
+    const QList<Watcher> watchers = m_watchers;
+    for (const Watcher& w : watchers) {
+        if (w.context) {
+            w.callback(type);
+        }
+    }
+}
+
+int FakeRtcDeviceManager::watcherCount() const {
+    return int(
+        std::count_if(m_watchers.cbegin(), m_watchers.cend(), [](const Watcher& w) { return w.context; }));
 }
 
 QList<rtc::DeviceInfo> FakeRtcDeviceManager::listDevices(int type) const {
@@ -75,4 +96,16 @@ void FakeRtcDeviceManager::startSpeakerCheck(const QString& soundFile, QObject* 
 void FakeRtcDeviceManager::stopSpeakerCheck() {
     calls.append(QStringLiteral("stopSpeakerCheck"));
     m_speakerCallback = nullptr;
+}
+
+void FakeRtcDeviceManager::watchDevices(QObject* context, DevicesChangedCallback callback) {
+    if (!context || !callback) {
+        return;
+    }
+    unwatchDevices(context);
+    m_watchers.append({context, std::move(callback)});
+}
+
+void FakeRtcDeviceManager::unwatchDevices(QObject* context) {
+    m_watchers.removeIf([context](const Watcher& w) { return !w.context || w.context == context; });
 }

@@ -14,7 +14,9 @@ class FakeRtcDeviceManager : public RtcDeviceManager {
 public:
     QStringList calls;
 
-    void setDevices(int type, const QList<rtc::DeviceInfo>& devices) { m_devices.insert(type, devices); }
+    // Sets a kind's devices; watchers are told when the list changed.
+    void setDevices(int type, const QList<rtc::DeviceInfo>& devices);
+    int watcherCount() const;
     QString currentId(int type) const { return m_current.value(type); }
     QWidget* cameraCheckView() const { return m_cameraView; }
     bool microphoneCheckRunning() const { return bool(m_micCallback); }
@@ -38,8 +40,15 @@ public:
     void stopMicrophoneCheck() override;
     void startSpeakerCheck(const QString& soundFile, QObject* context, SpeakerCallback callback) override;
     void stopSpeakerCheck() override;
+    void watchDevices(QObject* context, DevicesChangedCallback callback) override;
+    void unwatchDevices(QObject* context) override;
 
 private:
+    struct Watcher {
+        QPointer<QObject> context;
+        DevicesChangedCallback callback;
+    };
+
     QHash<int, QList<rtc::DeviceInfo>> m_devices;
     QHash<int, QString> m_current;
     QHash<int, int> m_levels;
@@ -52,4 +61,5 @@ private:
     QPointer<QObject> m_speakerContext;
     bool m_speakerHasContext = false;
     QString m_speakerFile;
+    QList<Watcher> m_watchers;
 };
