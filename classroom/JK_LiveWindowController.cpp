@@ -22,6 +22,10 @@
 #include "core/ChildWindows.h"
 #include "core/GH_TxCos_UpLoad.h"
 #include "core/MaskView.h"
+#include "devicecheck/JK_AuditorLiveDeviceTestWindowController.h"
+#include "devicecheck/JK_LiveDeviceTestWindowController.h"
+#include "devicecheck/JK_LiveSetViewController.h"
+#include "devicecheck/JK_LiveSetWindowController.h"
 #include "home/JK_HomeWindowController.h"
 #include "home/JK_loginOutAlertWindowController.h"
 #include "platform/NotificationCenter.h"
@@ -59,7 +63,8 @@ JK_LiveWindowController::~JK_LiveWindowController() {
     endChat();
     m_stage.reset();
     m_board.reset();
-    m_deviceCheck.reset();
+    delete m_deviceTestWC.data();
+    delete m_setWindowController.data();
 }
 
 BaseWindow* JK_LiveWindowController::makeWindow() {
@@ -135,11 +140,22 @@ void JK_LiveWindowController::endChat() {
     delete m_chat.data();
 }
 
-DeviceCheckSeam* JK_LiveWindowController::deviceCheck() {
-    if (!m_deviceCheck) {
-        m_deviceCheck = m_neighbours.makeDeviceCheck(this);
+PreClassCheckWindow* JK_LiveWindowController::deviceTestWC() const {
+    return m_deviceTestWC;
+}
+
+JK_LiveSetWindowController* JK_LiveWindowController::setWindowController() const {
+    return m_setWindowController;
+}
+
+JK_LiveSetWindowController* JK_LiveWindowController::makeSetWindowController() {
+    if (!m_setWindowController) {
+        m_setWindowController = new JK_LiveSetWindowController(this);
+        if (m_chat) {
+            m_chat->setSetWindowController(m_setWindowController);
+        }
     }
-    return m_deviceCheck.get();
+    return m_setWindowController;
 }
 
 GH_TxCos_UpLoad* JK_LiveWindowController::uplaoad() {
@@ -343,20 +359,27 @@ void JK_LiveWindowController::scheduleBoardSettings() {
 }
 
 void JK_LiveWindowController::showDeviceTest() {
-    QPointer<JK_LiveWindowController> self(this);
-    const bool regular = m_model->classStudentType() == 1;
-    QWidget* check = deviceCheck()->makePreClassCheck(regular, regular ? trtcEngine() : nullptr, [self] {
-        if (self) {
-            self->enterClass();
-        }
-    });
+    // A regular student checks camera, loudspeaker and microphone; anyone else the loudspeaker.
+    PreClassCheckWindow* check = nullptr;
+    if (m_model->classStudentType() == 1) {
+        auto* full = new JK_LiveDeviceTestWindowController(this);
+        full->setTrtcEngine(trtcEngine());
+        check = full;
+    } else {
+        check = new JK_AuditorLiveDeviceTestWindowController(this);
+    }
+    m_deviceTestWC = check;
     MaskView* cover = m_view->blackMaskView();
     cover->setGeometry(window()->rect());
     cover->show();
     cover->raise();
-    if (check) {
-        ChildWindows::attach(window(), check);
-    }
+    ChildWindows::attach(window(), check->window());
+    QPointer<JK_LiveWindowController> self(this);
+    check->setEnterClassBlock([self] {
+        if (self) {
+            self->enterClass();
+        }
+    });
 }
 
 void JK_LiveWindowController::enterClass() {
@@ -364,11 +387,12 @@ void JK_LiveWindowController::enterClass() {
         return;
     }
     m_view->blackMaskView()->hide();
-    if (QWidget* check = deviceCheck()->preClassCheckWindow()) {
-        ChildWindows::detach(window(), check);
-        check->close();
+    if (PreClassCheckWindow* check = m_deviceTestWC) {
+        ChildWindows::detach(window(), check->window());
+        check->window()->close();
+        // The check lets its device manager go once this returns; then it goes.
+        check->deleteLater();
     }
-    deviceCheck()->releasePreClassCheck();
     m_stage->setModel(m_model);
     ImInitAndLogin();
     m_state.teacherLeaved = true;

@@ -118,13 +118,13 @@ QRectF LiveLayoutGeometry::overlayFrame(const QRectF& screen) {
 }
 
 QPointF LiveLayoutGeometry::settingsWindowOrigin(const QRectF& liveFrame, double windowWidth, bool isWidthMax,
-                                                 double backgroundX, double settingsHeight) {
-    double x = liveFrame.x() + windowWidth - 390;
+                                                 double backgroundX, const QSizeF& settingsSize) {
+    double x = liveFrame.x() + windowWidth - settingsSize.width();
     if (!isWidthMax) {
         x -= backgroundX;
     }
     // The settings window's bottom edge lies 530 below the live window's top edge.
-    return QPointF(x, liveFrame.y() + 530 - settingsHeight);
+    return QPointF(x, liveFrame.y() + 530 - settingsSize.height());
 }
 
 QPointF LiveLayoutGeometry::dialogOrigin(const QRectF& liveFrame, double windowWidth, double windowHeight) {

@@ -51,10 +51,10 @@ public:
     static QRectF overlayFrameBottomUp(const QSizeF& screen);
     static QRectF overlayFrame(const QRectF& screen);
 
-    // The top-left corner of the settings window (its height given): 390 left of the background's
-    // right edge, its bottom edge 530 below the live window's top edge.
+    // The top-left corner of the settings window (its size given): its right edge on the
+    // background's right edge, its bottom edge 530 below the live window's top edge.
     static QPointF settingsWindowOrigin(const QRectF& liveFrame, double windowWidth, bool isWidthMax,
-                                        double backgroundX, double settingsHeight);
+                                        double backgroundX, const QSizeF& settingsSize);
     // A 300 x 150 dialog centred over the live window.
     static QPointF dialogOrigin(const QRectF& liveFrame, double windowWidth, double windowHeight);
 };

@@ -161,11 +161,12 @@ void TestLiveGeometry::shareStripAndOverlay() {
 }
 
 void TestLiveGeometry::settingsAndDialogPlaces() {
-    // Settings: 390 left of the background's right edge; with a 480-high window its top lies 50 below
-    // the live window's top.
+    // Settings: a 390 x 480 window lies 390 left of the background's right edge, its top 50 below the
+    // live window's top; a 440 x 440 one keeps its right edge there too, its top 90 below.
     const QRectF live(100, 200, 1280, 720);
-    QCOMPARE(Geometry::settingsWindowOrigin(live, 1280, true, 0, 480), QPointF(990, 250));
-    QCOMPARE(Geometry::settingsWindowOrigin(live, 1280, false, 40, 480), QPointF(950, 250));
+    QCOMPARE(Geometry::settingsWindowOrigin(live, 1280, true, 0, QSizeF(390, 480)), QPointF(990, 250));
+    QCOMPARE(Geometry::settingsWindowOrigin(live, 1280, false, 40, QSizeF(390, 480)), QPointF(950, 250));
+    QCOMPARE(Geometry::settingsWindowOrigin(live, 1280, false, 40, QSizeF(440, 440)), QPointF(900, 290));
     QCOMPARE(Geometry::dialogOrigin(live, 1280, 720), QPointF(590, 485));
 }
 

@@ -11,8 +11,9 @@
 #include <QPushButton>
 #include <QtTest>
 
-// The live window with its real stage, board and chat: what the seams hand on, and that the class
-// runs and ends with them. The engine and the messaging client are fakes; the whiteboard records.
+// The live window with its real stage, board, chat and device check: what the seams hand on, and
+// that the class runs and ends with them. The engine and the messaging client are fakes; the whiteboard
+// records.
 class TestLiveNeighbours : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -110,10 +111,7 @@ void TestLiveNeighbours::theBoardSeamDrivesTheBoardsWhiteboard() {
 void TestLiveNeighbours::aClassWithItsRealNeighbours() {
     LiveClassFixture f;
     RecordingBoardFactory boards;
-    LiveNeighbours neighbours;
-    neighbours.makeDeviceCheck = recordingNeighbours(f.seams).makeDeviceCheck;
     auto live = std::make_unique<JK_LiveWindowController>();
-    live->setNeighbours(neighbours);
     live->delays() = LiveClassFixture::shortDelays();
     live->setModel(LiveClassFixture::classModel(2));
     live->setStudentListArray(LiveClassFixture::roster());
@@ -127,7 +125,7 @@ void TestLiveNeighbours::aClassWithItsRealNeighbours() {
     QCOMPARE(board->parentWidget(), live->views()->backgroundImageView);
     QVERIFY(!FakeRtcEngine::created() || FakeRtcEngine::created()->callCount("joinRoom") == 0);
 
-    f.enter();
+    f.enter(live.get());
     FakeRtcEngine* engine = FakeRtcEngine::created();
     QCOMPARE(engine->callCount("joinRoom"), 1);
     QCOMPARE(engine->listener(), static_cast<RtcEventListener*>(stage));
