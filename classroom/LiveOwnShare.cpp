@@ -132,9 +132,13 @@ void LiveOwnShare::shareUpdateUI() {
     LiveWindowView* view = w.views();
     QWidget* window = w.window();
     s.isShareSelf = true;
-    // The embedded chat is away while the own screen is shared (layout 3 took it away already).
+    // The strip shows the stage alone: the embedded chat is away (layout 3 took it away already), and
+    // the board, which would lie under the stage's free space, is hidden until the share ends.
     if (QWidget* panel = w.chatPanel()) {
         panel->hide();
+    }
+    if (BoardSeam* board = w.existingBoardView()) {
+        board->view()->hide();
     }
     if (s.isMaxSize && window->height() > 0 && double(window->width()) / window->height() < 1.77) {
         s.navTop = 0;
@@ -222,6 +226,13 @@ void LiveOwnShare::closeShareSelfView() {
     mask->show();
     mask->raise();
     ChildWindows::attach(w.window(), confirm->window());
+    if (w.state().isShareSelf) {
+        // Centred over the 145-high strip it would hang off the screen's top and hide the strip: it
+        // opens just below the strip instead.
+        QWidget* dialog = confirm->window();
+        const QRect strip = w.window()->frameGeometry();
+        dialog->move(strip.center().x() - dialog->width() / 2, strip.bottom() + 1 + kConfirmGap);
+    }
 }
 
 void LiveOwnShare::closeShareSureClick() {
