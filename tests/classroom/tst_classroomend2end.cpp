@@ -27,6 +27,7 @@
 #include "core/Singleton.h"
 #include "devicecheck/JK_LiveDeviceTestWindowController.h"
 #include "home/JK_HomeWindowController.h"
+#include "schedule/ElidedLabel.h"
 #include "schedule/JK_ClassEntryRoad.h"
 #include "schedule/JK_MyScheduleViewController.h"
 #include "schedule/JK_NewClassScheduleCollectionViewItem.h"
@@ -198,8 +199,10 @@ void TestClassroomEnd2End::aLessonFromEnterToRemoval() {
         [&] {
             for (QWidget* item : page->collectionView->itemWidgets()) {
                 auto* lesson = qobject_cast<JK_NewClassScheduleCollectionViewItem*>(item);
+                // A card shows its lesson once it has filled itself in (its name is there).
                 if (lesson && lesson->model().classTimetableId() == m_lesson &&
-                    lesson->enterLabel->isEnabled()) {
+                    lesson->enterLabel->isEnabled() && !lesson->model().name().isEmpty() &&
+                    lesson->classNameLabel->text() == lesson->model().name()) {
                     card = lesson;
                     return true;
                 }
