@@ -9,6 +9,7 @@
 // It needs the Prosody of scripts/lib/services.sh (DOLMESK_PROSODY_PORT, DOLMESK_PROSODY_CONFIG);
 // bench/class-entry builds it and runs it against a fresh one.
 #include "MemorySecretStore.h"
+#include "ResidentMemory.h"
 #include "SandboxProcess.h"
 #include "SigninTestKit.h"
 #include "TeacherProcess.h"
@@ -30,7 +31,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -43,29 +43,6 @@ namespace {
 
 constexpr int kWait = 30000;
 const QString kStudent = QStringLiteral("100231");
-
-// Resident memory in MB (VmRSS of /proc/self/status).
-double residentMb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-        }
-    }
-    return -1;
-}
-
-QString field(const QStringList& lines, const QString& prefix, int index) {
-    for (const QString& line : lines) {
-        if (line.startsWith(prefix)) {
-            return line.section(QLatin1Char(' '), index, index);
-        }
-    }
-    return QString();
-}
 
 JK_TRTCView* stageOf(JK_LiveWindowController* live) {
     return live && live->TRTCCustomView() ? qobject_cast<JK_TRTCView*>(live->TRTCCustomView()->view())
@@ -133,21 +110,20 @@ int main(int argc, char* argv[]) {
     if (!sandbox.start() || sandbox.takeLine(QStringLiteral("IM READY "), 60000).isEmpty()) {
         return fail("the sandbox did not start", sandbox.failure());
     }
-    const QStringList lines = sandbox.lines();
-    const QString lesson = field(lines, QStringLiteral("NOW "), 1);
+    const QString lesson = sandbox.lineField(QStringLiteral("NOW "), 1);
     const QString teacherLine = QStringLiteral("TEACHER %1 ").arg(lesson);
     QTemporaryDir dir;
     qputenv("DOLMESK_API_BASE", sandbox.apiBase().toUtf8());
     qputenv("DOLMESK_RTC_RELAY",
-            QStringLiteral("ws://127.0.0.1:%1").arg(field(lines, QStringLiteral("RELAY "), 1)).toUtf8());
+            QStringLiteral("ws://127.0.0.1:%1").arg(sandbox.lineField(QStringLiteral("RELAY "), 1)).toUtf8());
     qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
     SigninTestKit::useFreshSettings(dir.filePath(QStringLiteral("settings.ini")));
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DOLMESK_TEACHER_PASSWORD"), field(lines, teacherLine, 3));
+    environment.insert(QStringLiteral("DOLMESK_TEACHER_PASSWORD"), sandbox.lineField(teacherLine, 3));
     environment.remove(QStringLiteral("DOLMESK_RTC_TEST_CAMERA"));
     TeacherProcess teacher({QStringLiteral("--api"), sandbox.apiBase(), QStringLiteral("--lesson"), lesson,
-                            QStringLiteral("--account"), field(lines, teacherLine, 2),
+                            QStringLiteral("--account"), sandbox.lineField(teacherLine, 2),
                             QStringLiteral("--interactive")},
                            environment);
     teacher.start();

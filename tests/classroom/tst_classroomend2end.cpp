@@ -51,16 +51,6 @@ namespace {
 
 constexpr int kWait = 20000;
 
-// The value of "KEY value" on a line of the sandbox's output.
-QString field(const QStringList& lines, const QString& prefix, int index) {
-    for (const QString& line : lines) {
-        if (line.startsWith(prefix)) {
-            return line.section(QLatin1Char(' '), index, index);
-        }
-    }
-    return QString();
-}
-
 } // namespace
 
 class TestClassroomEnd2End : public QObject {
@@ -100,18 +90,18 @@ void TestClassroomEnd2End::initTestCase() {
     QVERIFY2(m_sandbox->start(), qPrintable(m_sandbox->failure()));
     QVERIFY2(!m_sandbox->takeLine(QStringLiteral("IM READY "), 60000).isEmpty(),
              qPrintable(m_sandbox->lines().join(QLatin1Char('\n'))));
-    const QStringList lines = m_sandbox->lines();
-    m_lesson = field(lines, QStringLiteral("NOW "), 1);
+    m_lesson = m_sandbox->lineField(QStringLiteral("NOW "), 1);
     QVERIFY2(!m_lesson.isEmpty(), "no lesson in progress");
-    m_teacherId = field(lines, QStringLiteral("TEACHER %1 ").arg(m_lesson), 2);
-    m_password = field(lines, QStringLiteral("TEACHER %1 ").arg(m_lesson), 3);
+    m_teacherId = m_sandbox->lineField(QStringLiteral("TEACHER %1 ").arg(m_lesson), 2);
+    m_password = m_sandbox->lineField(QStringLiteral("TEACHER %1 ").arg(m_lesson), 3);
     QVERIFY(!m_password.isEmpty());
 
     // The client: this sandbox, its room relay, a settings file and engine logs of the test's own, a
     // test picture as the student's camera.
     qputenv("DOLMESK_API_BASE", m_sandbox->apiBase().toUtf8());
-    qputenv("DOLMESK_RTC_RELAY",
-            QStringLiteral("ws://127.0.0.1:%1").arg(field(lines, QStringLiteral("RELAY "), 1)).toUtf8());
+    qputenv(
+        "DOLMESK_RTC_RELAY",
+        QStringLiteral("ws://127.0.0.1:%1").arg(m_sandbox->lineField(QStringLiteral("RELAY "), 1)).toUtf8());
     qputenv("DOLMESK_RTC_TEST_CAMERA", "王小明");
     qputenv("XDG_DATA_HOME", m_dir.filePath(QStringLiteral("data")).toUtf8());
     useFreshSettings(m_dir.filePath(QStringLiteral("settings.ini")));
