@@ -18,6 +18,7 @@
 #include "home/JK_loginOutAlertWindowController.h"
 #include "stage/JK_StageScreenShare.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -221,6 +222,9 @@ void LiveOwnShare::closeShareSelfView() {
             c->window()->close();
         }
     });
+    // Closed through the window system's close button, the confirmation counts as cancelled: the
+    // cover does not stay over the strip.
+    confirm->window()->installEventFilter(this);
     MaskView* mask = w.views()->maskView();
     mask->setGeometry(w.window()->rect());
     mask->show();
@@ -289,6 +293,22 @@ void LiveOwnShare::closeShareSureClick() {
         live.updateUIWIth(layout, false);
     });
     s.shareUserId.clear();
+}
+
+bool LiveOwnShare::eventFilter(QObject* watched, QEvent* event) {
+    JK_loginOutAlertWindowController* confirm = w.loginOutWC();
+    if (event->type() == QEvent::Close && event->spontaneous() && confirm && confirm->isWindowLoaded() &&
+        watched == confirm->window() && w.views()) {
+        w.views()->maskView()->hide();
+        // It leaves the live window's child windows once its close is over.
+        QPointer<QWidget> dialog(confirm->window());
+        QTimer::singleShot(0, this, [this, dialog] {
+            if (dialog && !dialog->isVisible()) {
+                ChildWindows::detach(w.window(), dialog);
+            }
+        });
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void LiveOwnShare::restoreWindowLevel() {

@@ -48,6 +48,9 @@ public:
         m_boardFactory = std::move(factory);
     }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void restoreWindowLevel();
 

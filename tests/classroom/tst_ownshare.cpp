@@ -1,5 +1,6 @@
 #include "LiveClassFixture.h"
 #include "RecordingBoardController.h"
+#include "TitleBarClose.h"
 #include "classroom/JK_ShareDrawWindowController.h"
 #include "classroom/LiveLayoutGeometry.h"
 #include "classroom/LiveLeaving.h"
@@ -165,6 +166,13 @@ void TestOwnShare::theConfirmedStopRestoresTheWindow() {
     QVERIFY(qAbs(confirm->window()->frameGeometry().center().x() - strip.center().x()) <= 1);
     confirm->cancelBtn()->click();
     QVERIFY(!live->views()->maskView()->isVisible());
+    QVERIFY(live->state().isShareSelf);
+    // Closed through the title bar: as cancelled, the cover does not stay over the strip.
+    live->views()->shareSelfStopBtn->click();
+    QVERIFY(live->views()->maskView()->isVisible());
+    closeFromTitleBar(confirm->window());
+    QVERIFY(!live->views()->maskView()->isVisible());
+    QTRY_VERIFY(!ChildWindows::isAttached(live->window(), confirm->window()));
     QVERIFY(live->state().isShareSelf);
 
     live->views()->shareSelfStopBtn->click();
