@@ -1,12 +1,14 @@
 #include "core/AppDelegate.h"
 
 #include "core/BaseWindow.h"
+#include "core/WindowBackgroundDrag.h"
 #include "platform/NotificationCenter.h"
 #include "signin/JK_LoginViewController.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QScreen>
+#include <QSemaphore>
 #include <QThread>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
@@ -17,6 +19,9 @@ AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
 
 AppDelegate::~AppDelegate() {
     if (m_refreshThread) {
+        // A tick waiting for the GUI thread gives up when asked to: the GUI thread is here now and
+        // will not run its job, so waiting for the thread cannot hang.
+        m_refreshThread->requestInterruption();
         m_refreshThread->quit();
         m_refreshThread->wait();
         delete m_refreshThread;
@@ -44,6 +49,8 @@ void AppDelegate::applicationWillFinishLaunching() {
         const QRect available = screen->availableGeometry();
         m_window->move(available.center() - QPoint(m_window->width() / 2, m_window->height() / 2));
     }
+    // Movable by its background, like every other window of the program.
+    WindowBackgroundDrag::install(m_window);
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
@@ -67,14 +74,30 @@ void AppDelegate::refreshMySchedule() {
     connect(m_refreshThread, &QThread::started, timer, qOverload<>(&QTimer::start));
     connect(m_refreshThread, &QThread::finished, timer, &QObject::deleteLater);
     // The tick runs on the refresh thread and waits there until the GUI thread has posted.
-    connect(timer, &QTimer::timeout, timer, [] {
-        NotificationCenter::defaultCenter()->postNotificationNameAndWait(QStringLiteral("refreshMyschedule"));
-    });
+    connect(timer, &QTimer::timeout, timer, [] { postRefreshAndWait(); });
     m_refreshThread->start();
 }
 
 void AppDelegate::refresh() {
     NotificationCenter::defaultCenter()->postNotificationNameAndWait(QStringLiteral("refreshMyschedule"));
+}
+
+void AppDelegate::postRefreshAndWait() {
+    // The GUI thread posts; this thread waits for it, but only until it is asked to stop (at
+    // shutdown the GUI thread is waiting for this one and would never run the job).
+    auto done = std::make_shared<QSemaphore>();
+    QMetaObject::invokeMethod(
+        NotificationCenter::defaultCenter(),
+        [done] {
+            NotificationCenter::defaultCenter()->postNotificationName(QStringLiteral("refreshMyschedule"));
+            done->release();
+        },
+        Qt::QueuedConnection);
+    while (!done->tryAcquire(1, 50)) {
+        if (QThread::currentThread()->isInterruptionRequested()) {
+            return;
+        }
+    }
 }
 
 void AppDelegate::windowDidResize(QWidget*) {

@@ -12,7 +12,7 @@ class QThread;
 // Start-up: the main window with the sign-in view, the window notifications ("changeWindow1" at
 // once and "changeWindow" 10 ms after any window is resized, "changeWindow" when one enters full
 // screen), the main window's close button quitting, and the thread that posts "refreshMyschedule"
-// every 600 s.
+// every 600 s. The main window can be dragged by its background.
 class AppDelegate : public QObject {
     Q_OBJECT
 public:
@@ -45,6 +45,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    static void postRefreshAndWait();
+
     BaseWindow* m_window = nullptr;
     JK_LoginViewController* m_loginVC = nullptr;
     QThread* m_refreshThread = nullptr;

@@ -7,6 +7,10 @@ BaseWindow::BaseWindow(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent,
     setFocusPolicy(Qt::StrongFocus);
 }
 
+BaseWindow::~BaseWindow() {
+    emit aboutToBeDestroyed();
+}
+
 void BaseWindow::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
     if (event->isAccepted()) {

@@ -8,9 +8,12 @@ class BaseWindow : public QWidget {
     Q_OBJECT
 public:
     explicit BaseWindow(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::Window);
+    ~BaseWindow() override;
 
 signals:
     void closed();
+    // The window is about to be destroyed (it is still whole): whoever watches it lets go now.
+    void aboutToBeDestroyed();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

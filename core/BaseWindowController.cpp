@@ -1,25 +1,39 @@
 #include "core/BaseWindowController.h"
 
 #include "core/BaseWindow.h"
+#include "core/WindowBackgroundDrag.h"
 
 #include <QApplication>
-#include <QMouseEvent>
 #include <QScreen>
-#include <QWindow>
 
 BaseWindowController::BaseWindowController(QObject* parent) : QObject(parent) {
 }
 
 BaseWindowController::~BaseWindowController() {
-    delete m_window.data();
+    if (BaseWindow* w = m_window) {
+        releaseWindow();
+        delete w;
+    }
 }
 
 QWidget* BaseWindowController::window() {
     if (!m_window) {
         m_window = makeWindow();
+        // The filter goes before the window does, so that no event of a window being destroyed
+        // reaches the controller.
+        connect(m_window, &BaseWindow::aboutToBeDestroyed, this, &BaseWindowController::releaseWindow,
+                Qt::DirectConnection);
         windowDidLoad();
     }
     return m_window;
+}
+
+void BaseWindowController::releaseWindow() {
+    if (BaseWindow* w = m_window) {
+        w->removeEventFilter(this);
+        disconnect(w, &BaseWindow::aboutToBeDestroyed, this, nullptr);
+    }
+    m_window.clear();
 }
 
 BaseWindow* BaseWindowController::makeWindow() {
@@ -35,6 +49,7 @@ QSize BaseWindowController::defaultWindowSize() const {
 void BaseWindowController::windowDidLoad() {
     QWidget* w = m_window;
     w->installEventFilter(this);
+    WindowBackgroundDrag::install(w);
     w->setAutoFillBackground(true);
     QPalette palette = w->palette();
     palette.setColor(QPalette::Window, Qt::white);
@@ -70,35 +85,7 @@ void BaseWindowController::close() {
 }
 
 bool BaseWindowController::eventFilter(QObject* watched, QEvent* event) {
-    // Dragging the window by its background: presses that no control took reach the window itself.
-    if (watched == m_window.data()) {
-        auto* w = m_window.data();
-        switch (event->type()) {
-        case QEvent::MouseButtonPress: {
-            auto* e = static_cast<QMouseEvent*>(event);
-            if (e->button() == Qt::LeftButton) {
-                if (w->windowHandle() && w->windowHandle()->startSystemMove()) {
-                    return true;
-                }
-                m_dragging = true;
-                m_dragOffset = e->globalPosition().toPoint() - w->frameGeometry().topLeft();
-                return true;
-            }
-            break;
-        }
-        case QEvent::MouseMove:
-            if (m_dragging) {
-                auto* e = static_cast<QMouseEvent*>(event);
-                w->move(e->globalPosition().toPoint() - m_dragOffset);
-                return true;
-            }
-            break;
-        case QEvent::MouseButtonRelease:
-            m_dragging = false;
-            break;
-        default:
-            break;
-        }
-    }
+    // Nothing of its own: dragging by the background is WindowBackgroundDrag's; subclasses look at
+    // the events they need.
     return QObject::eventFilter(watched, event);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QPoint>
 #include <QPointer>
 #include <functional>
 
@@ -13,6 +12,8 @@ class QWidget;
 // windowDidLoad() runs then (subclasses call the base first), so properties set before that are
 // there when the window is built. The loaded window can be dragged by its background, has a white
 // content area, opens centred on the screen, and its controller becomes the application delegate.
+// The controller filters its window's events (subclasses override eventFilter) from the load
+// until the window is about to be destroyed, however that happens.
 class BaseWindowController : public QObject {
     Q_OBJECT
 public:
@@ -46,7 +47,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void releaseWindow();
+
     QPointer<BaseWindow> m_window;
-    QPoint m_dragOffset;
-    bool m_dragging = false;
 };

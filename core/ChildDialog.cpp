@@ -1,26 +1,19 @@
 #include "core/ChildDialog.h"
 
 #include "core/ChildWindows.h"
+#include "core/DialogCover.h"
 
 #include <QWidget>
 
 void ChildDialog::present(QWidget* opener, QWidget* mask, QWidget* dialog) {
-    if (mask) {
-        if (QWidget* host = mask->parentWidget()) {
-            mask->setGeometry(host->rect());
-        }
-        mask->show();
-        mask->raise();
-    }
     if (opener && dialog) {
         ChildWindows::attach(opener, dialog);
     }
+    DialogCover::lay(mask, dialog);
 }
 
 void ChildDialog::dismiss(QWidget* opener, QWidget* mask, QWidget* dialog) {
-    if (mask) {
-        mask->hide();
-    }
+    DialogCover::lift(mask, dialog);
     if (dialog) {
         if (opener) {
             ChildWindows::detach(opener, dialog);

@@ -8,14 +8,15 @@
 #include "core/Singleton.h"
 #include "platform/JsonMapper.h"
 #include "platform/NetworkPolicy.h"
+#include "platform/NotificationCenter.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
-#include <QWidget>
 #include <cstdio>
 
 namespace {
@@ -35,12 +36,32 @@ QJsonObject currentHeaders() {
                        {QStringLiteral("stuId"), store->studentID()}};
 }
 
+// The requests on their way hang off one process-wide holder, which goes before the application
+// object does: a request still in flight at the end would otherwise outlive the application (its
+// deferred deletion never runs after the last event loop) with its network thread still working.
+QObject* pendingRequests(bool create) {
+    static QPointer<QObject> holder;
+    if (!holder && create) {
+        holder = new QObject;
+        holder->setObjectName(QStringLiteral("pendingServiceRequests"));
+        qAddPostRoutine([] { delete holder.data(); });
+    }
+    return holder;
+}
+
 bool acceptableContentType(const QVariant& header) {
     const QString mime = header.toString().section(QLatin1Char(';'), 0, 0).trimmed().toLower();
     return mime == QLatin1String("application/json");
 }
 
 } // namespace
+
+const QString GetManager::kSessionEndedNotification = QStringLiteral("sessionEnded");
+
+int GetManager::pendingRequestCount() {
+    const QObject* holder = pendingRequests(false);
+    return holder ? int(holder->children().size()) : 0;
+}
 
 QString GetManager::apiBase() {
     const QString fromEnv = qEnvironmentVariable("DOLMESK_API_BASE");
@@ -57,6 +78,7 @@ void GetManager::httpManagerWithUrl(const QString& path, const QJsonObject& para
     const QJsonObject headers = currentHeaders();
     auto start = [=] {
         auto* client = new GetManager(path, parameters, headers, success, failture);
+        client->setParent(pendingRequests(true));
         client->send();
     };
     QCoreApplication* app = QCoreApplication::instance();
@@ -192,9 +214,9 @@ void GetManager::endSession() {
     store->setIsLogin(false);
     store->setUserPhone(empty);
     store->setUserEmail(empty);
-    if (QWidget* key = QApplication::activeWindow()) {
-        key->hide();
-    }
+    // Hiding the key window would leave a program without a window and without a way to quit:
+    // the sign-in view comes back instead (it and the home windows follow this notification).
+    NotificationCenter::defaultCenter()->postNotificationName(kSessionEndedNotification);
 }
 
 void GetManager::logExchange(int line, const char* method, const QJsonValue& cleaned) const {

@@ -28,6 +28,12 @@ public:
     static QString apiBase();
     // A request without a reply after this long fails as timed out ($DOLMESK_API_TIMEOUT_MS overrides).
     static constexpr int kTimeoutMs = 30000;
+    // Posted (no sender, no user info) when a reply says the session is no longer valid, after the
+    // session store was cleared: the sign-in view comes back and the windows of the session go.
+    static const QString kSessionEndedNotification;
+    // Requests sent and not answered yet. Those still on their way when the application object
+    // goes are cancelled and freed first (their callbacks do not run).
+    static int pendingRequestCount();
 
 private:
     GetManager(const QString& path, const QJsonObject& parameters, const QJsonObject& headers,

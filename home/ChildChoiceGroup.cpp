@@ -5,6 +5,7 @@
 #include "platform/WidgetStyle.h"
 
 #include <QPushButton>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -24,11 +25,17 @@ QPushButton* ChildChoiceGroup::add(QWidget* parent, const QString& caption, int 
     button->setProperty(kTag, tag);
     button->setIconSize(QSize(16, 16));
     button->setGeometry(frame);
+    // Checkable, so that assistive tools read which control of the row is chosen.
+    button->setCheckable(true);
     mark(button, false);
-    QObject::connect(button, &QPushButton::clicked, button, [button, clicked] {
+    // A press toggles the check: by the hand, the keyboard or an assistive tool's toggle action
+    // alike. It chooses the control; what stays checked is what the row shows chosen.
+    QObject::connect(button, &QPushButton::toggled, button, [button, clicked] {
         if (clicked) {
             clicked(button);
         }
+        const QSignalBlocker quiet(button);
+        button->setChecked(button->property(kChosen).toBool());
     });
     m_buttons.append(button);
     return button;
@@ -70,6 +77,8 @@ int ChildChoiceGroup::tagOf(const QPushButton* button) {
 
 void ChildChoiceGroup::mark(QPushButton* button, bool chosen) const {
     button->setProperty(kChosen, chosen);
+    const QSignalBlocker quiet(button); // painting is no press
+    button->setChecked(chosen);
     button->setIcon(QIcon(NSImage::imageNamed(chosen ? m_chosenImage : m_plainImage)));
     button->setAccessibleDescription(chosen ? QStringLiteral("已选中") : QStringLiteral("未选中"));
 }

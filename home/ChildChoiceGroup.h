@@ -9,7 +9,8 @@ class QPushButton;
 class QWidget;
 
 // One row of choice controls of a child form (the sex, the Chinese level or the literacy): each
-// control carries its tag and shows the chosen mark or the plain mark beside its caption.
+// control carries its tag and shows the chosen mark or the plain mark beside its caption; the
+// chosen control is also checked (controls are checkable), which assistive tools read.
 class ChildChoiceGroup {
 public:
     ChildChoiceGroup(const QString& chosenImage, const QString& plainImage);

@@ -11,7 +11,6 @@
 #include "signin/JK_LoginViewController.h"
 #include "signin/SavedAccounts.h"
 
-#include <QCoreApplication>
 #include <QJsonObject>
 
 JK_AccountDeletion::JK_AccountDeletion(JK_HomeWindowController* home) : QObject(home), m_home(home) {
@@ -111,16 +110,9 @@ void JK_AccountDeletion::deleted() {
     } else {
         SavedAccounts(SecretStore::keychain()).forgetPassword(phone);
     }
-    if (!m_home) {
-        return;
-    }
-    m_home->maskView()->hide();
-    m_home->orderOut();
-    if (login) {
-        login->showLoginWindow();
-    } else {
-        // Without a sign-in window to come back to, the next start shows it.
-        QCoreApplication::quit();
+    if (m_home) {
+        // Without a sign-in window to come back to the program ends; the next start shows it.
+        m_home->leave();
     }
 }
 

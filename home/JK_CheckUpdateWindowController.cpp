@@ -1,6 +1,7 @@
 #include "home/JK_CheckUpdateWindowController.h"
 
 #include "core/BaseView.h"
+#include "core/BaseWindow.h"
 #include "core/GetManager.h"
 #include "core/NSButton.h"
 #include "core/NSColor.h"
@@ -31,6 +32,13 @@ QJsonObject JK_CheckUpdateWindowController::requestParameters() {
 void JK_CheckUpdateWindowController::windowDidLoad() {
     BaseWindowController::windowDidLoad();
     setupUI();
+    // The window manager's close does what the window's own close buttons do (a forced update
+    // quits; otherwise the opener gets its window back).
+    connect(static_cast<BaseWindow*>(window()), &BaseWindow::closed, this, [this] {
+        if (!m_closing) {
+            closeClick();
+        }
+    });
     getUpdate();
 }
 
@@ -113,10 +121,12 @@ void JK_CheckUpdateWindowController::fill(const JKUpdateModel& model) {
 
 void JK_CheckUpdateWindowController::updateClick() {
     WebPages::openSecure(WebPages::storePage());
+    m_closing = true;
     if (closeAction) {
         closeAction();
     }
     close();
+    m_closing = false;
     if (m_homeWC) {
         m_homeWC->showWindow();
     }
@@ -124,10 +134,12 @@ void JK_CheckUpdateWindowController::updateClick() {
 }
 
 void JK_CheckUpdateWindowController::closeClick() {
+    m_closing = true;
     if (closeAction) {
         closeAction();
     }
     close();
+    m_closing = false;
     if (m_homeWC) {
         m_homeWC->showWindow();
     }

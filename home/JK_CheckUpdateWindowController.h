@@ -51,6 +51,7 @@ private:
     void fill(const JKUpdateModel& model);
 
     JKUpdateModel m_model;
+    bool m_closing = false;
     QPointer<BaseWindowController> m_homeWC;
     QLabel* m_titleLabel = nullptr;
     QLabel* m_updateTitleLabel = nullptr;

@@ -4,6 +4,7 @@
 #include "core/BaseViewController.h"
 #include "core/ChildDialog.h"
 #include "core/ChildWindows.h"
+#include "core/GetManager.h"
 #include "core/MaskView.h"
 #include "core/NSColor.h"
 #include "core/NSImage.h"
@@ -62,6 +63,13 @@ void JK_HomeWindowController::windowDidLoad() {
                                                      [self](const Notification& n) {
                                                          if (self) {
                                                              self->changed(n);
+                                                         }
+                                                     });
+    // The service ended the session: this home window is left like after "switch account".
+    NotificationCenter::defaultCenter()->addObserver(this, GetManager::kSessionEndedNotification,
+                                                     [self](const Notification&) {
+                                                         if (self) {
+                                                             self->leave();
                                                          }
                                                      });
 }
@@ -377,10 +385,26 @@ void JK_HomeWindowController::confirm(qint64 type, std::function<void()> onSure)
 
 void JK_HomeWindowController::switchAccount() {
     Singleton::defaultSingleton()->setStudentToken(QStringLiteral(""));
+    leave();
+}
+
+void JK_HomeWindowController::leave() {
+    if (m_left) {
+        return;
+    }
+    m_left = true;
+    if (m_maskView) {
+        m_maskView->hide();
+    }
     orderOut();
     if (m_loginVC) {
         m_loginVC->showLoginWindow();
+    } else {
+        QCoreApplication::exit(0);
     }
+    // A home window that was left keeps nothing running: no countdowns, no reminders to bring it
+    // back over the sign-in view.
+    deleteLater();
 }
 
 void JK_HomeWindowController::hideWindow() {

@@ -80,6 +80,12 @@ public:
     void closeAction();
     void minisizeAction();
     void maxsizeAction();
+    // The parent leaves this home window for the sign-in view (switching account, a deleted account,
+    // an ended session): it is put away and goes for good once the current work is done, with its
+    // pages, their countdowns and reminders and the windows over it; the sign-in view comes back
+    // (without one the program ends, and the next start shows it).
+    void leave();
+    bool hasBeenLeft() const { return m_left; }
     // Refills the top bar and the left column from the session store.
     void refreshAccount(const QString& accountPlaceholder = QStringLiteral("账号默认头像"));
     void refreshChild();
@@ -119,4 +125,5 @@ private:
     QPointer<JK_SelectStuWindowController> m_selectStuWC;
     QPointer<JK_loginOutAlertWindowController> m_loginOutWC;
     QPointer<MaskView> m_maskView;
+    bool m_left = false;
 };

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTimer>
 
 namespace {
@@ -148,7 +149,13 @@ void JK_StudentDetailWindowController::setupUI() {
     m_sanjiaoImageV->setGeometry(kFieldWidth - 22, (kRowHeight - 6) / 2, 10, 6);
 
     auto choose = [this](QPushButton* sender) { selectAction(sender); };
-    m_levels.build(w, QPoint(kCaptionX, 320), nullptr);
+    // The level controls show the child's levels; pressed (by an assistive tool: the hand reaches
+    // them through the areas below) they choose only while editing.
+    m_levels.build(w, QPoint(kCaptionX, 320), [this](QPushButton* sender) {
+        if (m_isEditing) {
+            selectAction(sender);
+        }
+    });
 
     connect(editControl(QStringLiteral("selectHeaderBtn"), QString(), m_headerImageV->geometry()),
             &QPushButton::clicked, this, &JK_StudentDetailWindowController::selectHeaderPic);
@@ -169,7 +176,12 @@ void JK_StudentDetailWindowController::setupUI() {
         QPushButton* area = editControl(QStringLiteral("btn%1").arg(i + 1), QString(), level->geometry());
         area->setProperty("tag", ChildChoiceGroup::tagOf(level));
         area->setAccessibleName(level->text());
-        connect(area, &QPushButton::clicked, this, [choose, area] { choose(area); });
+        area->setCheckable(true); // checked like the level it chooses
+        // Any press toggles the check (hand or assistive tool): it chooses the level.
+        connect(area, &QPushButton::toggled, this, [this, choose, area] {
+            choose(area);
+            syncLevelAreas();
+        });
     }
     connect(editControl(QStringLiteral("genderClickEditBtn"), QString(),
                         QRect(kFieldX, 228, kFieldWidth, kRowHeight)),
@@ -216,6 +228,12 @@ void JK_StudentDetailWindowController::setModel(const GHMyChildernMessageModel& 
 }
 
 void JK_StudentDetailWindowController::refill() {
+    // The fields are about to show the child anew: a save still waiting for its picture would send
+    // whatever they hold then, so it is cancelled; one already sent goes on for its own child.
+    const bool cancelled = m_saving && m_waitingForPicture;
+    ++m_saveGeneration;
+    m_saving = false;
+    m_waitingForPicture = false;
     m_headerImageV->setImageUrl(m_model.headPic(), NSImage::imageNamed(QStringLiteral("Student_Default")));
     m_studentIdLabel->setText(QStringLiteral("学号:%1").arg(m_model.studentID()));
     m_picture->reset(m_model.headPic());
@@ -234,6 +252,10 @@ void JK_StudentDetailWindowController::refill() {
     m_eduLevel2 = parts.last();
     m_levelsChanged = false;
     m_levels.showIds(m_eduLevel1, m_eduLevel2);
+    syncLevelAreas();
+    if (cancelled) {
+        EMRToast::Show(QStringLiteral("修改未保存"), window());
+    }
 }
 
 // Modes ----------------------------------------------------------------------------------------------
@@ -287,11 +309,14 @@ void JK_StudentDetailWindowController::saveClick() {
     }
     // A picture on its way is waited for, so that the save carries it.
     m_saving = true;
+    m_waitingForPicture = true;
+    const quint64 generation = m_saveGeneration;
     QPointer<JK_StudentDetailWindowController> self(this);
-    m_picture->whenSettled([self](bool ok) {
-        if (!self) {
-            return;
+    m_picture->whenSettled([self, generation](bool ok) {
+        if (!self || self->m_saveGeneration != generation) {
+            return; // another child is shown now: this save was cancelled
         }
+        self->m_waitingForPicture = false;
         if (!ok) {
             self->m_saving = false; // the upload error was shown; editing goes on
             return;
@@ -314,6 +339,8 @@ void JK_StudentDetailWindowController::sendUpdate() {
     const QString headPic = headerPicUrl().isNull() ? QStringLiteral("") : headerPicUrl();
     const QString name = m_nameTF->text();
     const QString sex = m_sex;
+    const GHMyChildernMessageModel child = m_model;
+    const quint64 generation = m_saveGeneration;
     QJsonObject parameters;
     parameters.insert(QStringLiteral("educationLevelIds"), levels);
     parameters.insert(QStringLiteral("sex"), sex);
@@ -325,29 +352,39 @@ void JK_StudentDetailWindowController::sendUpdate() {
     QPointer<JK_StudentDetailWindowController> self(this);
     GetManager::httpManagerWithUrl(
         QStringLiteral("/student/update"), parameters, 0,
-        [self, name, sex, headPic](const QJsonValue&, const QString&) {
+        [self, child, generation, name, sex, headPic](const QJsonValue&, const QString&) {
             if (self) {
-                self->saved(name, sex, headPic);
+                self->saved(child, generation, name, sex, headPic);
             }
         },
-        [self](const QString&, int) {
-            if (self) {
+        [self, generation](const QString&, int) {
+            if (self && self->m_saveGeneration == generation) {
                 self->m_saving = false;
             }
         });
 }
 
-void JK_StudentDetailWindowController::saved(const QString& name, const QString& sex,
+void JK_StudentDetailWindowController::saved(const GHMyChildernMessageModel& child, quint64 generation,
+                                             const QString& name, const QString& sex,
                                              const QString& headPic) {
-    m_saving = false;
-    setCalendarShown(false);
-    m_nameTF->setEnabled(false);
     Singleton* store = Singleton::defaultSingleton();
-    if (m_model.studentID() == store->studentID()) {
-        store->setStudentHeaderImage(headPic.isEmpty() ? m_model.headPic() : headPic);
+    if (child.studentID() == store->studentID()) {
+        store->setStudentHeaderImage(headPic.isEmpty() ? child.headPic() : headPic);
         store->setStudentName(name);
         store->setStudentSex(sex);
     }
+    if (generation != m_saveGeneration) {
+        // The window shows another child by now: it stays as it is; the list and the header
+        // still learn of the change.
+        EMRToast::Show(QStringLiteral("设置成功"), window());
+        if (closeBlock) {
+            closeBlock();
+        }
+        return;
+    }
+    m_saving = false;
+    setCalendarShown(false);
+    m_nameTF->setEnabled(false);
     // The window closes at once: the notice goes to the window under it.
     QWidget* opener = window()->parentWidget();
     if (opener) {
@@ -376,6 +413,17 @@ void JK_StudentDetailWindowController::selectAction(QPushButton* sender) {
     const QString id = m_levels.choose(m_levels.buttonWithTag(tag), &chinese);
     (chinese ? m_eduLevel1 : m_eduLevel2) = id;
     m_levelsChanged = true;
+    syncLevelAreas();
+}
+
+void JK_StudentDetailWindowController::syncLevelAreas() {
+    for (QPushButton* area : std::as_const(m_editBtnArray)) {
+        if (area->isCheckable()) {
+            const QPushButton* level = m_levels.buttonWithTag(ChildChoiceGroup::tagOf(area));
+            const QSignalBlocker quiet(area);
+            area->setChecked(level && level->isChecked());
+        }
+    }
 }
 
 void JK_StudentDetailWindowController::selectGender() {

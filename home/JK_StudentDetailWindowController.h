@@ -22,6 +22,8 @@ class RoundImageView;
 // save button ("编辑" / "保存") switches into editing, where the name, sex, birthday (birthday
 // calendar), levels and picture can change, and back, sending the edit. An empty birthday stays
 // empty (the parent has to pick one to save); levels the parent did not touch go back as they came.
+// A save stays with its child: showing another child cancels a save that still waits for its
+// picture (with a notice), and a save already sent completes for the child it was made for.
 class JK_StudentDetailWindowController : public BaseWindowController,
                                          public BirthdayNavigation,
                                          public AgeCalendarViewDelegate {
@@ -93,8 +95,11 @@ private:
     void refill();
     void setEditControlsShown(bool shown);
     void setCalendarShown(bool shown);
+    // The level areas of the editing mode are checked like the levels they choose.
+    void syncLevelAreas();
     void sendUpdate();
-    void saved(const QString& name, const QString& sex, const QString& headPic);
+    void saved(const GHMyChildernMessageModel& child, quint64 generation, const QString& name,
+               const QString& sex, const QString& headPic);
 
     GHMyChildernMessageModel m_model;
     QPointer<QWidget> m_maskView;
@@ -103,6 +108,10 @@ private:
     bool m_isShowCalendar = false;
     bool m_levelsChanged = false;
     bool m_saving = false;
+    bool m_waitingForPicture = false;
+    // A save belongs to the child shown when it started: a refill for a child starts a new
+    // generation, and a save of an earlier one never acts on the window's fields or child again.
+    quint64 m_saveGeneration = 0;
     QString m_eduLevel1;
     QString m_eduLevel2;
     QString m_sex;

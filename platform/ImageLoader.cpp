@@ -83,7 +83,11 @@ void ImageLoader::setImage(QLabel* view, const QString& address, const QPixmap& 
     if (!view) {
         return;
     }
-    view->setPixmap(placeholder);
+    // The placeholder fits the view (a large placeholder in a small view would show a corner of it);
+    // it stays when the picture cannot be loaded.
+    view->setPixmap(placeholder.isNull() || view->size().isEmpty()
+                        ? placeholder
+                        : placeholder.scaled(view->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     view->setProperty("imageLoaderAddress", address);
     QPointer<QLabel> guard(view);
     loadImage(address, view, [guard, address](const QPixmap& pixmap) {

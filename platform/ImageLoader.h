@@ -25,7 +25,8 @@ public:
     // `done` gets a null pixmap when the address is refused or the picture cannot be loaded. It is
     // not called when `context` is destroyed first.
     void loadImage(const QString& address, QObject* context, Done done);
-    // Shows the placeholder at once, then the picture when it arrives (scaled to the label).
+    // Shows the placeholder at once (fitted into the label), then the picture when it arrives
+    // (scaled to the label); a picture that cannot be loaded leaves the placeholder.
     void setImage(QLabel* view, const QString& address, const QPixmap& placeholder = QPixmap());
     void setButtonImage(QAbstractButton* button, const QString& address,
                         const QPixmap& placeholder = QPixmap());

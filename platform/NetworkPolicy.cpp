@@ -31,9 +31,8 @@ int NetworkPolicy::errorCode(QNetworkReply::NetworkError error, int httpStatus, 
     if (timedOut) {
         return TimedOut;
     }
+    // Failures below HTTP (and redirects that could not be followed) keep their own codes.
     switch (error) {
-    case QNetworkReply::NoError:
-        break;
     case QNetworkReply::ConnectionRefusedError:
         return CannotConnectToHost;
     case QNetworkReply::RemoteHostClosedError:
@@ -56,30 +55,28 @@ int NetworkPolicy::errorCode(QNetworkReply::NetworkError error, int httpStatus, 
         return SecureConnectionFailed;
     case QNetworkReply::ProtocolUnknownError:
         return UnsupportedURL;
-    case QNetworkReply::ProtocolInvalidOperationError:
-        return BadURL;
     case QNetworkReply::ProxyConnectionRefusedError:
     case QNetworkReply::ProxyConnectionClosedError:
     case QNetworkReply::ProxyNotFoundError:
     case QNetworkReply::ProxyTimeoutError:
     case QNetworkReply::ProxyAuthenticationRequiredError:
         return CannotConnectToHost;
+    default:
+        break;
+    }
+    // Any HTTP status outside 200-299 is a reply the client does not accept, whatever the status
+    // (401, 404, 500, ...) and whatever its body: the service answered badly.
+    if (httpStatus != 0 && (httpStatus < 200 || httpStatus > 299)) {
+        return BadServerResponse;
+    }
+    switch (error) {
+    case QNetworkReply::NoError:
+        return 0;
+    case QNetworkReply::ProtocolInvalidOperationError:
+        return BadURL;
     case QNetworkReply::AuthenticationRequiredError:
         return UserAuthenticationRequired;
     default:
-        if (httpStatus == 0) {
-            return Unknown;
-        }
-        break;
+        return Unknown;
     }
-    if (httpStatus != 0 && (httpStatus < 200 || httpStatus > 299)) {
-        if (httpStatus == 401 || httpStatus == 403) {
-            return UserAuthenticationRequired;
-        }
-        if (httpStatus == 404 || httpStatus == 410) {
-            return ResourceUnavailable;
-        }
-        return BadServerResponse;
-    }
-    return error == QNetworkReply::NoError ? 0 : Unknown;
 }

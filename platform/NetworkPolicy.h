@@ -36,7 +36,8 @@ public:
         CannotOpenFile = -3001,
     };
 
-    // The code for a finished reply that failed below the HTTP status (network or TLS), or for an
-    // HTTP status outside 200–299. `timedOut` marks a reply aborted by our own time-out.
+    // The code for a finished reply that failed below the HTTP status (network or TLS), or -1011
+    // (BadServerResponse) for any HTTP status outside 200–299. `timedOut` marks a reply aborted by
+    // our own time-out.
     static int errorCode(QNetworkReply::NetworkError error, int httpStatus, bool timedOut);
 };

@@ -149,7 +149,9 @@ QHttpServerResponse ObjectStore::put(const QHttpServerRequest& request, const QB
     }
     bool dateOk = false;
     const qint64 seconds = date.toLongLong(&dateOk);
-    if (!dateOk || qAbs(seconds - nowSeconds) > kMaxDateSkewSeconds) {
+    // Compared without subtracting from the date: a date near the ends of the 64-bit range must
+    // not wrap around into the allowed skew.
+    if (!dateOk || seconds < nowSeconds - kMaxDateSkewSeconds || seconds > nowSeconds + kMaxDateSkewSeconds) {
         return refusal(403, "DateOutOfRange", QStringLiteral("请求时间与服务器时间相差过大"));
     }
     const QByteArray body = request.body();

@@ -178,7 +178,8 @@ ApiReply ScheduleRoutes::page(ApiRequest& request, const QList<const Lesson*>& l
     if (request.failed()) {
         return request.failure();
     }
-    if (pageNo < 1 || pageSize < 1 || pageSize > kMaxPageSize) {
+    // Bounded, so that the first row of the page is computed without overflow.
+    if (pageNo < 1 || pageNo > kMaxPageNo || pageSize < 1 || pageSize > kMaxPageSize) {
         return ApiReply::failure(ApiReply::BadRequest, QStringLiteral("分页参数不正确"));
     }
     const QList<const Lesson*> rows = lessons.mid((pageNo - 1) * pageSize, pageSize);

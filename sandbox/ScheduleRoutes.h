@@ -13,6 +13,7 @@ public:
 
     static constexpr qint64 kDayMs = 24LL * 60 * 60 * 1000;
     static constexpr qint64 kMaxPageSize = 500;
+    static constexpr qint64 kMaxPageNo = 1000000;
 
 private:
     ApiReply dayList(ApiRequest& request);

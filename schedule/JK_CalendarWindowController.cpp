@@ -23,7 +23,9 @@ void JK_CalendarWindowController::setUpUI() {
     QWidget* w = window();
     monthBtn = new QPushButton(w);
     monthBtn->setFlat(true);
-    monthBtn->setAccessibleName(QStringLiteral("月份"));
+    // Read as the month it shows; nothing to press.
+    monthBtn->setAccessibleDescription(QStringLiteral("月份"));
+    monthBtn->setEnabled(false);
     monthBtn->setStyleSheet(
         QStringLiteral("border: none; background: transparent; font-size: 18px; color: #333333;"));
     monthBtn->setGeometry(200, 14, 200, 32);

@@ -7,6 +7,7 @@
 #include "classroom/LiveLeaving.h"
 #include "core/BaseViewController.h"
 #include "core/ChildWindows.h"
+#include "core/DialogCover.h"
 #include "core/EMRToast.h"
 #include "core/GH_TxCos_UpLoad.h"
 #include "core/GetManager.h"
@@ -367,12 +368,10 @@ void JK_ClassEntryRoad::creatNoticeView(const QString& text) {
         }
         self->m_alertWC = nullptr;
     });
-    MaskView* mask = home->maskView();
-    mask->setGeometry(window->rect());
-    mask->show();
-    mask->raise();
-    // Over the home window (the application may have no key window at this moment).
+    // Over the home window (the application may have no key window at this moment); its cover
+    // goes with it, also when the window manager closes it.
     ChildWindows::attach(window, alert->window());
+    DialogCover::lay(home->maskView(), alert->window());
     alert->window()->move(
         LiveLayoutGeometry::dialogOrigin(window->geometry(), window->width(), window->height()).toPoint());
 }

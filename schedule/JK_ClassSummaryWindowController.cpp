@@ -5,6 +5,7 @@
 #include "core/NSButton.h"
 #include "core/NSColor.h"
 #include "core/NSView.h"
+#include "core/ScreenFit.h"
 #include "core/WidgetFactory.h"
 #include "platform/ImageLoader.h"
 #include "platform/WidgetStyle.h"
@@ -17,8 +18,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -45,10 +48,24 @@ void JK_ClassSummaryWindowController::windowDidLoad() {
     window()->setWindowTitle(QStringLiteral("课堂总结"));
     setUpUI();
     CloseButtonRoute::route(window(), this, [this] { sureClick(); });
+    // However it is placed and whatever it holds, the window stays on the screen.
+    ScreenFit::follow(window());
 }
 
 void JK_ClassSummaryWindowController::setUpUI() {
-    QWidget* w = window();
+    // The content scrolls inside the window when the screen is too short for all of it.
+    auto* layout = new QVBoxLayout(window());
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_scroller = new QScrollArea(window());
+    m_scroller->setFrameShape(QFrame::NoFrame);
+    m_scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroller->setWidgetResizable(false);
+    layout->addWidget(m_scroller);
+    QWidget* w = new QWidget;
+    w->setObjectName(QStringLiteral("summaryContent"));
+    w->setAutoFillBackground(true);
+    w->resize(kWithoutScreenshots);
+    m_scroller->setWidget(w);
     titleBackGroundView = new QWidget(w);
     titleBackGroundView->setGeometry(0, 0, 600, 50);
     paint(titleBackGroundView, "#F7F8FA");
@@ -67,6 +84,7 @@ void JK_ClassSummaryWindowController::setUpUI() {
         caption->setGeometry(30, 134 + 30 * i, 70, 20);
         *hosts[i] = new QWidget(w);
         (*hosts[i])->setGeometry(105, 137 + 30 * i, 130, 14);
+        StarRow::setCaption(*hosts[i], rows.at(i));
     }
 
     commentBackGroudView = new QWidget(w);
@@ -108,6 +126,27 @@ void JK_ClassSummaryWindowController::setUpUI() {
 
 void JK_ClassSummaryWindowController::placeSureButton(int windowHeight) {
     sureBtn->setGeometry(240, windowHeight - 56, 120, 34);
+}
+
+QWidget* JK_ClassSummaryWindowController::contentView() const {
+    return m_scroller ? m_scroller->widget() : nullptr;
+}
+
+void JK_ClassSummaryWindowController::setContentSize(const QSize& size) {
+    contentView()->resize(size);
+    placeSureButton(size.height());
+    // The window is as large as its content unless the screen is shorter: then it takes the
+    // screen's height and the content scrolls.
+    QWidget* w = window();
+    const QRect available = ScreenFit::availableArea(w);
+    const int decoration = w->isVisible() ? w->frameGeometry().height() - w->height() : 0;
+    QSize windowSize = size;
+    if (available.isValid() && size.height() + decoration > available.height()) {
+        windowSize.setHeight(available.height() - decoration);
+        windowSize.rwidth() += m_scroller->verticalScrollBar()->sizeHint().width();
+    }
+    w->resize(windowSize);
+    ScreenFit::keepInside(w);
 }
 
 void JK_ClassSummaryWindowController::setModel(const JK_ClassSummaryModel& model) {
@@ -157,13 +196,11 @@ void JK_ClassSummaryWindowController::fillScreenshots() {
     m_thumbnails.clear();
     if (m_screenshotsArray.isEmpty()) {
         screenshotsView->hide();
-        window()->resize(kWithoutScreenshots);
-        placeSureButton(kWithoutScreenshots.height());
+        setContentSize(kWithoutScreenshots);
         return;
     }
     screenshotsView->show();
-    window()->resize(kWithScreenshots);
-    placeSureButton(kWithScreenshots.height());
+    setContentSize(kWithScreenshots);
     m_selectPicUrl = m_screenshotsArray.first();
     ImageLoader::shared()->setImage(bottomImageView, m_selectPicUrl,
                                     ScheduleImages::imageNamed(QStringLiteral("DefaulteImage")));
@@ -210,7 +247,8 @@ void JK_ClassSummaryWindowController::tapBigImageView() {
         auto* picture = new QLabel(m_maskView);
         picture->setGeometry(m_maskView->rect());
         picture->setAlignment(Qt::AlignCenter);
-        ImageLoader::shared()->setImage(picture, m_selectPicUrl);
+        ImageLoader::shared()->setImage(picture, m_selectPicUrl,
+                                        ScheduleImages::imageNamed(QStringLiteral("DefaulteImage")));
         auto* close = new QPushButton(m_maskView);
         close->setFlat(true);
         close->setAccessibleName(QStringLiteral("关闭"));

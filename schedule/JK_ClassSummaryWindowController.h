@@ -16,8 +16,9 @@ class QTextBrowser;
 
 // The lesson summary: the lesson's name and teacher, three star rows (focus, interaction,
 // mastery), the teacher's comment, and the room's screenshots as a large picture above a strip of
-// thumbnails; a click on the large picture enlarges it over the whole window. 600 × 780 with
-// screenshots, 600 × 450 without.
+// thumbnails; a click on the large picture enlarges it over the whole window. Its content is
+// 600 × 780 with screenshots and 600 × 450 without; the window stays inside the screen (moved back
+// after it grows, and on a short screen no taller than the screen, its content scrolling).
 class JK_ClassSummaryWindowController : public BaseWindowController {
     Q_OBJECT
 public:
@@ -40,6 +41,8 @@ public:
     QString selectPicUrl() const { return m_selectPicUrl; }
     QList<ClickableLabel*> bottomSmallImageViewArray() const { return m_thumbnails; }
     QWidget* maskView() const { return m_maskView; }
+    // The content that scrolls inside the window (as large as the content size above).
+    QWidget* contentView() const;
 
     QLabel* classNameLabel = nullptr;
     QLabel* teacherNameLabel = nullptr;
@@ -68,6 +71,7 @@ private:
     void fillScreenshots();
     void markThumbnail(int index);
     void placeSureButton(int windowHeight);
+    void setContentSize(const QSize& size);
 
     JK_ClassSummaryModel m_model;
     QStringList m_screenshotsArray;
@@ -76,4 +80,5 @@ private:
     QString m_selectPicUrl;
     QList<ClickableLabel*> m_thumbnails;
     QPointer<QWidget> m_maskView;
+    QScrollArea* m_scroller = nullptr;
 };

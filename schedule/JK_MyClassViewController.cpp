@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTimer>
 
 namespace {
@@ -30,15 +31,14 @@ namespace {
 constexpr int kLeft = 20;
 constexpr int kTableWidth = 300;
 
-QWidget* switchView(QWidget* parent, const QString& text, ScheduleImageView** image, QLabel** label) {
-    auto* body = new QWidget(parent);
-    body->setAttribute(Qt::WA_StyledBackground);
+// A switch of the lesson area: a checkable button that shows its picture and its text itself (read
+// once, by its text), checked while it is the one selected.
+QPushButton* switchView(QWidget* parent, const QString& text) {
+    auto* body = new QPushButton(text, parent);
     body->setCursor(Qt::PointingHandCursor);
-    body->setAccessibleName(text);
-    *image = new ScheduleImageView(body);
-    (*image)->setGeometry(16, 7, 16, 16);
-    *label = WidgetFactory::label(body, text, 14);
-    (*label)->setGeometry(38, 0, 80, 30);
+    body->setCheckable(true);
+    body->setFocusPolicy(Qt::TabFocus);
+    body->setIconSize(QSize(16, 16));
     return body;
 }
 
@@ -120,14 +120,16 @@ void JK_MyClassViewController::setUpUI() {
     }
 
     collectionHeaderView = new QWidget(v);
-    currentTimeScheduleView = switchView(collectionHeaderView, QStringLiteral("当前课程"),
-                                         &currentTimeScheduleImageV, &currentTimeScheduleLabel);
+    // Any press toggles a switch's check (hand, keyboard or an assistive tool): it runs the
+    // switch, which then shows which one is selected.
+    currentTimeScheduleView = switchView(collectionHeaderView, QStringLiteral("当前课程"));
     currentTimeScheduleView->setGeometry(0, 10, 120, 30);
-    calanderScheduleView = switchView(collectionHeaderView, QStringLiteral("按日期"), &calanderScheduleImageV,
-                                      &calanderScheduleLabel);
+    connect(currentTimeScheduleView, &QPushButton::toggled, this,
+            &JK_MyClassViewController::loadCurrentTimeSchedule);
+    calanderScheduleView = switchView(collectionHeaderView, QStringLiteral("按日期"));
     calanderScheduleView->setGeometry(136, 10, 120, 30);
-    currentTimeScheduleView->installEventFilter(this);
-    calanderScheduleView->installEventFilter(this);
+    connect(calanderScheduleView, &QPushButton::toggled, this,
+            &JK_MyClassViewController::calanderScheduleClick);
     refreshBtn = new QPushButton(QStringLiteral("刷新"), collectionHeaderView);
     refreshBtn->setCursor(Qt::PointingHandCursor);
     refreshBtn->setStyleSheet(
@@ -192,12 +194,6 @@ bool JK_MyClassViewController::eventFilter(QObject* watched, QEvent* event) {
                 }
             });
         }
-    } else if (event->type() == QEvent::MouseButtonRelease) {
-        if (watched == currentTimeScheduleView) {
-            loadCurrentTimeSchedule();
-        } else if (watched == calanderScheduleView) {
-            calanderScheduleClick();
-        }
     }
     return BaseViewController::eventFilter(watched, event);
 }
@@ -224,6 +220,8 @@ void JK_MyClassViewController::showEmptyIn(QWidget* host, const QString& text, c
 }
 
 void JK_MyClassViewController::loadClassList() {
+    // The list starts empty; the table shows the new one when the reply comes.
+    m_myClassDataSource.clear();
     QPointer<JK_MyClassViewController> self(this);
     GetManager::httpManagerWithUrl(
         QStringLiteral("/classInfo/queryStuClassList"), {{QStringLiteral("status"), QStringLiteral("12")}}, 0,
@@ -269,88 +267,120 @@ void JK_MyClassViewController::loadClassList() {
             emit self->classListLoaded();
         },
         [self](const QString&, int) {
-            if (!self) {
-                return;
-            }
-            const bool any = !self->m_myClassDataSource.isEmpty();
-            self->setMainViewsVisible(any);
-            self->lineView->setVisible(any);
-            if (!any) {
-                self->showEmptyIn(self->view(), QStringLiteral("这里暂时还没有课程~"),
-                                  QStringLiteral("empty"));
+            if (self) {
+                self->classListFailed();
             }
         });
 }
 
-void JK_MyClassViewController::loadClassScheduleListWithID(const QString& classId) {
+void JK_MyClassViewController::classListFailed() {
+    // The list was emptied when the load started: the page says there is nothing to show rather
+    // than keep the views of a list it no longer holds. The table is not reloaded, and the list the
+    // search works on stays as it was.
+    const bool any = !m_myClassDataSource.isEmpty();
+    setMainViewsVisible(any);
+    lineView->setVisible(any);
+    if (any) {
+        emptyView()->hide();
+    } else {
+        showEmptyIn(view(), QStringLiteral("这里暂时还没有课程~"), QStringLiteral("empty"));
+    }
+    emit classListFailedToLoad();
+}
+
+std::function<void()> JK_MyClassViewController::detailRequest(const QString& classId) {
     QPointer<JK_MyClassViewController> self(this);
-    GetManager::httpManagerWithUrl(
-        QStringLiteral("/classInfo/queryStuClassInfo"), {{QStringLiteral("classInfoId"), classId}}, 0,
-        [self](const QJsonValue& data, const QString&) {
-            if (!self) {
-                return;
-            }
-            const JKClassInfoModel info = JsonMapper::modelWithDictionary<JKClassInfoModel>(data);
-            self->m_classInfoModel = info;
-            self->detailClassIDLabel->setText(QStringLiteral("班级ID:%1").arg(info.classInfoId()));
-            const bool counts = !info.totalClassHourCnt().isEmpty();
-            const bool hours = !info.totalClassHour().isEmpty();
-            if (counts && hours) {
-                self->detailClassResiduleLabel->setText(
-                    QStringLiteral("课程剩余:%1/%2(%3/%4)")
-                        .arg(info.unUsedClassHourCnt(), info.totalClassHourCnt(), info.unUsedClassHour(),
-                             info.totalClassHour()));
-            } else if (counts) {
-                self->detailClassResiduleLabel->setText(
-                    QStringLiteral("课程剩余:%1/%2")
-                        .arg(info.unUsedClassHourCnt(), info.totalClassHourCnt()));
-            } else if (hours) {
-                self->detailClassResiduleLabel->setText(
-                    QStringLiteral("课程剩余:%1/%2").arg(info.unUsedClassHour(), info.totalClassHour()));
-            }
-            self->detailClassResiduleLabel->setVisible(counts || hours);
-            self->detailStuCountLabel->setText(QStringLiteral("在班人数:%1").arg(info.stuNumber()));
-            self->detailSubjectLabel->setText(QStringLiteral("课程科目:%1").arg(info.subjectName()));
-            self->detailTeacherNameLabel->setText(QStringLiteral("授课老师:%1").arg(info.teacherName()));
-        },
-        [](const QString&, int) {});
+    return [self, classId] {
+        GetManager::httpManagerWithUrl(
+            QStringLiteral("/classInfo/queryStuClassInfo"), {{QStringLiteral("classInfoId"), classId}}, 0,
+            [self](const QJsonValue& data, const QString&) {
+                if (!self) {
+                    return;
+                }
+                const JKClassInfoModel info = JsonMapper::modelWithDictionary<JKClassInfoModel>(data);
+                self->m_classInfoModel = info;
+                self->detailClassIDLabel->setText(QStringLiteral("班级ID:%1").arg(info.classInfoId()));
+                const bool counts = !info.totalClassHourCnt().isEmpty();
+                const bool hours = !info.totalClassHour().isEmpty();
+                if (counts && hours) {
+                    self->detailClassResiduleLabel->setText(
+                        QStringLiteral("课程剩余:%1/%2(%3/%4)")
+                            .arg(info.unUsedClassHourCnt(), info.totalClassHourCnt(), info.unUsedClassHour(),
+                                 info.totalClassHour()));
+                } else if (counts) {
+                    self->detailClassResiduleLabel->setText(
+                        QStringLiteral("课程剩余:%1/%2")
+                            .arg(info.unUsedClassHourCnt(), info.totalClassHourCnt()));
+                } else if (hours) {
+                    self->detailClassResiduleLabel->setText(
+                        QStringLiteral("课程剩余:%1/%2").arg(info.unUsedClassHour(), info.totalClassHour()));
+                }
+                self->detailClassResiduleLabel->setVisible(counts || hours);
+                self->detailStuCountLabel->setText(QStringLiteral("在班人数:%1").arg(info.stuNumber()));
+                self->detailSubjectLabel->setText(QStringLiteral("课程科目:%1").arg(info.subjectName()));
+                self->detailTeacherNameLabel->setText(QStringLiteral("授课老师:%1").arg(info.teacherName()));
+            },
+            [](const QString&, int) {});
+    };
+}
+
+void JK_MyClassViewController::loadClassScheduleListWithID(const QString& classId) {
+    detailRequest(classId)();
+}
+
+QString JK_MyClassViewController::selectDateText() const {
+    return m_selectDate == 0 ? QString() : QString::number(m_selectDate);
 }
 
 void JK_MyClassViewController::requestLessons() {
     if (m_selectClassModel) {
-        getDataWithSelectDate(m_selectDate == 0 ? QString() : QString::number(m_selectDate),
-                              m_selectClassModel->id());
+        lessonsRequest(selectDateText(), m_selectClassModel->id())();
     }
 }
 
 void JK_MyClassViewController::getDataWithSelectDate(const QString& day, const QString& classId) {
+    lessonsRequest(day, classId)();
+}
+
+std::function<void()> JK_MyClassViewController::lessonsRequest(const QString& day, const QString& classId) {
     const QJsonObject parameters = ScheduleRequests::classLessons(classId, day);
     // The list empties now; the collection shows it only with the reply (never a stale card).
     m_myClassScheduleDataSource.clear();
     collectionView->reloadData();
     const quint64 serial = ++m_lessonSerial;
     QPointer<JK_MyClassViewController> self(this);
-    GetManager::httpManagerWithUrl(
-        QStringLiteral("/student/classTimeTableList"), parameters, 0,
-        [self, serial](const QJsonValue& data, const QString&) {
-            if (!self || serial != self->m_lessonSerial) {
-                return; // an answer for a class or day no longer chosen
-            }
-            self->m_myClassScheduleDataSource =
-                JsonMapper::modelWithDictionary<JKSubjectClassModel>(data).lessonsOnServiceClock();
-            if (!self->m_myClassScheduleDataSource.isEmpty()) {
-                self->emptyView()->hide();
-            } else if (self->m_selectClassModel && self->m_selectClassModel->status() == 1) {
-                self->showEmptyIn(self->collectionView, QStringLiteral("暂时还没有课程~"),
-                                  QStringLiteral("empty"));
-            } else {
-                self->showEmptyIn(self->collectionView, QStringLiteral("长假中"), QStringLiteral("长假中-1"));
-            }
-            self->collectionView->reloadData();
-            self->tableView->scrollToTop();
-            emit self->lessonsLoaded();
-        },
-        [](const QString&, int) {});
+    return [self, serial, parameters] {
+        GetManager::httpManagerWithUrl(
+            QStringLiteral("/student/classTimeTableList"), parameters, 0,
+            [self, serial](const QJsonValue& data, const QString&) {
+                if (!self || serial != self->m_lessonSerial) {
+                    return; // an answer for a class or day no longer chosen
+                }
+                self->m_myClassScheduleDataSource =
+                    JsonMapper::modelWithDictionary<JKSubjectClassModel>(data).lessonsOnServiceClock();
+                if (!self->m_myClassScheduleDataSource.isEmpty()) {
+                    self->emptyView()->hide();
+                } else if (self->m_selectClassModel && self->m_selectClassModel->status() == 1) {
+                    self->showEmptyIn(self->collectionView, QStringLiteral("暂时还没有课程~"),
+                                      QStringLiteral("empty"));
+                } else {
+                    self->showEmptyIn(self->collectionView, QStringLiteral("长假中"),
+                                      QStringLiteral("长假中-1"));
+                }
+                self->collectionView->reloadData();
+                self->tableView->scrollToTop();
+                emit self->lessonsLoaded();
+            },
+            [](const QString&, int) {});
+    };
+}
+
+void JK_MyClassViewController::runUnderHud(std::function<void()> send) {
+    if (isViewLoaded() && view()->isVisible()) {
+        ProgressHud::showWhileExecuting(view(), QString(), std::move(send));
+    } else {
+        send();
+    }
 }
 
 void JK_MyClassViewController::chooseClass(const ClassRef& chosen) {
@@ -359,8 +389,13 @@ void JK_MyClassViewController::chooseClass(const ClassRef& chosen) {
     }
     chosen->setIsSelect(true);
     m_selectClassModel = chosen;
-    loadClassScheduleListWithID(chosen->id());
-    requestLessons();
+    // The detail and the lessons of the class (whatever its status), under the progress HUD.
+    const std::function<void()> detail = detailRequest(chosen->id());
+    const std::function<void()> lessons = lessonsRequest(selectDateText(), chosen->id());
+    runUnderHud([detail, lessons] {
+        detail();
+        lessons();
+    });
     tableView->reloadData();
     tableView->scrollToTop();
 }
@@ -368,7 +403,9 @@ void JK_MyClassViewController::chooseClass(const ClassRef& chosen) {
 void JK_MyClassViewController::loadCurrentTimeSchedule() {
     m_selectDate = 0;
     setBtnUIWithType(0);
-    requestLessons();
+    if (m_selectClassModel) {
+        runUnderHud(lessonsRequest(QStringLiteral("0"), m_selectClassModel->id()));
+    }
 }
 
 void JK_MyClassViewController::refreshAction() {
@@ -377,28 +414,27 @@ void JK_MyClassViewController::refreshAction() {
 
 void JK_MyClassViewController::setBtnUIWithType(int type) {
     const struct {
-        QWidget* body;
-        ScheduleImageView* image;
-        QLabel* label;
+        QPushButton* body;
         QString on;
         QString off;
     } switches[] = {
-        {currentTimeScheduleView, currentTimeScheduleImageV, currentTimeScheduleLabel,
-         QStringLiteral("课程白色"), QStringLiteral("课程灰色")},
-        {calanderScheduleView, calanderScheduleImageV, calanderScheduleLabel, QStringLiteral("日历白色"),
-         QStringLiteral("日历")},
+        {currentTimeScheduleView, QStringLiteral("课程白色"), QStringLiteral("课程灰色")},
+        {calanderScheduleView, QStringLiteral("日历白色"), QStringLiteral("日历")},
     };
     for (int i = 0; i < 2; ++i) {
         const bool on = i == type;
-        switches[i].body->setStyleSheet(
-            QStringLiteral("background: %1; border: 1px solid %2; border-radius: 15px;")
-                .arg(on ? QStringLiteral("#4DC975") : QStringLiteral("#FFFFFF"),
-                     on ? QStringLiteral("#4DC975") : QStringLiteral("#D9D9D9")));
-        switches[i].image->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
-        switches[i].image->setImageNamed(on ? switches[i].on : switches[i].off);
-        switches[i].label->setStyleSheet(
-            QStringLiteral("border: none; background: transparent; color: %1;")
-                .arg(on ? QStringLiteral("#FFFFFF") : QStringLiteral("#D9D9D9")));
+        QPushButton* body = switches[i].body;
+        {
+            const QSignalBlocker quiet(body); // showing the selection is no press
+            body->setChecked(on);
+        }
+        body->setIcon(QIcon(ScheduleImages::imageNamed(on ? switches[i].on : switches[i].off)));
+        body->setProperty("imageName", on ? switches[i].on : switches[i].off);
+        body->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; "
+                                           "border-radius: 15px; color: %3; font-size: 14px; }")
+                                .arg(on ? QStringLiteral("#4DC975") : QStringLiteral("#FFFFFF"),
+                                     on ? QStringLiteral("#4DC975") : QStringLiteral("#D9D9D9"),
+                                     on ? QStringLiteral("#FFFFFF") : QStringLiteral("#D9D9D9")));
     }
 }
 
@@ -422,7 +458,9 @@ void JK_MyClassViewController::calanderScheduleClick() {
         }
         self->m_selectDate = day;
         ChildDialog::dismiss(opener, self->maskView(), picker->window());
-        self->requestLessons();
+        if (self->m_selectClassModel) {
+            self->runUnderHud(self->lessonsRequest(QString::number(day), self->m_selectClassModel->id()));
+        }
     });
     if (opener != picker->window()) {
         ChildDialog::present(opener, maskView(), picker->window());

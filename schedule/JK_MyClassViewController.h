@@ -56,12 +56,9 @@ public:
     QWidget* tableSearchHeaderView = nullptr;
     QLineEdit* searchTF = nullptr;
     QWidget* collectionHeaderView = nullptr;
-    QWidget* currentTimeScheduleView = nullptr;
-    ScheduleImageView* currentTimeScheduleImageV = nullptr;
-    QLabel* currentTimeScheduleLabel = nullptr;
-    QWidget* calanderScheduleView = nullptr;
-    ScheduleImageView* calanderScheduleImageV = nullptr;
-    QLabel* calanderScheduleLabel = nullptr;
+    // The two switches of the lesson area: checkable buttons showing their picture and text.
+    QPushButton* currentTimeScheduleView = nullptr;
+    QPushButton* calanderScheduleView = nullptr;
     QPushButton* refreshBtn = nullptr;
     QWidget* detailBackView = nullptr;
     QLabel* detailClassIDLabel = nullptr;
@@ -76,6 +73,7 @@ signals:
     void enterClassRequested(const JKSubjectClassClassTimetableVoListModel& lesson);
     void lessonsLoaded();
     void classListLoaded();
+    void classListFailedToLoad();
 
 protected:
     void viewDidLoad() override;
@@ -87,6 +85,14 @@ private:
     void setMainViewsVisible(bool visible);
     void showEmptyIn(QWidget* host, const QString& text, const QString& picture);
     void requestLessons();
+    // The requests of a step: what they need is taken now, on the GUI thread (the lesson list is
+    // emptied at once); the returned sender may run on the progress HUD's worker.
+    std::function<void()> detailRequest(const QString& classId);
+    std::function<void()> lessonsRequest(const QString& day, const QString& classId);
+    QString selectDateText() const;
+    // Runs a step's requests under a progress HUD over the page while it is shown, else at once.
+    void runUnderHud(std::function<void()> send);
+    void classListFailed();
 
     QPointer<JK_HomeWindowController> m_homeWC;
     QList<ClassRef> m_myClassDataSource;

@@ -131,8 +131,11 @@ void JK_MyScheduleViewController::buildDayView() {
     topCalendarView = new QWidget(calendarBackView);
     colour(topCalendarView, hex("#F6F6F6"));
 
+    // The headers show values (month, day, weekday): they are read as what they show and have
+    // nothing to press.
     monthBtn = flatButton(topCalendarView, QString(), 18, "#333333");
-    monthBtn->setAccessibleName(QStringLiteral("月份"));
+    monthBtn->setAccessibleDescription(QStringLiteral("月份"));
+    monthBtn->setEnabled(false);
     lastMonthBtn =
         WidgetFactory::imageButton(topCalendarView, QStringLiteral("上个月"), QStringLiteral("上个月"));
     nextMonthBtn =
@@ -144,9 +147,11 @@ void JK_MyScheduleViewController::buildDayView() {
     connect(lastMonthBtn, &QPushButton::clicked, this, &JK_MyScheduleViewController::lastMonthClick);
     connect(nextMonthBtn, &QPushButton::clicked, this, &JK_MyScheduleViewController::nextMonthClick);
     nowTimeDayBtn = flatButton(topCalendarView, QString(), 60, "#4DC975");
-    nowTimeDayBtn->setAccessibleName(QStringLiteral("日期"));
+    nowTimeDayBtn->setAccessibleDescription(QStringLiteral("日期"));
+    nowTimeDayBtn->setEnabled(false);
     nowTimeWeekDayBtn = flatButton(topCalendarView, QString(), 16, "#4DC975");
-    nowTimeWeekDayBtn->setAccessibleName(QStringLiteral("星期"));
+    nowTimeWeekDayBtn->setAccessibleDescription(QStringLiteral("星期"));
+    nowTimeWeekDayBtn->setEnabled(false);
     backToTodayBtn = flatButton(topCalendarView, QStringLiteral("回到今天"), 14, "#FFFFFF");
     backToTodayBtn->setStyleSheet(QStringLiteral(
         "QPushButton { border: none; background: #4DC975; border-radius: 15px; color: white; }"));
@@ -463,10 +468,19 @@ void JK_MyScheduleViewController::showAlert(const Lesson& lesson) {
 
 void JK_MyScheduleViewController::reminderActivated() {
     if (m_homeWC) {
+        if (m_homeWC->hasBeenLeft()) {
+            return; // only the home window in use answers its reminders
+        }
+        // A minimised window comes back as it was (a maximised one stays maximised); one put away
+        // while a class runs stays where it is.
         QWidget* w = m_homeWC->window();
-        w->showNormal();
-        w->raise();
-        w->activateWindow();
+        if (w->isVisible()) {
+            if (w->isMinimized()) {
+                w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+            }
+            w->raise();
+            w->activateWindow();
+        }
         m_homeWC->mySchaduleClick();
     }
     if (clickNoti) {

@@ -58,6 +58,7 @@ void JK_TestResultAlertWindowController::setUpUI() {
         caption->setGeometry(30, 94 + 32 * i, 80, 20);
         *stars[i] = new QWidget(w);
         (*stars[i])->setGeometry(120, 97 + 32 * i, 130, 14);
+        StarRow::setCaption(*stars[i], rows.at(i));
         *levels[i] = WidgetFactory::label(w, QString(), 14, QStringLiteral("#FF9F2F"));
         (*levels[i])->setGeometry(270, 94 + 32 * i, 160, 20);
     }

@@ -6,6 +6,7 @@
 #include "core/WidgetFactory.h"
 #include "platform/NetworkPolicy.h"
 #include "platform/ProgressHud.h"
+#include "schedule/CloseButtonRoute.h"
 #include "schedule/SBPlayer.h"
 #include "schedule/ScheduleImageView.h"
 #include "schedule/ScheduleImages.h"
@@ -89,11 +90,9 @@ void JK_VideoPlayerWindowController::windowDidLoad() {
     window()->setWindowTitle(m_titleString.isEmpty() ? QStringLiteral("课堂回放") : m_titleString);
     window()->setStyleSheet(QStringLiteral("background: #1E1E1E;"));
     setUpUI();
-    connect(static_cast<BaseWindow*>(window()), &BaseWindow::closed, this, [this] {
-        if (m_player) {
-            m_player->pause();
-        }
-    });
+    // The window manager's close is the window's own close control: the recording stops and the
+    // opener forgets this player, so the next replay starts from the cover.
+    CloseButtonRoute::route(window(), this, [this] { closeClick(); });
 }
 
 void JK_VideoPlayerWindowController::setUpUI() {
@@ -132,6 +131,11 @@ void JK_VideoPlayerWindowController::setUpUI() {
         playBtn->setCursor(Qt::PointingHandCursor);
         playBtn->setAccessibleName(QStringLiteral("播放按钮"));
         playBtn->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
+        // The recording's picture is a window of its own, drawn above the plain widgets around
+        // it: the play button is one too, kept above the picture, so it is seen and clickable
+        // after a pause and at the end.
+        playBtn->setAttribute(Qt::WA_NativeWindow);
+        playBtn->setAttribute(Qt::WA_DontCreateNativeAncestors);
         connect(playBtn, &QPushButton::clicked, this, &JK_VideoPlayerWindowController::playClick);
         playBtn->show();
         layoutViews();
@@ -166,6 +170,7 @@ void JK_VideoPlayerWindowController::layoutViews() {
         }
         maskView->setGeometry(0, kTitleHeight, width, height - kTitleHeight - kControlsHeight);
         playBtn->setGeometry((width - 60) / 2, kTitleHeight + (height - kTitleHeight - 60) / 2, 60, 60);
+        playBtn->setMask(QRegion(playBtn->rect(), QRegion::Ellipse)); // round, like its picture
         ScheduleImageView::setButtonImage(playBtn, QStringLiteral("播放按钮"));
         maskView->raise();
         playBtn->raise();
@@ -224,6 +229,9 @@ void JK_VideoPlayerWindowController::onTimeReport() {
     }
     const bool playing = m_player && m_player->status() == SBPlayer::Playing;
     playBtn->setVisible(!playing);
+    if (!playing) {
+        playBtn->raise();
+    }
     maskView->setVisible(playing);
 }
 
@@ -250,10 +258,15 @@ void JK_VideoPlayerWindowController::maxsizeClick() {
 }
 
 void JK_VideoPlayerWindowController::closeClick() {
+    if (m_closing) {
+        return; // the close that the opener's callback makes
+    }
+    m_closing = true;
     if (m_player) {
         m_player->pause();
     }
     if (clickAction) {
         clickAction(0);
     }
+    m_closing = false;
 }

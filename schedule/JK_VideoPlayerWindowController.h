@@ -67,4 +67,5 @@ private:
     QPointer<ProgressHud> m_hud;
     bool m_isMax = false;
     bool m_isPlayed = false;
+    bool m_closing = false;
 };

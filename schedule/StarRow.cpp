@@ -4,7 +4,15 @@
 
 #include <QWidget>
 
+void StarRow::setCaption(QWidget* host, const QString& caption) {
+    host->setProperty("starCaption", caption);
+}
+
 void StarRow::fill(QWidget* host, qint64 rating) {
+    const qint64 yellow = qBound(qint64(0), rating, qint64(5));
+    const QString caption = host->property("starCaption").toString();
+    host->setAccessibleName(caption.isEmpty() ? QStringLiteral("%1颗星").arg(yellow)
+                                              : QStringLiteral("%1：%2颗星").arg(caption).arg(yellow));
     for (int i = 0; i < 5; ++i) {
         auto* star = new ScheduleImageView(host);
         star->setGeometry(28 * i, 0, 15, 14);

@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTimer>
 
 namespace {
@@ -150,10 +151,12 @@ QPushButton* JK_CompleteStuInfoWindowController::choiceButton(const QString& tex
     QPushButton* button = WidgetFactory::linkButton(m_content, text, 13, QStringLiteral("#333333"));
     WidgetStyle::set(button, QStringLiteral("text-align"), QStringLiteral("left"));
     button->setProperty("tag", tag);
+    button->setCheckable(true); // the chosen control of a row is checked
     button->setIcon(QIcon(NSImage::imageNamed(tag < 2 ? kSexOff : kLevelOff)));
     button->setIconSize(QSize(16, 16));
     button->setGeometry(frame);
-    connect(button, &QPushButton::clicked, this, [this, button] { selectAction(button); });
+    // Any press toggles the check (hand, keyboard or an assistive tool): it chooses.
+    connect(button, &QPushButton::toggled, this, [this, button] { selectAction(button); });
     return button;
 }
 
@@ -180,6 +183,8 @@ void JK_CompleteStuInfoWindowController::paintGroup(const QList<QPushButton*>& g
                                                     const QString& on, const QString& off) {
     for (QPushButton* button : group) {
         const bool chosen = button->property("tag").toInt() == chosenTag;
+        const QSignalBlocker quiet(button); // painting is no press
+        button->setChecked(chosen);
         button->setIcon(QIcon(NSImage::imageNamed(chosen ? on : off)));
         button->setAccessibleDescription(chosen ? QStringLiteral("已选中") : QStringLiteral("未选中"));
     }
@@ -202,11 +207,13 @@ void JK_CompleteStuInfoWindowController::selectAction(QPushButton* sender) {
         paintGroup(m_buttonArray1, tag, kSexOn, kSexOff);
         m_sex = tag == 0 ? QStringLiteral("1") : QStringLiteral("2");
     } else if (tag <= 5) {
+        // Level ids are those of the child forms: the tag minus one (Chinese 1 to 4, literacy 5 to
+        // 8), so a child made here shows its levels where they were chosen in its details.
         paintGroup(m_buttonArray2, tag, kLevelOn, kLevelOff);
-        m_eduLevel1 = QString::number(tag);
+        m_eduLevel1 = QString::number(tag - 1);
     } else {
         paintGroup(m_buttonArray3, tag, kLevelOn, kLevelOff);
-        m_eduLevel2 = QString::number(tag);
+        m_eduLevel2 = QString::number(tag - 1);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "home/JK_CheckUpdateWindowController.h"
 #include "home/JK_HomeWindowController.h"
 #include "platform/JsonMapper.h"
+#include "platform/NotificationCenter.h"
 #include "platform/ProgressHud.h"
 #include "signin/CountryPickerHost.h"
 #include "signin/JK_CompleteStuInfoWindowController.h"
@@ -105,7 +106,32 @@ QWidget* JK_LoginViewController::makeView() {
 void JK_LoginViewController::viewDidLoad() {
     BaseViewController::viewDidLoad();
     setUpUI();
+    QPointer<JK_LoginViewController> self(this);
+    NotificationCenter::defaultCenter()->addObserver(this, GetManager::kSessionEndedNotification,
+                                                     [self](const Notification&) {
+                                                         if (self) {
+                                                             self->sessionEnded();
+                                                         }
+                                                     });
     getUpdate();
+}
+
+void JK_LoginViewController::sessionEnded() {
+    // The windows of the ended session go (home windows leave by themselves); a sign-in on its way
+    // no longer holds the form, and the sign-in view is shown ready for a new one.
+    for (BaseWindowController* controller : {static_cast<BaseWindowController*>(m_completeStuInfoVC.data()),
+                                             static_cast<BaseWindowController*>(m_registerWC.data()),
+                                             static_cast<BaseWindowController*>(m_resetPasswordWC.data())}) {
+        if (controller) {
+            controller->orderOut();
+        }
+    }
+    if (m_loginInFlight) {
+        ++m_loginSerial; // its reply, should one still come, no longer counts
+        loginFinished();
+    }
+    m_autoLoginWaiting = false;
+    showLoginWindow();
 }
 
 void JK_LoginViewController::setUpUI() {
@@ -218,8 +244,11 @@ void JK_LoginViewController::fillForm(const QVariantMap& entry) {
             m_form->password->setBothTexts(password);
         }
         if (m_autoLoginWaiting) {
+            // The parent may have cleared the tick or picked another account meanwhile.
             m_autoLoginWaiting = false;
-            runAutomaticSignIn();
+            if (m_form->phoneTF->text() == m_autoLoginPhone) {
+                runAutomaticSignIn();
+            }
         }
     });
 }
@@ -238,6 +267,7 @@ void JK_LoginViewController::rememberClick() {
     m_isSelectRemember = !m_isSelectRemember;
     if (!m_isSelectRemember) {
         m_isSelectAuto = false;
+        m_autoLoginWaiting = false;
     }
     setTickImages();
 }
@@ -246,6 +276,8 @@ void JK_LoginViewController::autoLoginClick() {
     m_isSelectAuto = !m_isSelectAuto;
     if (m_isSelectAuto) {
         m_isSelectRemember = true;
+    } else {
+        m_autoLoginWaiting = false; // a parked automatic sign-in no longer runs
     }
     setTickImages();
 }
@@ -424,6 +456,7 @@ void JK_LoginViewController::selectHistoryPhoneClick() {
     } else {
         auto* picker = new JK_SelectHistoryUserAccountVC(this);
         picker->setSelectAction([this](const QVariantMap& entry) {
+            m_autoLoginWaiting = false; // picking an account cancels a parked automatic sign-in
             fillForm(entry);
             selectHistoryUserHide();
         });
@@ -495,9 +528,6 @@ void JK_LoginViewController::updateCheckSucceeded(const QJsonValue& data) {
         }
         return;
     }
-    MaskView* mask = maskView();
-    mask->show();
-    mask->raise();
     if (!m_updateWC) {
         m_updateWC = new JK_CheckUpdateWindowController(this);
     }
@@ -506,22 +536,23 @@ void JK_LoginViewController::updateCheckSucceeded(const QJsonValue& data) {
         if (!self) {
             return;
         }
-        self->maskView()->hide();
         if (self->m_updateModel.forceUpdate()) {
+            self->maskView()->hide();
             QCoreApplication::exit(0);
         } else {
-            ChildDialog::dismiss(self->view()->window(), nullptr, self->m_updateWC->window());
+            ChildDialog::dismiss(self->view()->window(), self->maskView(), self->m_updateWC->window());
         }
     });
-    ChildWindows::attach(view()->window(), m_updateWC->window());
+    ChildDialog::present(view()->window(), maskView(), m_updateWC->window());
 }
 
 void JK_LoginViewController::runAutomaticSignIn() {
-    if (m_loginInFlight) {
+    if (m_loginInFlight || !m_isSelectAuto) {
         return;
     }
     if (m_passwordPending) {
         m_autoLoginWaiting = true;
+        m_autoLoginPhone = m_form->phoneTF->text();
         return;
     }
     // Without a phone or a remembered password a sign-in cannot succeed: the form waits for the parent.

@@ -57,6 +57,8 @@ public:
 
     bool isSelectRemember() const { return m_isSelectRemember; }
     bool isSelectAuto() const { return m_isSelectAuto; }
+    // An automatic sign-in is parked until the keychain gives the remembered password.
+    bool isAutomaticSignInWaiting() const { return m_autoLoginWaiting; }
     bool isOpenEye() const;
     bool isSelectCountryVC() const;
     bool isSelectHistoryUser() const { return m_isSelectHistoryUser; }
@@ -112,6 +114,7 @@ private:
     void fillForm(const QVariantMap& entry);
     void setTickImages();
     void loginFinished();
+    void sessionEnded();
     void openHomeWindow(bool selectChild);
     void openCompleteProfile();
     void updateCheckSucceeded(const QJsonValue& data);
@@ -131,6 +134,7 @@ private:
     quint64 m_fillSerial = 0;
     bool m_passwordPending = false;
     bool m_autoLoginWaiting = false;
+    QString m_autoLoginPhone; // the account a parked automatic sign-in is for
     GHLoginModel m_model;
     AreaModel m_selectAreaModel;
     bool m_hasSelectAreaModel = false;

@@ -31,8 +31,11 @@ YQCalendarEachDay::YQCalendarEachDay(QWidget* parent) : BaseView(parent) {
     m_classCountLabel->setFlat(true);
     m_classCountLabel->setFont(pixelFont(10));
     m_classCountLabel->setFocusPolicy(Qt::NoFocus);
-    // A caption only: clicks fall through to the cell, which swallows them.
+    // A caption only: clicks fall through to the cell, which swallows them; nothing to press for
+    // assistive tools either, and an empty caption is not there at all.
     m_classCountLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_classCountLabel->setEnabled(false);
+    m_classCountLabel->hide();
     m_classCountLabel->setStyleSheet(
         QStringLiteral("QPushButton { border: none; padding: 0px; background: transparent; color: %1; }")
             .arg(WidgetStyle::cssColor(NSColor::colorWithHexString(QStringLiteral("#4DC975")))));
@@ -52,6 +55,15 @@ void YQCalendarEachDay::setTheDay(int day) {
 void YQCalendarEachDay::setCount(const QString& count) {
     m_classCountLabel->setText(count);
     m_classCountLabel->setAccessibleName(count);
+    m_classCountLabel->setVisible(!count.isEmpty());
+    describeDay();
+}
+
+void YQCalendarEachDay::describeDay() {
+    // The day's button tells its date and its lessons.
+    const QString count = m_classCountLabel->text();
+    m_lab->setAccessibleDescription(count.isEmpty() ? m_dateString
+                                                    : QStringLiteral("%1 %2").arg(m_dateString, count));
 }
 
 void YQCalendarEachDay::setDayColor(const QColor& dayColor) {
@@ -62,7 +74,7 @@ void YQCalendarEachDay::setDayColor(const QColor& dayColor) {
 
 void YQCalendarEachDay::setDateString(const QString& dateString) {
     m_dateString = dateString;
-    m_lab->setAccessibleDescription(dateString);
+    describeDay();
 }
 
 QString YQCalendarEachDay::dateString() const {

@@ -20,7 +20,7 @@ public:
 
     // The number's title, "%d".
     void setTheDay(int day);
-    // The caption's text, e.g. "3节".
+    // The caption's text, e.g. "3节" (no caption when empty).
     void setCount(const QString& count);
 
     void setDayColor(const QColor& dayColor);
@@ -45,6 +45,7 @@ public:
 
 private:
     void applyLabLook();
+    void describeDay();
 
     QPushButton* m_lab = nullptr;
     QPushButton* m_classCountLabel = nullptr;

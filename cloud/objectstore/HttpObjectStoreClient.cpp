@@ -69,7 +69,11 @@ ObjectStoreResult runUpload(const ObjectStoreTarget& target, const ObjectStoreCr
     loop.exec();
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const int code = NetworkPolicy::errorCode(reply->error(), status, timedOut);
+    // The store refusing the signature or the credential reads like a credential that had expired
+    // before sending; any other status outside 200-299 is a bad reply.
+    const int code = (status == 401 || status == 403) && !timedOut
+                         ? int(NetworkPolicy::UserAuthenticationRequired)
+                         : NetworkPolicy::errorCode(reply->error(), status, timedOut);
     const QString detail =
         QStringLiteral("HTTP %1: %2")
             .arg(status)

@@ -10,6 +10,7 @@
 #include "home/JK_HomeWindowController.h"
 #include "schedule/JK_ClassEntryRoad.h"
 #include "support/LocalHttpServer.h"
+#include "support/WindowManager.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -79,6 +80,7 @@ private Q_SLOTS:
     void aFailedRoomOrRoster();
     void aSecondClickStartsNoSecondRoad();
     void removalByTheTeacherShowsANotice();
+    void removalNoticeClosedByTheWindowManager();
 
 private:
     int requests(const QByteArray& path) const;
@@ -382,6 +384,20 @@ void TestClassEntryRoad::removalByTheTeacherShowsANotice() {
     notice->sureBtn()->click();
     QVERIFY(!m_home->maskView()->isVisible());
     QVERIFY(!m_road->alertWC());
+}
+
+// Closed through the window manager instead of its button, the notice takes the home window's cover
+// with it: the home window takes clicks again.
+void TestClassEntryRoad::removalNoticeClosedByTheWindowManager() {
+    QSignalSpy ended(m_road.get(), &JK_ClassEntryRoad::roadEnded);
+    startRoad();
+    QVERIFY(ended.wait(10000));
+    m_road->liveVc()->outClassActionByTeacher(true);
+    QTRY_VERIFY(m_road->alertWC() && m_road->alertWC()->window()->isVisible());
+    QVERIFY(m_home->maskView()->isVisible());
+    WindowManager::close(m_road->alertWC()->window());
+    QTRY_VERIFY(!m_home->maskView()->isVisible());
+    QVERIFY(m_home->window()->isVisible());
 }
 
 QTEST_MAIN(TestClassEntryRoad)

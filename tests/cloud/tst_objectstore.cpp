@@ -91,12 +91,12 @@ class TestObjectStore : public QObject {
         up.upLoadSuccess = [result](const QString& url) {
             result->successes++;
             result->url = url;
-            result->onGui = QThread::currentThread() == qApp->thread();
+            result->onGui = QThread::currentThread() == QCoreApplication::instance()->thread();
         };
         up.uploadFail = [result](const NSError& e) {
             result->failures++;
             result->error = e;
-            result->onGui = QThread::currentThread() == qApp->thread();
+            result->onGui = QThread::currentThread() == QCoreApplication::instance()->thread();
         };
         return result;
     }

@@ -2,22 +2,31 @@
 #include "core/AppDelegate.h"
 #include "core/BaseView.h"
 #include "core/BaseViewController.h"
+#include "core/BaseWindow.h"
 #include "core/BaseWindowController.h"
 #include "core/BlackHud.h"
+#include "core/ChildDialog.h"
 #include "core/ChildWindows.h"
+#include "core/DialogCover.h"
 #include "core/EMRToast.h"
 #include "core/GH_Tools.h"
 #include "core/MaskView.h"
 #include "core/NSButton.h"
+#include "core/ScreenFit.h"
 #include "platform/NotificationCenter.h"
 #include "signin/JK_LoginViewController.h"
+#include "support/WindowManager.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -186,6 +195,104 @@ private slots:
         QVERIFY(ChildWindows::childWindows(&parent).isEmpty());
     }
 
+    // However a dialog goes, the cover it was laid with goes too: the opener can never be left
+    // under a cover that swallows every click.
+    void coverFollowsItsDialog_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("window manager's close") << "wm";
+        QTest::newRow("hidden") << "hide";
+        QTest::newRow("minimised") << "minimise";
+        QTest::newRow("destroyed") << "delete";
+        QTest::newRow("own close button") << "dismiss";
+    }
+
+    void coverFollowsItsDialog() {
+        QFETCH(QString, how);
+        QWidget opener;
+        opener.setGeometry(100, 100, 600, 400);
+        auto* button = new QPushButton("下面", &opener);
+        button->setGeometry(10, 10, 100, 40);
+        QSignalSpy clicked(button, &QPushButton::clicked);
+        opener.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&opener));
+        auto* mask = new MaskView(&opener);
+        mask->hide();
+        QPointer<BaseWindow> dialog = new BaseWindow;
+        dialog->resize(200, 100);
+        ChildDialog::present(&opener, mask, dialog);
+        QVERIFY(mask->isVisible());
+        QTest::qWait(20);
+        QVERIFY(mask->isVisible()); // a dialog on screen holds its cover
+        QCOMPARE(DialogCover::dialogsOf(mask), QList<QWidget*>{dialog.data()});
+        if (how == "wm") {
+            WindowManager::close(dialog);
+        } else if (how == "hide") {
+            dialog->hide();
+        } else if (how == "minimise") {
+            dialog->showMinimized();
+        } else if (how == "delete") {
+            delete dialog.data();
+        } else {
+            ChildDialog::dismiss(&opener, mask, dialog);
+            QVERIFY(!mask->isVisible());
+        }
+        QTRY_VERIFY(!mask->isVisible());
+        QVERIFY(DialogCover::dialogsOf(mask).isEmpty());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(clicked.count(), 1);
+        delete dialog.data();
+    }
+
+    void sharedCoverStaysWhileADialogHoldsIt() {
+        QWidget opener;
+        opener.setGeometry(100, 100, 600, 400);
+        opener.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&opener));
+        auto* mask = new MaskView(&opener);
+        mask->hide();
+        auto first = std::make_unique<BaseWindow>();
+        auto second = std::make_unique<BaseWindow>();
+        first->resize(200, 100);
+        second->resize(200, 100);
+        ChildDialog::present(&opener, mask, first.get());
+        // A second dialog detaches the first one (it stays open on its own) and shares the cover.
+        ChildWindows::detachAll(&opener);
+        ChildDialog::present(&opener, mask, second.get());
+        QVERIFY(first->isVisible());
+        QTest::qWait(20);
+        QVERIFY(mask->isVisible());
+        QCOMPARE(DialogCover::dialogsOf(mask).size(), 2);
+        ChildDialog::dismiss(&opener, mask, second.get());
+        QTest::qWait(20);
+        QVERIFY(mask->isVisible()); // the first dialog still holds it
+        WindowManager::close(first.get());
+        QTRY_VERIFY(!mask->isVisible());
+        // Laid again, it is shown again.
+        ChildDialog::present(&opener, mask, second.get());
+        QVERIFY(mask->isVisible());
+        second.reset();
+        QTRY_VERIFY(!mask->isVisible());
+    }
+
+    // A window is kept inside the screen's available area: moved back, and shrunk to it when larger.
+    void screenFit_data() {
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<QRect>("placed");
+        const QRect available(0, 0, 1600, 1000);
+        QTest::newRow("inside stays") << QRect(500, 275, 600, 450) << QRect(500, 275, 600, 450);
+        QTest::newRow("grown past the bottom") << QRect(500, 275, 600, 780) << QRect(500, 220, 600, 780);
+        QTest::newRow("past the right and the top") << QRect(1200, -40, 600, 450) << QRect(1000, 0, 600, 450);
+        QTest::newRow("past the left") << QRect(-100, 100, 600, 450) << QRect(0, 100, 600, 450);
+        QTest::newRow("taller than the screen") << QRect(500, 100, 600, 1200) << QRect(500, 0, 600, 1000);
+        QTest::newRow("larger both ways") << QRect(-50, -50, 2000, 1200) << QRect(0, 0, 1600, 1000);
+    }
+
+    void screenFit() {
+        QFETCH(QRect, frame);
+        QFETCH(QRect, placed);
+        QCOMPARE(ScreenFit::placed(frame, QRect(0, 0, 1600, 1000)), placed);
+    }
+
     void selectedFlag() {
         QPushButton b;
         QVERIFY(!NSButton::selected(&b));
@@ -259,6 +366,58 @@ private slots:
         QVERIFY(r.seen[0].second.isEmpty());
     }
 
+    // Shutting down while a refresh tick waits for the GUI thread (which is busy in the shutdown
+    // itself) ends instead of waiting for ever.
+    void shutdownWhileATickWaits() {
+        auto* delegate = new AppDelegate;
+        delegate->setRefreshIntervalMs(5);
+        delegate->applicationWillFinishLaunching();
+        delegate->applicationDidFinishLaunching();
+        QThread::msleep(200); // the GUI thread is busy: a tick is waiting for it now
+        std::atomic<bool> finished{false};
+        std::thread watchdog([&finished] {
+            for (int i = 0; i < 300 && !finished; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            if (!finished) {
+                std::fputs("the delegate's destructor hangs\n", stderr);
+                std::abort();
+            }
+        });
+        delete delegate;
+        finished = true;
+        watchdog.join();
+        QCoreApplication::processEvents(); // a job the tick left behind finds nobody waiting
+    }
+
+    // The main window moves when its background is dragged (a press that no control takes).
+    void mainWindowMovesByItsBackground() {
+        AppDelegate delegate;
+        delegate.applicationWillFinishLaunching();
+        QWidget* window = delegate.window();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QPoint background(-1, -1);
+        for (int y = 5; y < window->height() && background.x() < 0; y += 10) {
+            for (int x = 5; x < window->width(); x += 10) {
+                QWidget* under = window->childAt(x, y);
+                if (under && !qobject_cast<QAbstractButton*>(under) && !qobject_cast<QLineEdit*>(under) &&
+                    !under->inherits("QAbstractScrollArea")) {
+                    background = QPoint(x, y);
+                    break;
+                }
+            }
+        }
+        QVERIFY(background.x() >= 0);
+        QWidget* under = window->childAt(background);
+        const QPoint before = window->pos();
+        const QPoint local = under->mapFrom(window, background);
+        QTest::mousePress(under, Qt::LeftButton, {}, local);
+        QTest::mouseMove(under, local + QPoint(40, 30));
+        QTest::mouseRelease(under, Qt::LeftButton, {}, local + QPoint(40, 30));
+        QTRY_COMPARE(window->pos(), before + QPoint(40, 30));
+    }
+
     void mainWindowCloseQuits() {
         AppDelegate delegate;
         delegate.applicationWillFinishLaunching();
@@ -267,8 +426,9 @@ private slots:
         QSignalSpy quitting(qApp, &QCoreApplication::aboutToQuit);
         bool quit = false;
         QTimer::singleShot(0, [&] { delegate.window()->close(); });
-        QTimer::singleShot(3000, [] { QCoreApplication::exit(2); });
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, [&] { quit = true; });
+        QObject quitWatch; // the watch goes with this test: a later quit must not reach it
+        QTimer::singleShot(3000, &quitWatch, [] { QCoreApplication::exit(2); });
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, &quitWatch, [&] { quit = true; });
         const int code = QCoreApplication::exec();
         QCOMPARE(code, 0);
         QVERIFY(quit);

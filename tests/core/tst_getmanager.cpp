@@ -4,6 +4,7 @@
 #include "core/GetManager.h"
 #include "core/NSError.h"
 #include "core/Singleton.h"
+#include "platform/NotificationCenter.h"
 #include "support/LocalHttpServer.h"
 #include "support/StdoutCapture.h"
 
@@ -11,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QWidget>
@@ -233,12 +235,22 @@ private slots:
             return LocalHttpServer::json(R"({"code":-1002,"msg":"登录已过期"})");
         });
         bool called = false;
+        // The sign-in view and the home windows follow the session's end; the store is already
+        // cleared when they hear of it.
+        QObject observer;
+        QStringList tokensSeen;
+        NotificationCenter::defaultCenter()->addObserver(
+            &observer, GetManager::kSessionEndedNotification,
+            [&](const Notification&) { tokensSeen.append(store->studentToken()); });
         GetManager::httpManagerWithUrl(
             "/student/list", {}, 0, [&](const QJsonValue&, const QString&) { called = true; },
             [&](const QString&, int) { called = true; });
-        QTRY_VERIFY(!m_window->isVisible());
+        QTRY_COMPARE(tokensSeen, QStringList{""});
         QTest::qWait(50);
         QVERIFY(!called);
+        QCOMPARE(tokensSeen.size(), 1);
+        // No window is put away here: that would leave a program without a window.
+        QVERIFY(m_window->isVisible());
         QVERIFY(toastTexts(m_window).isEmpty());
         for (const QString& v :
              {store->userID(), store->UserName(), store->UserNickName(), store->UserPhone(),
@@ -265,6 +277,45 @@ private slots:
         QCOMPARE(o.code, 0);
         QCOMPARE(o.msg, QString("不能连接到主机"));
         QVERIFY(o.toastBeforeFailure);
+    }
+
+    // A reply with an HTTP status outside 200-299 is a bad server reply, whatever the status and
+    // whatever its body says: transport error -1011 ("服务无响应") with code 0.
+    void httpStatusOutsideSuccess_data() {
+        QTest::addColumn<int>("status");
+        for (int status : {400, 401, 403, 404, 410, 429, 500, 502, 503}) {
+            QTest::addRow("%d", status) << status;
+        }
+    }
+
+    void httpStatusOutsideSuccess() {
+        QFETCH(int, status);
+        m_server->setHandler([status](const LocalHttpServer::Request&) {
+            return LocalHttpServer::json(R"({"code":200,"msg":"success","data":{"a":1}})", status);
+        });
+        const Outcome o = send("/status");
+        QCOMPARE(o.successCount, 0);
+        QCOMPARE(o.failureCount, 1);
+        QCOMPARE(o.code, 0);
+        QCOMPARE(o.msg, QString("服务无响应"));
+        QVERIFY(o.toastBeforeFailure);
+        QCOMPARE(toastTexts(m_window), QStringList{"服务无响应"});
+    }
+
+    // The application ends while a request is on its way: the request is cancelled and freed
+    // before the application object goes (it never reports), and the program ends cleanly.
+    void quitWhileARequestIsOnItsWay() {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DOLMESK_QUIT_WHILE_REQUESTING"), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForFinished(30000));
+        const QByteArray out = child.readAllStandardOutput();
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QVERIFY2(out.contains("PENDING 1\n"), out.constData());
+        QVERIFY2(out.contains("AFTER THE APPLICATION 0 CALLBACKS 0\n"), out.constData());
     }
 
     void timeout() {
@@ -367,5 +418,52 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestGetManager)
+namespace {
+
+int g_callbacks = 0;
+
+// The program of quitWhileARequestIsOnItsWay: a request to a server that never answers, then the end.
+int quitWhileRequesting(int argc, char** argv) {
+    auto* app = new QApplication(argc, argv);
+    QTemporaryDir dir;
+    qputenv("DOLMESK_SETTINGS_FILE", dir.filePath("settings.ini").toUtf8());
+    LocalHttpServer silent;
+    silent.setHandler([](const LocalHttpServer::Request&) {
+        LocalHttpServer::Response r;
+        r.silent = true;
+        return r;
+    });
+    if (!silent.listen()) {
+        return 2;
+    }
+    qputenv("DOLMESK_API_BASE", (silent.baseUrl() + "/api").toUtf8());
+    GetManager::httpManagerWithUrl(
+        "/student/list", {}, 0, [](const QJsonValue&, const QString&) { ++g_callbacks; },
+        [](const QString&, int) { ++g_callbacks; });
+    if (!QTest::qWaitFor([&] { return silent.requests().size() == 1; }, 10000)) {
+        return 3;
+    }
+    std::printf("PENDING %d\n", GetManager::pendingRequestCount());
+    std::fflush(stdout);
+    // The application's last word, after everything its destructor runs.
+    QObject::connect(app, &QObject::destroyed, [] {
+        std::printf("AFTER THE APPLICATION %d CALLBACKS %d\n", GetManager::pendingRequestCount(),
+                    g_callbacks);
+        std::fflush(stdout);
+    });
+    delete app;
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsSet("DOLMESK_QUIT_WHILE_REQUESTING")) {
+        return quitWhileRequesting(argc, argv);
+    }
+    QApplication app(argc, argv);
+    TestGetManager test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_getmanager.moc"

@@ -114,9 +114,10 @@ private slots:
         int closed = 0;
         w->setCloseAction([&] { ++closed; });
         bool quit = false;
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [&] { quit = true; });
+        QObject quitWatch; // the watch goes with this test: a later quit must not reach it
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, &quitWatch, [&] { quit = true; });
         QTimer::singleShot(0, this, [&] { w->updateBtn()->click(); });
-        QTimer::singleShot(3000, [] { QCoreApplication::exit(2); });
+        QTimer::singleShot(3000, &quitWatch, [] { QCoreApplication::exit(2); });
         QCOMPARE(QCoreApplication::exec(), 0);
         QVERIFY(quit);
         QCOMPARE(closed, 1);

@@ -21,6 +21,7 @@
 #include "signin/JK_LoginViewController.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -47,7 +48,7 @@ class TestHomeWindow : public QObject {
     QTemporaryDir m_dir;
     FakeService m_service;
     MainWindow m_main;
-    JK_HomeWindowController* m_home = nullptr;
+    QPointer<JK_HomeWindowController> m_home; // a home window that was left goes by itself
     int m_file = 0;
 
     JK_HomeWindowController* makeHome() {
@@ -236,6 +237,52 @@ private slots:
         QVERIFY(!m_home->window()->isVisible());
         QVERIFY(m_main.window->isVisible());
         QVERIFY(!m_home->maskView()->isVisible());
+        // The home window that was left goes for good: nothing of it ticks or comes back.
+        QTRY_VERIFY(!m_home);
+        QVERIFY(!m_main.login->homeWC());
+        QVERIFY(m_main.window->isVisible());
+    }
+
+    // The service ends the session: the store is cleared, the home window (with its dialog and
+    // cover) goes, and the sign-in view comes back ready for a new sign-in; also when the ending
+    // reply answers a sign-in itself.
+    void sessionEndBringsBackTheSignIn_data() {
+        QTest::addColumn<bool>("fromHome");
+        QTest::newRow("a request of the home window") << true;
+        QTest::newRow("the sign-in's own request") << false;
+    }
+
+    void sessionEndBringsBackTheSignIn() {
+        QFETCH(bool, fromHome);
+        m_service.setFailure("/customer/info/getInfo", -1002, "登录已过期");
+        m_service.setFailure("/customer/login", -1002, "登录已过期");
+        JK_LoginViewController* login = m_main.login;
+        if (fromHome) {
+            makeHome();
+            show();
+            m_home->userMenuAction(JK_UserSetPopoverVC::UserInfo); // asks for the account's profile
+            QTRY_VERIFY(!m_home);
+        } else {
+            m_main.window->show();
+            login->phoneTF()->setText("13800138000");
+            login->passwordSecureTF()->setText("Abc12345");
+            login->passwordTF()->setText("Abc12345");
+            login->loginAction();
+            QVERIFY(!login->loginBtn()->isEnabled());
+            QTRY_COMPARE(m_service.count("/customer/login"), 1);
+        }
+        QTRY_VERIFY(login->loginBtn()->isEnabled());
+        QVERIFY(m_main.window->isVisible());
+        QVERIFY(!login->homeWC());
+        QCOMPARE(Singleton::defaultSingleton()->studentToken(), QString(""));
+        QVERIFY(!Singleton::defaultSingleton()->isLogin());
+        QStringList shown;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->isVisible() && top != m_main.window.get()) {
+                shown.append(top->windowTitle());
+            }
+        }
+        QCOMPARE(shown, QStringList{});
     }
 
     void logOutAsksAndQuits() {
@@ -244,9 +291,10 @@ private slots:
         m_home->userMenuAction(JK_UserSetPopoverVC::LogOut);
         QTRY_COMPARE(m_home->loginOutWC()->textLabel()->text(), QString("是否退出登录？"));
         bool quit = false;
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [&] { quit = true; });
+        QObject quitWatch; // the watch goes with this test: a later quit must not reach it
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, &quitWatch, [&] { quit = true; });
         QTimer::singleShot(0, this, [this] { m_home->loginOutWC()->sureBtn()->click(); });
-        QTimer::singleShot(3000, [] { QCoreApplication::exit(2); });
+        QTimer::singleShot(3000, &quitWatch, [] { QCoreApplication::exit(2); });
         QCOMPARE(QCoreApplication::exec(), 0);
         QVERIFY(quit);
         QCOMPARE(Singleton::defaultSingleton()->studentToken(), QString("tk_live")); // nothing cleared
@@ -285,9 +333,10 @@ private slots:
         makeHome();
         show();
         bool quit = false;
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [&] { quit = true; });
+        QObject quitWatch; // the watch goes with this test: a later quit must not reach it
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, &quitWatch, [&] { quit = true; });
         QTimer::singleShot(0, this, [this] { m_home->topBar()->closeButton->click(); });
-        QTimer::singleShot(3000, [] { QCoreApplication::exit(2); });
+        QTimer::singleShot(3000, &quitWatch, [] { QCoreApplication::exit(2); });
         QCOMPARE(QCoreApplication::exec(), 0);
         QVERIFY(quit);
     }

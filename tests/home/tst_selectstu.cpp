@@ -14,6 +14,7 @@
 #include "home/JK_SelectStuWindowController.h"
 #include "platform/JsonMapper.h"
 #include "signin/JK_LoginViewController.h"
+#include "support/WindowManager.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -143,6 +144,21 @@ private slots:
         QCOMPARE(Singleton::defaultSingleton()->studentID(), QString(""));
         h->selectStuWC()->sureBtn()->click(); // the parent may press again
         QTRY_COMPARE(m_service.count("/customer/login/choiceStudent"), 2);
+    }
+
+    // Closed by the window manager instead of confirmed: the home window is usable again (its
+    // cover goes) with the child the sign-in stored, and nothing is sent.
+    void windowManagerCloseLiftsTheCover() {
+        JK_HomeWindowController* h = home(2);
+        JK_SelectStuWindowController* choose = h->selectStuWC();
+        QTRY_VERIFY(choose->window()->isVisible());
+        QVERIFY(h->maskView()->isVisible());
+        WindowManager::close(choose->window());
+        QTRY_VERIFY(!h->maskView()->isVisible());
+        QVERIFY(!choose->window()->isVisible());
+        QVERIFY(h->window()->isVisible());
+        QTest::qWait(100);
+        QCOMPARE(m_service.count("/customer/login/choiceStudent"), 0);
     }
 
     // An account without children: the window says so and its button leads on to the home window.

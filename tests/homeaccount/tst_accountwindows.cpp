@@ -18,11 +18,13 @@
 #include "home/JK_HomeFeatures.h"
 #include "home/JK_HomeTopBar.h"
 #include "home/JK_HomeWindowController.h"
+#include "home/JK_StudentListWindowController.h"
 #include "home/JK_UserInfoWIndowController.h"
 #include "home/JK_UserSetPopoverVC.h"
 #include "home/JK_loginOutAlertWindowController.h"
 #include "signin/JK_LoginViewController.h"
 #include "signin/JK_SelectCountryController.h"
+#include "support/WindowManager.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -41,7 +43,7 @@ class TestAccountWindows : public QObject {
     int m_file = 0;
     std::shared_ptr<MemorySecretStore> m_secrets;
     SigninTestKit::MainWindow m_main;
-    JK_HomeWindowController* m_home = nullptr;
+    QPointer<JK_HomeWindowController> m_home; // a home window that was left goes by itself
 
     JK_HomeFeatures* features() { return JK_HomeFeatures::of(m_home); }
 
@@ -75,8 +77,7 @@ private slots:
     }
 
     void cleanup() {
-        delete m_home;
-        m_home = nullptr;
+        delete m_home.data();
         m_main = {};
     }
 
@@ -110,6 +111,56 @@ private slots:
         QCOMPARE(m_service.count("/customer/customerCancel"), 0);
     }
 
+    // Every dialog the account menu and the child switcher lay over the home window: closed by
+    // the window manager instead of its own buttons, it takes the home window's cover with it.
+    void windowManagerCloseLiftsTheCover_data() {
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("account deletion terms") << "terms";
+        QTest::newRow("account deletion question") << "question";
+        QTest::newRow("switch account question") << "switch";
+        QTest::newRow("log out question") << "logout";
+        QTest::newRow("account info") << "info";
+        QTest::newRow("child list") << "children";
+    }
+
+    void windowManagerCloseLiftsTheCover() {
+        QFETCH(QString, dialog);
+        m_service.setReply("/student/list", HomeAccountKit::children(2));
+        QWidget* window = nullptr;
+        if (dialog == "terms" || dialog == "question") {
+            m_home->userMenuAction(JK_UserSetPopoverVC::DeleteAccount);
+            JK_DeleteAccountWindowController* terms = features()->accountDeletion()->deleteAccountWC();
+            window = terms->window();
+            if (dialog == "question") {
+                terms->selectBtn()->click();
+                terms->sureBtn()->click();
+                window = dialogShowing("是否确定注销账号？")->window();
+            }
+        } else if (dialog == "switch" || dialog == "logout") {
+            m_home->userMenuAction(dialog == "switch" ? JK_UserSetPopoverVC::SwitchAccount
+                                                      : JK_UserSetPopoverVC::LogOut);
+            QTRY_VERIFY(m_home->loginOutWC()->window()->isVisible());
+            window = m_home->loginOutWC()->window();
+        } else if (dialog == "info") {
+            m_home->userMenuAction(JK_UserSetPopoverVC::UserInfo);
+            QTRY_VERIFY(features()->userInfoWC() && features()->userInfoWC()->window()->isVisible());
+            window = features()->userInfoWC()->window();
+        } else {
+            features()->showStudentList();
+            QTRY_VERIFY(features()->stuListWC() && features()->stuListWC()->window()->isVisible());
+            window = features()->stuListWC()->window();
+        }
+        QVERIFY(window->isVisible());
+        QVERIFY(m_home->maskView()->isVisible());
+        WindowManager::close(window);
+        QTRY_VERIFY(!window->isVisible());
+        QTRY_VERIFY(!m_home->maskView()->isVisible());
+        // Nothing was confirmed by the close: the account and the session are as they were.
+        QCOMPARE(m_service.count("/customer/customerCancel"), 0);
+        QVERIFY(m_home->window()->isVisible());
+        QCOMPARE(Singleton::defaultSingleton()->userID(), QString("20001"));
+    }
+
     void deletion() {
         m_home->userMenuAction(JK_UserSetPopoverVC::DeleteAccount);
         JK_DeleteAccountWindowController* terms = features()->accountDeletion()->deleteAccountWC();
@@ -119,7 +170,8 @@ private slots:
         QTRY_COMPARE(m_service.count("/customer/customerCancel"), 1);
         QCOMPARE(m_service.lastBody("/customer/customerCancel"), QJsonObject());
         Singleton* store = Singleton::defaultSingleton();
-        QTRY_VERIFY(!m_home->window()->isVisible());
+        // The home window that was left goes for good, with its cover and dialogs.
+        QTRY_VERIFY(!m_home);
         for (const QString& value :
              {store->userID(), store->UserPhone(), store->UserName(), store->UserHeaderImage(),
               store->studentToken(), store->studentID(), store->studentName(), store->StudentHeaderImage(),
@@ -131,7 +183,6 @@ private slots:
         QTRY_VERIFY(!m_secrets->secrets.contains("13800138000"));
         QCOMPARE(m_secrets->secrets.value("13900139000"), QString("Xyz98765"));
         QVERIFY(m_main.window->isVisible());
-        QVERIFY(!m_home->maskView()->isVisible());
     }
 
     void deletionRefused_data() {

@@ -421,6 +421,74 @@ private slots:
         QCOMPARE(detail->nameTF()->text(), QString("小红"));
     }
 
+    // The details window is shown for another child while a save of the first one is on its way
+    // (the child list reuses one window): the save never reaches the other child's record.
+    void detailSaveStaysWithItsChild_data() {
+        QTest::addColumn<bool>("waitingForPicture");
+        QTest::newRow("save waiting for its picture") << true;
+        QTest::newRow("save already sent") << false;
+    }
+
+    void detailSaveStaysWithItsChild() {
+        QFETCH(bool, waitingForPicture);
+        if (waitingForPicture) {
+            // The picture's credentials never come: the save keeps waiting for it.
+            m_service.setHandler("/common/getCommonCosCredential", [](const LocalHttpServer::Request&) {
+                LocalHttpServer::Response silent;
+                silent.silent = true;
+                return silent;
+            });
+        }
+        auto detail = detailFor(childModel("100231", "1457996400000", "2,6"));
+        int closed = 0;
+        detail->setCloseBlock([&] { ++closed; });
+        QTRY_VERIFY(!detail->nameTF()->text().isEmpty());
+        detail->saveClick();
+        detail->nameTF()->setText("小刚");
+        detail->editButton("genderClickEditBtn")->click();
+        if (waitingForPicture) {
+            detail->editButton("selectHeaderBtn")->click();
+        }
+        detail->saveClick();
+        // The list shows the second child in the same window before the first save has ended.
+        detail->setModel(JsonMapper::modelWithDictionary<GHMyChildernMessageModel>(
+            childRecord("100232", "王小红", "1457996400000", "3,7", "2")));
+        QTRY_COMPARE(detail->studentIdLabel()->text(), QString("学号:100232"));
+        QCOMPARE(detail->nameTF()->text(), QString("王小红"));
+        Singleton* store = Singleton::defaultSingleton();
+        if (waitingForPicture) {
+            QTRY_VERIFY(HomeAccountKit::allToasts().contains("修改未保存"));
+            QTest::qWait(200);
+            QCOMPARE(m_service.count("/student/update"), 0);
+            QCOMPARE(closed, 0);
+            QCOMPARE(store->studentName(), QString("王小明"));
+        } else {
+            QTRY_COMPARE(closed, 1);
+            QCOMPARE(m_service.count("/student/update"), 1);
+            const QJsonObject body = m_service.lastBody("/student/update");
+            QCOMPARE(body.value("id").toString(), QString("100231"));
+            QCOMPARE(body.value("name").toString(), QString("小刚"));
+            // The first child is the current one: the session takes its new name and sex.
+            QCOMPARE(store->studentName(), QString("小刚"));
+            QCOMPARE(store->studentSex(), QString("2"));
+        }
+        // The window goes on showing the second child, and a save now is that child's own.
+        QVERIFY(detail->window()->isVisible());
+        QCOMPARE(detail->nameTF()->text(), QString("王小红"));
+        m_service.clearReplies();
+        m_service.clearRequests();
+        if (!detail->isEditing()) {
+            detail->saveClick();
+        }
+        detail->saveClick();
+        QTRY_COMPARE(m_service.count("/student/update"), 1);
+        const QJsonObject second = m_service.lastBody("/student/update");
+        QCOMPARE(second.value("id").toString(), QString("100232"));
+        QCOMPARE(second.value("name").toString(), QString("王小红"));
+        QCOMPARE(second.value("educationLevelIds").toString(), QString("3,7"));
+        QCOMPARE(second.value("sex").toString(), QString("2"));
+    }
+
     void birthdayCalendarArea() {
         auto form = addForm();
         BirthdayCalendarArea* area = form->calendarBackView();

@@ -1,5 +1,7 @@
 #include "PrivateProsody.h"
 
+#include "support/ChildProcess.h"
+
 #include "ImTestSupport.h"
 
 #include <QFile>
@@ -20,6 +22,7 @@ quint16 freePort() {
 
 PrivateProsody::PrivateProsody() {
     m_process.setProcessChannelMode(QProcess::MergedChannels);
+    ChildProcess::endWithTest(m_process);
 }
 
 PrivateProsody::~PrivateProsody() {

@@ -1,5 +1,7 @@
 #include "RtcTestRelay.h"
 
+#include "support/ChildProcess.h"
+
 #include "sandbox/relay/RoomRelay.h"
 
 #include <QEventLoop>
@@ -49,6 +51,7 @@ bool RtcTestRelay::start(QString* error) {
 bool RtcTestRelay::startSandbox(QString* error) {
     m_sandbox = std::make_unique<QProcess>();
     m_sandbox->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    ChildProcess::endWithTest(*m_sandbox);
     m_sandbox->start(sandboxPath(), {QStringLiteral("--port"), QStringLiteral("0")});
     QString phone;
     QString password;

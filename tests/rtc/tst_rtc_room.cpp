@@ -443,6 +443,7 @@ void TestRtcRoom::badRelayInputIsDropped() {
     QWebSocket* peer = nullptr;
     connect(&server, &QWebSocketServer::newConnection, this, [&] {
         peer = server.nextPendingConnection();
+        peer->setParent(&server); // goes with the server at the end of the test
         connect(peer, &QWebSocket::textMessageReceived, peer, [&](const QString& text) {
             if (!text.contains("\"enter\"")) {
                 return;

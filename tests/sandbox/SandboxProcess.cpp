@@ -1,5 +1,7 @@
 #include "SandboxProcess.h"
 
+#include "support/ChildProcess.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 
@@ -25,6 +27,7 @@ QString SandboxProcess::apiBase() const {
 
 bool SandboxProcess::start(int timeoutMs) {
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    ChildProcess::endWithTest(m_process);
     m_process.start(binaryPath(), QStringList{QStringLiteral("--port"), QStringLiteral("0")} + m_arguments);
     const QString line = takeLine(QStringLiteral("LISTENING "), timeoutMs);
     m_port = quint16(line.section(QLatin1Char(' '), 1, 1).toUInt());

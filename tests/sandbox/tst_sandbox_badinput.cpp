@@ -162,6 +162,13 @@ private slots:
             << "/classTimetable/queryEndedTimetableList"
             << QJsonObject{{"classType", "1"}, {"classInfoId", "8801"}, {"pageNo", "-1"}, {"pageSize", "200"}}
             << "pageNo";
+        // An 18-digit page: its first row lies beyond the 64-bit range.
+        QTest::newRow("page number too large") << "/classTimetable/queryEndedTimetableList"
+                                               << QJsonObject{{"classType", "1"},
+                                                              {"classInfoId", "8801"},
+                                                              {"pageNo", "100000000000000000"},
+                                                              {"pageSize", "200"}}
+                                               << "分页";
     }
     void wrongType() {
         QFETCH(QString, path);

@@ -180,6 +180,7 @@ private slots:
         QTest::newRow("wrong session token") << "token" << 403;
         QTest::newRow("body other than signed") << "body" << 400;
         QTest::newRow("date an hour off") << "date" << 403;
+        QTest::newRow("date near the smallest 64-bit value") << "minimumDate" << 403;
         QTest::newRow("another bucket") << "bucket" << 404;
         QTest::newRow("no signature") << "authorization" << 400;
     }
@@ -209,6 +210,10 @@ private slots:
             u.body = "other bytes";
         } else if (spoil == QLatin1String("date")) {
             u.date -= 3600;
+        } else if (spoil == QLatin1String("minimumDate")) {
+            // Exactly the smallest 64-bit value away from now: a difference taken by subtraction
+            // has no positive size and slipped through the skew check (the upload is signed well).
+            u.date = std::numeric_limits<qint64>::min() + u.date;
         } else if (spoil == QLatin1String("bucket")) {
             u.bucket = QStringLiteral("another-bucket");
         } else if (spoil == QLatin1String("authorization")) {

@@ -1,12 +1,15 @@
 // The my-classes page against the sandbox, signed in through the sign-in view: the class list
 // with its selection and search, the detail of the chosen class, its lessons (current ones or
-// those of a picked day) and the class on a long holiday.
+// those of a picked day, each step under a progress HUD), the class on a long holiday and a class
+// list that fails to load.
 #include "MemorySecretStore.h"
 #include "SandboxProcess.h"
 #include "SigninTestKit.h"
 #include "core/BaseWindow.h"
 #include "core/MaskView.h"
 #include "home/JK_HomeWindowController.h"
+#include "home/JK_SelectStuWindowController.h"
+#include "platform/ProgressHud.h"
 #include "schedule/JK_CalendarWindowController.h"
 #include "schedule/JK_ClassScheduleCollectionViewItem.h"
 #include "schedule/JK_MyClassViewController.h"
@@ -19,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -31,6 +35,19 @@ class TestMyClassPage : public QObject {
     MainWindow m_main;
     JK_HomeWindowController* m_home = nullptr;
     JK_MyClassViewController* m_page = nullptr;
+
+    // A progress HUD over the page now (one made by a step before is gone first).
+    bool hudShown() const { return !m_page->view()->findChildren<ProgressHud*>().isEmpty(); }
+    void noHud() { QTRY_VERIFY(!hudShown()); }
+
+    JK_MyClassModel::Ref holidayClass() const {
+        for (const auto& c : m_page->myClassDataSource()) {
+            if (c->status() == 2) {
+                return c;
+            }
+        }
+        return {};
+    }
 
     QStringList classNames() const {
         QStringList names;
@@ -53,6 +70,14 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_main.login->homeWC() && m_main.login->homeWC()->window()->isVisible(),
                                  15000);
         m_home = m_main.login->homeWC();
+        // The account has two children: the parent first answers the choose-a-child window over the
+        // home window, as a person must before the home window takes clicks.
+        QTRY_VERIFY_WITH_TIMEOUT(m_home->selectStuWC() && m_home->selectStuWC()->window()->isVisible(),
+                                 10000);
+        m_home->selectStuWC()->sureBtn()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_home->selectStuWC() || !m_home->selectStuWC()->window()->isVisible(),
+                                 10000);
+        QTRY_VERIFY(!m_home->maskView()->isVisible());
         m_home->myClassClick();
         m_page = qobject_cast<JK_MyClassViewController*>(m_home->myClassVC());
         QVERIFY(m_page);
@@ -97,16 +122,29 @@ private slots:
             marked += c->isSelect() ? 1 : 0;
         }
         QCOMPARE(marked, 1);
-        for (const auto& c : m_page->myClassDataSource()) {
-            if (c->status() == 2) {
-                QSignalSpy loaded(m_page, &JK_MyClassViewController::lessonsLoaded);
-                m_page->chooseClass(c);
-                QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 10000);
-                if (m_page->myClassScheduleDataSource().isEmpty()) {
-                    QCOMPARE(m_page->emptyText(), QStringLiteral("长假中"));
-                }
-            }
-        }
+        // The sandbox's holiday class has no lesson to come: choosing it asks for its lessons
+        // all the same (under the HUD) and shows "长假中".
+        const JK_MyClassModel::Ref holiday = holidayClass();
+        QVERIFY(holiday);
+        QSignalSpy loaded(m_page, &JK_MyClassViewController::lessonsLoaded);
+        noHud();
+        m_page->chooseClass(holiday);
+        QVERIFY(hudShown());
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 10000);
+        QVERIFY(m_page->myClassScheduleDataSource().isEmpty());
+        QCOMPARE(m_page->emptyText(), QStringLiteral("长假中"));
+        QCOMPARE(m_page->imageView()->property("imageName").toString(), QStringLiteral("长假中-1"));
+        QVERIFY(m_page->emptyView()->isVisible());
+        // Loading the list again with the holiday class chosen shows it without a lesson request.
+        QSignalSpy listed(m_page, &JK_MyClassViewController::classListLoaded);
+        m_page->loadClassList();
+        QTRY_COMPARE_WITH_TIMEOUT(listed.size(), 1, 10000);
+        QCOMPARE(m_page->selectClassModel(), holiday);
+        QTest::qWait(300);
+        QCOMPARE(loaded.size(), 1);
+        QCOMPARE(m_page->emptyText(), QStringLiteral("长假中"));
+        m_page->chooseClass(m_page->myClassDataSource().first());
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 2, 10000);
     }
 
     // A picked day: the date picker reports its local midnight and the lessons of that day load;
@@ -119,7 +157,9 @@ private slots:
         QVERIFY(m_home->maskView()->isVisible());
         const QString today = QDate::currentDate().toString(Qt::ISODate);
         QSignalSpy loaded(m_page, &JK_MyClassViewController::lessonsLoaded);
+        noHud();
         picker->YQCalendarViewTouchedOneDay(today);
+        QVERIFY(hudShown());
         QCOMPARE(m_page->selectDate(), ScheduleRequests::localMidnightMs(today));
         QVERIFY(!picker->window()->isVisible());
         QVERIFY(!m_home->maskView()->isVisible());
@@ -128,9 +168,15 @@ private slots:
             QCOMPARE(QDateTime::fromMSecsSinceEpoch(lesson.beginTime().toLongLong()).date(),
                      QDate::currentDate());
         }
+        noHud();
         m_page->refreshAction();
+        QVERIFY(hudShown());
         QCOMPARE(m_page->selectDate(), qint64(0));
         QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 2, 10000);
+        noHud();
+        m_page->loadCurrentTimeSchedule();
+        QVERIFY(hudShown());
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 3, 10000);
     }
 
     void closingThePickerKeepsTheLessons() {
@@ -141,6 +187,41 @@ private slots:
         QVERIFY(!m_home->maskView()->isVisible());
         QCOMPARE(int(m_page->myClassScheduleDataSource().size()), before);
         QCOMPARE(m_page->selectDate(), qint64(0));
+    }
+
+    // A class list that fails to load empties the page: the old classes and their views do not
+    // stay behind; the next load that succeeds fills it again.
+    void failedClassListEmptiesThePage() {
+        QVERIFY(!m_page->myClassDataSource().isEmpty());
+        QVERIFY(m_page->tableView->isVisible());
+        const QByteArray base = qgetenv("DOLMESK_API_BASE");
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        qputenv("DOLMESK_API_BASE", QStringLiteral("http://127.0.0.1:%1/api").arg(port).toUtf8());
+        QSignalSpy failed(m_page, &JK_MyClassViewController::classListFailedToLoad);
+        m_page->loadClassList();
+        QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 10000);
+        qputenv("DOLMESK_API_BASE", base);
+        QVERIFY(m_page->myClassDataSource().isEmpty());
+        const QList<QWidget*> views{m_page->tableView,
+                                    m_page->detailBackView,
+                                    m_page->collectionView,
+                                    m_page->tableSearchHeaderView,
+                                    m_page->collectionHeaderView,
+                                    m_page->lineView};
+        for (QWidget* view : views) {
+            QVERIFY(!view->isVisible());
+        }
+        QVERIFY(m_page->emptyView()->isVisible());
+        QCOMPARE(m_page->emptyText(), QStringLiteral("这里暂时还没有课程~"));
+        QCOMPARE(m_page->emptyView()->parentWidget(), m_page->view());
+        QSignalSpy listed(m_page, &JK_MyClassViewController::classListLoaded);
+        m_page->loadClassList();
+        QTRY_COMPARE_WITH_TIMEOUT(listed.size(), 1, 10000);
+        QVERIFY(m_page->tableView->isVisible());
+        QVERIFY(!m_page->myClassDataSource().isEmpty());
     }
 };
 

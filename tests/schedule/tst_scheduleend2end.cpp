@@ -7,6 +7,7 @@
 #include "core/BaseWindow.h"
 #include "core/MaskView.h"
 #include "home/JK_HomeWindowController.h"
+#include "home/JK_SelectStuWindowController.h"
 #include "schedule/JK_AllScheduleCollectionViewItem.h"
 #include "schedule/JK_ClassSummaryWindowController.h"
 #include "schedule/JK_MyScheduleViewController.h"
@@ -64,6 +65,12 @@ private slots:
         login->loginAction();
         QTRY_VERIFY_WITH_TIMEOUT(login->homeWC() && login->homeWC()->window()->isVisible(), 15000);
         JK_HomeWindowController* home = login->homeWC();
+        // The account has two children: the parent first answers the choose-a-child window over the
+        // home window, as a person must before the home window takes clicks.
+        QTRY_VERIFY_WITH_TIMEOUT(home->selectStuWC() && home->selectStuWC()->window()->isVisible(), 10000);
+        home->selectStuWC()->sureBtn()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!home->selectStuWC() || !home->selectStuWC()->window()->isVisible(), 10000);
+        QTRY_VERIFY(!home->maskView()->isVisible());
         auto* page = qobject_cast<JK_MyScheduleViewController*>(home->myScheduleVC());
         QVERIFY(page);
         QVERIFY(page->view()->isVisible());

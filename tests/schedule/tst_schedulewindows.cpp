@@ -93,6 +93,16 @@ private slots:
         emit wc.bottomImageView->clicked();
         QVERIFY(wc.maskView() && wc.maskView()->isVisibleTo(wc.window()));
         QCOMPARE(wc.maskView()->size(), wc.window()->size());
+        // The screenshots cannot be loaded (nothing listens there): every picture keeps a neutral
+        // placeholder, the enlarged one too.
+        auto* enlarged = wc.maskView()->findChild<QLabel*>();
+        QVERIFY(enlarged);
+        QTest::qWait(300);
+        QVERIFY(!enlarged->pixmap().isNull());
+        QVERIFY(!wc.bottomImageView->pixmap().isNull());
+        for (ClickableLabel* thumbnail : wc.bottomSmallImageViewArray()) {
+            QVERIFY(!thumbnail->pixmap().isNull());
+        }
         auto* close = wc.maskView()->findChild<QPushButton*>();
         QTest::mouseClick(close, Qt::LeftButton);
         QVERIFY(!wc.maskView());

@@ -9,8 +9,12 @@
 #include "core/Singleton.h"
 #include "home/JK_CheckUpdateWindowController.h"
 #include "signin/JK_LoginViewController.h"
+#include "signin/JK_SelectHistoryUserAccountItem.h"
+#include "signin/JK_SelectHistoryUserAccountVC.h"
 #include "signin/SavedAccounts.h"
+#include "support/WindowManager.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -100,6 +104,46 @@ private slots:
         QCOMPARE(m_service.lastBody("/customer/login").value("password").toString(), QString("Slow1234"));
     }
 
+    // The check answered before the keychain: the parked automatic sign-in looks again at the tick
+    // and the account when the password comes, and picking an account cancels it.
+    void parkedSignInFollowsTheForm_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("automatic tick cleared") << "auto";
+        QTest::newRow("remember tick cleared") << "remember";
+        QTest::newRow("another saved account picked") << "pick";
+        QTest::newRow("nothing changed") << "";
+    }
+
+    void parkedSignInFollowsTheForm() {
+        QFETCH(QString, change);
+        m_secrets->delayMs = 600;
+        m_secrets->secrets.insert("13800138000", "Abc12345");
+        saveAccount(true, "Slow1234");
+        m_main = showLogin(m_secrets);
+        QTRY_VERIFY(login()->isAutomaticSignInWaiting());
+        if (change == "auto") {
+            login()->autoLoginClick();
+        } else if (change == "remember") {
+            login()->rememberClick();
+        } else if (change == "pick") {
+            login()->selectHistoryPhoneClick();
+            const auto rows =
+                login()->selectHistoryUserVC()->view()->findChildren<JK_SelectHistoryUserAccountItem*>();
+            QTRY_COMPARE(rows.last()->phoneLabel()->text(), QString("13800138000"));
+            rows.last()->clickAction();
+            QTRY_COMPARE(login()->phoneTF()->text(), QString("13800138000"));
+            QVERIFY(login()->isSelectAuto()); // that account's own tick is set, but nobody asked
+        }
+        if (change.isEmpty()) {
+            QTRY_COMPARE(m_service.count("/customer/login"), 1);
+            QTRY_VERIFY(login()->homeWC());
+            return;
+        }
+        QTest::qWait(1500); // every keychain answer is in
+        QCOMPARE(m_service.count("/customer/login"), 0);
+        QVERIFY(!login()->homeWC());
+    }
+
     // Nothing remembered (no keychain): an automatic sign-in could not succeed, the form waits.
     void noRememberedPasswordNoAutomaticSignIn() {
         m_secrets->available = false;
@@ -164,11 +208,48 @@ private slots:
         m_main = showLogin(m_secrets);
         QTRY_VERIFY(login()->updateWC());
         bool quit = false;
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [&] { quit = true; });
+        QObject quitWatch; // the watch goes with this test: a later quit must not reach it
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, &quitWatch, [&] { quit = true; });
         QTimer::singleShot(0, this, [this] { login()->updateWC()->rightCloseBtn()->click(); });
-        QTimer::singleShot(3000, [] { QCoreApplication::exit(2); });
+        QTimer::singleShot(3000, &quitWatch, [] { QCoreApplication::exit(2); });
         QCOMPARE(QCoreApplication::exec(), 0);
         QVERIFY(quit);
+        QCOMPARE(m_service.count("/customer/login"), 0);
+    }
+
+    // The window manager's close of the update window is its own close: an optional update gives
+    // the sign-in back without its cover, a forced one quits.
+    void updateWindowClosedByTheWindowManager_data() {
+        QTest::addColumn<bool>("forced");
+        QTest::newRow("optional update") << false;
+        QTest::newRow("forced update") << true;
+    }
+
+    void updateWindowClosedByTheWindowManager() {
+        QFETCH(bool, forced);
+        setUpdate(QJsonObject{
+            {"update", "1"}, {"forceUpdate", forced}, {"newVersion", "2.4.0"}, {"updateLog", ""}});
+        saveAccount(true, "Abc12345");
+        m_main = showLogin(m_secrets);
+        QTRY_VERIFY(login()->updateWC() && login()->updateWC()->window()->isVisible());
+        QWidget* updateWindow = login()->updateWC()->window();
+        QVERIFY(login()->maskView()->isVisible());
+        if (forced) {
+            bool quit = false;
+            QObject quitWatch; // the watch goes with this test: a later quit must not reach it
+            QObject::connect(qApp, &QCoreApplication::aboutToQuit, &quitWatch, [&] { quit = true; });
+            QTimer::singleShot(0, this, [updateWindow] { WindowManager::close(updateWindow); });
+            QTimer::singleShot(3000, &quitWatch, [] { QCoreApplication::exit(2); });
+            QCOMPARE(QCoreApplication::exec(), 0);
+            QVERIFY(quit);
+        } else {
+            WindowManager::close(updateWindow);
+            QTRY_VERIFY(!login()->maskView()->isVisible());
+            QVERIFY(!updateWindow->isVisible());
+            QVERIFY(!ChildWindows::isAttached(m_main.window.get(), updateWindow));
+            QVERIFY(m_main.window->isVisible());
+        }
+        QTest::qWait(100);
         QCOMPARE(m_service.count("/customer/login"), 0);
     }
 

@@ -8,7 +8,9 @@
 #include "core/BlackHud.h"
 #include "core/RoundImageView.h"
 #include "core/Singleton.h"
+#include "home/GHMyChildernMessageModel.h"
 #include "home/JK_HomeWindowController.h"
+#include "home/JK_StudentDetailWindowController.h"
 #include "signin/JK_CompleteStuInfoWindowController.h"
 #include "signin/JK_LoginViewController.h"
 #include "signin/JK_SelectCountryCollectionViewItem.h"
@@ -129,7 +131,7 @@ private slots:
         QCOMPARE(w->countryTF()->text(), QString("加拿大"));
         QVERIFY(!w->isSelectCountryVC());
         w->buttonWithTag(4)->click(); // another choice of the group replaces the first
-        QCOMPARE(w->eduLevel1(), QString("4"));
+        QCOMPARE(w->eduLevel1(), QString("3"));
         QCOMPARE(w->buttonWithTag(4)->accessibleDescription(), QString("已选中"));
         QCOMPARE(w->buttonWithTag(3)->accessibleDescription(), QString("未选中"));
         w->buttonWithTag(1)->click();
@@ -138,7 +140,7 @@ private slots:
         QTRY_COMPARE(m_service.count("/student/insert"), 1);
         const QJsonObject body = m_service.lastBody("/student/insert");
         QCOMPARE(body, (QJsonObject{{"countryId", "3"},
-                                    {"educationLevelIds", "4,6"},
+                                    {"educationLevelIds", "3,5"},
                                     {"sex", "2"},
                                     {"age", "7"},
                                     {"headPic", ""},
@@ -153,6 +155,43 @@ private slots:
         // The home window shows the child just completed; the child's id stays.
         QCOMPARE(Singleton::defaultSingleton()->studentName(), QString("王小雨"));
         QCOMPARE(Singleton::defaultSingleton()->studentID(), QString("100250"));
+    }
+
+    // The first profile and the child forms number the levels alike: a child completed here shows
+    // its levels in its details window where they were chosen, for every control of both rows.
+    void levelsReadTheSameInTheChildDetails_data() {
+        QTest::addColumn<int>("chinese");
+        QTest::addColumn<int>("words");
+        for (int i = 0; i < 4; ++i) {
+            QTest::addRow("Chinese %d, literacy %d", i + 1, 4 - i) << i << 3 - i;
+        }
+    }
+
+    void levelsReadTheSameInTheChildDetails() {
+        QFETCH(int, chinese);
+        QFETCH(int, words);
+        auto* w = open();
+        fillAll(w);
+        w->buttonWithTag(2 + chinese)->click();
+        w->buttonWithTag(6 + words)->click();
+        w->gotoHomeBtn()->click();
+        QTRY_COMPARE(m_service.count("/student/insert"), 1);
+        const QString levels = m_service.lastBody("/student/insert").value("educationLevelIds").toString();
+        GHMyChildernMessageModel child;
+        child.setStudentID("100250");
+        child.setName("王小雨");
+        child.setSex("1");
+        child.setEducationLevelIds(levels);
+        JK_StudentDetailWindowController details;
+        details.setModel(child);
+        details.showWindow();
+        QTRY_COMPARE(details.nameTF()->text(), QString("王小雨"));
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(details.buttonArray2().at(i)->accessibleDescription(),
+                     i == chinese ? "已选中" : "未选中");
+            QCOMPARE(details.buttonArray3().at(i)->accessibleDescription(), i == words ? "已选中" : "未选中");
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(w->homeWC(), 3000);
     }
 
     // The picture goes to the child: real PNG bytes, and the save waits until it is up.

@@ -416,9 +416,10 @@ private slots:
 
     void closeControlQuits() {
         bool quit = false;
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [&] { quit = true; });
+        QObject quitWatch; // the watch goes with this test: a later quit must not reach it
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, &quitWatch, [&] { quit = true; });
         QTimer::singleShot(0, this, [this] { login()->loginView()->closeButton->click(); });
-        QTimer::singleShot(3000, [] { QCoreApplication::exit(2); });
+        QTimer::singleShot(3000, &quitWatch, [] { QCoreApplication::exit(2); });
         QCOMPARE(QCoreApplication::exec(), 0);
         QVERIFY(quit);
     }
