@@ -20,6 +20,7 @@
 #include "cloud/rtc/RtcEngine.h"
 #include "core/BaseView.h"
 #include "core/ChildWindows.h"
+#include "core/DialogCover.h"
 #include "core/GH_TxCos_UpLoad.h"
 #include "core/MaskView.h"
 #include "devicecheck/JK_AuditorLiveDeviceTestWindowController.h"
@@ -369,11 +370,8 @@ void JK_LiveWindowController::showDeviceTest() {
         check = new JK_AuditorLiveDeviceTestWindowController(this);
     }
     m_deviceTestWC = check;
-    MaskView* cover = m_view->blackMaskView();
-    cover->setGeometry(window()->rect());
-    cover->show();
-    cover->raise();
     ChildWindows::attach(window(), check->window());
+    DialogCover::lay(m_view->blackMaskView(), check->window());
     QPointer<JK_LiveWindowController> self(this);
     check->setEnterClassBlock([self] {
         if (self) {

@@ -15,6 +15,7 @@
 #include "classroom/LiveWindowView.h"
 #include "cloud/rtc/RtcEngine.h"
 #include "core/ChildWindows.h"
+#include "core/DialogCover.h"
 #include "core/MaskView.h"
 #include "home/JK_HomeWindowController.h"
 #include "platform/NotificationCenter.h"
@@ -71,12 +72,10 @@ void LiveLeaving::closeClick() {
             live->outClassActionByTeacher(false);
         }
     });
-    MaskView* cover = w.views()->blackMaskView();
-    cover->setGeometry(w.window()->rect());
-    cover->show();
-    cover->raise();
     QWidget* dialogWindow = alert->window();
     ChildWindows::attach(w.window(), dialogWindow);
+    // The cover goes with the confirmation, however it goes.
+    DialogCover::lay(w.views()->blackMaskView(), dialogWindow);
     const LiveWindowState& s = w.state();
     dialogWindow->move(
         LiveLayoutGeometry::dialogOrigin(w.window()->geometry(), s.windowWidth, s.windowHeight).toPoint());

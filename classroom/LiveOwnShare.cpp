@@ -12,13 +12,13 @@
 #include "cloud/rtc/RtcEngine.h"
 #include "core/BaseView.h"
 #include "core/ChildWindows.h"
+#include "core/DialogCover.h"
 #include "core/MaskView.h"
 #include "core/NSButton.h"
 #include "core/NSColor.h"
 #include "home/JK_loginOutAlertWindowController.h"
 #include "stage/JK_StageScreenShare.h"
 
-#include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -222,14 +222,9 @@ void LiveOwnShare::closeShareSelfView() {
             c->window()->close();
         }
     });
-    // Closed through the window system's close button, the confirmation counts as cancelled: the
-    // cover does not stay over the strip.
-    confirm->window()->installEventFilter(this);
-    MaskView* mask = w.views()->maskView();
-    mask->setGeometry(w.window()->rect());
-    mask->show();
-    mask->raise();
     ChildWindows::attach(w.window(), confirm->window());
+    // The cover goes with the confirmation, however it goes (also the window system's close).
+    DialogCover::lay(w.views()->maskView(), confirm->window());
     if (w.state().isShareSelf) {
         // Centred over the 145-high strip it would hang off the screen's top and hide the strip: it
         // opens just below the strip instead.
@@ -293,22 +288,6 @@ void LiveOwnShare::closeShareSureClick() {
         live.updateUIWIth(layout, false);
     });
     s.shareUserId.clear();
-}
-
-bool LiveOwnShare::eventFilter(QObject* watched, QEvent* event) {
-    JK_loginOutAlertWindowController* confirm = w.loginOutWC();
-    if (event->type() == QEvent::Close && event->spontaneous() && confirm && confirm->isWindowLoaded() &&
-        watched == confirm->window() && w.views()) {
-        w.views()->maskView()->hide();
-        // It leaves the live window's child windows once its close is over.
-        QPointer<QWidget> dialog(confirm->window());
-        QTimer::singleShot(0, this, [this, dialog] {
-            if (dialog && !dialog->isVisible()) {
-                ChildWindows::detach(w.window(), dialog);
-            }
-        });
-    }
-    return QObject::eventFilter(watched, event);
 }
 
 void LiveOwnShare::restoreWindowLevel() {

@@ -48,9 +48,6 @@ public:
         m_boardFactory = std::move(factory);
     }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void restoreWindowLevel();
 

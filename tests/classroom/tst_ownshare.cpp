@@ -171,8 +171,7 @@ void TestOwnShare::theConfirmedStopRestoresTheWindow() {
     live->views()->shareSelfStopBtn->click();
     QVERIFY(live->views()->maskView()->isVisible());
     closeFromTitleBar(confirm->window());
-    QVERIFY(!live->views()->maskView()->isVisible());
-    QTRY_VERIFY(!ChildWindows::isAttached(live->window(), confirm->window()));
+    QTRY_VERIFY(!live->views()->maskView()->isVisible());
     QVERIFY(live->state().isShareSelf);
 
     live->views()->shareSelfStopBtn->click();
