@@ -6,6 +6,7 @@
 //   bench-rtc-class [--seconds N]
 // The room server (Janus and its gateway) and the publishers run in child processes of this program
 // (--server, --publish), so the CPU and memory measured are the receiving client's alone.
+#include "ResidentMemory.h"
 #include "RtcBenchRoom.h"
 #include "RtcFrameStamp.h"
 #include "cloud/rtc/JanusRtcEngine.h"
@@ -47,17 +48,6 @@ double cpuSecondsOf(qint64 pid) {
     const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
     return double(fields.value(11).toLongLong() + fields.value(12).toLongLong()) /
            double(sysconf(_SC_CLK_TCK));
-}
-
-double residentMb() {
-    QFile file(QStringLiteral("/proc/self/status"));
-    file.open(QIODevice::ReadOnly);
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-        }
-    }
-    return 0;
 }
 
 // Runs the event loop (blocking, not spinning) until the condition holds or ms have passed.

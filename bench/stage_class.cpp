@@ -9,6 +9,7 @@
 // The room server, the seven publishers and the two clients run in processes of their own
 // (--server, --publish, --client); the two clients run at the same time, each measuring its own CPU
 // and memory.
+#include "ResidentMemory.h"
 #include "RtcBenchRoom.h"
 #include "RtcFrameStamp.h"
 #include "cloud/rtc/JanusRtcEngine.h"
@@ -50,20 +51,6 @@ double cpuSeconds() {
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// Resident memory in MB (VmRSS of /proc/self/status).
-double residentMb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-        }
-    }
-    return -1;
 }
 
 // The engine alone: every remote member's picture into a plain tile.

@@ -4,6 +4,7 @@
 #include "core/NSColor.h"
 #include "core/WidgetFactory.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -90,4 +91,19 @@ void JK_AlertWindowController::cancelClick() {
     if (clickAction) {
         clickAction(0);
     }
+}
+
+bool JK_AlertWindowController::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Close && event->spontaneous() && isWindowLoaded() && watched == window()) {
+        event->ignore();
+        const qint64 answer = m_type == 1 ? 0 : 1;
+        QPointer<JK_AlertWindowController> self(this);
+        QTimer::singleShot(0, this, [self, answer] {
+            if (self && self->clickAction) {
+                self->clickAction(answer);
+            }
+        });
+        return true;
+    }
+    return BaseWindowController::eventFilter(watched, event);
 }

@@ -32,6 +32,10 @@ public:
 protected:
     QSize defaultWindowSize() const override { return QSize(300, 150); }
     void windowDidLoad() override;
+    // The window system's close button answers like the way out the window shows: "取消" of a
+    // confirmation, "确定" of a notice (so the opener takes its cover away); without clickAction the
+    // window stays, as with its buttons.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void setupUI();

@@ -1,5 +1,6 @@
 #include "classroom/JK_LiveWindowController.h"
 
+#include "chat/JK_LiveChatWiring.h"
 #include "classroom/ClassroomSignalling.h"
 #include "classroom/JK_AlertWindowController.h"
 #include "classroom/JK_ShareDrawWindowController.h"
@@ -17,9 +18,15 @@
 #include "classroom/LiveWindowFit.h"
 #include "classroom/LiveWindowView.h"
 #include "cloud/rtc/RtcEngine.h"
+#include "core/BaseView.h"
 #include "core/ChildWindows.h"
+#include "core/DialogCover.h"
 #include "core/GH_TxCos_UpLoad.h"
 #include "core/MaskView.h"
+#include "devicecheck/JK_AuditorLiveDeviceTestWindowController.h"
+#include "devicecheck/JK_LiveDeviceTestWindowController.h"
+#include "devicecheck/JK_LiveSetViewController.h"
+#include "devicecheck/JK_LiveSetWindowController.h"
 #include "home/JK_HomeWindowController.h"
 #include "home/JK_loginOutAlertWindowController.h"
 #include "platform/NotificationCenter.h"
@@ -54,10 +61,11 @@ JK_LiveWindowController::~JK_LiveWindowController() {
     if (m_board) {
         m_board->releaseBoardController();
     }
+    endChat();
     m_stage.reset();
     m_board.reset();
-    m_chat.reset();
-    m_deviceCheck.reset();
+    delete m_deviceTestWC.data();
+    delete m_setWindowController.data();
 }
 
 BaseWindow* JK_LiveWindowController::makeWindow() {
@@ -87,26 +95,68 @@ BoardSeam* JK_LiveWindowController::boardView() {
         m_board->setWindowController(this);
         m_board->setRemoveChatBlock([self] {
             // Picking a drawing tool closes the floating chat window while the chat counts as closed.
-            if (self && self->m_state.isChatVCHidden && self->m_chat) {
-                self->m_chat->closeFloatingWindow();
+            if (self && self->m_chat && self->m_chat->isChatVCHidden()) {
+                self->m_chat->closeChatWindow();
             }
         });
     }
     return m_board.get();
 }
 
-ChatSeam* JK_LiveWindowController::chat() {
-    if (!m_chat) {
-        m_chat = m_neighbours.makeChat(this);
-    }
-    return m_chat.get();
+JK_LiveChatWiring* JK_LiveWindowController::chat() const {
+    return m_chat;
 }
 
-DeviceCheckSeam* JK_LiveWindowController::deviceCheck() {
-    if (!m_deviceCheck) {
-        m_deviceCheck = m_neighbours.makeDeviceCheck(this);
+QWidget* JK_LiveWindowController::chatPanel() const {
+    JK_ChatViewController* panel = m_chat ? m_chat->chatVC() : nullptr;
+    return panel && panel->isViewLoaded() ? panel->view() : nullptr;
+}
+
+void JK_LiveWindowController::setUpChat() {
+    m_chat = new JK_LiveChatWiring(this);
+    m_chat->setWindow(window());
+    m_chat->setBackView(m_view->backView);
+    m_chat->setBackgroundImageView(m_view->backgroundImageView);
+    m_chat->setTRTCCustomView(m_stage->view());
+    m_chat->setMessageBtn(m_view->messageBtn);
+    m_chat->setMessageCountLabel(m_view->messageCountLabel);
+    m_chat->setRedPointView(m_view->redPointView);
+    m_chat->setModel(m_model);
+    m_chat->setStudentListArray(m_studentListArray);
+    m_chat->setIsChatVCHidden(true);
+    handChatValues();
+}
+
+void JK_LiveWindowController::handChatValues() {
+    if (!m_chat) {
+        return;
     }
-    return m_deviceCheck.get();
+    m_chat->setType(m_state.type);
+    m_chat->setWindowWidth(m_state.windowWidth);
+    m_chat->setWindowHeight(m_state.windowHeight);
+    m_chat->setIsWidthMax(m_state.isWidthMax);
+}
+
+void JK_LiveWindowController::endChat() {
+    delete m_chat.data();
+}
+
+PreClassCheckWindow* JK_LiveWindowController::deviceTestWC() const {
+    return m_deviceTestWC;
+}
+
+JK_LiveSetWindowController* JK_LiveWindowController::setWindowController() const {
+    return m_setWindowController;
+}
+
+JK_LiveSetWindowController* JK_LiveWindowController::makeSetWindowController() {
+    if (!m_setWindowController) {
+        m_setWindowController = new JK_LiveSetWindowController(this);
+        if (m_chat) {
+            m_chat->setSetWindowController(m_setWindowController);
+        }
+    }
+    return m_setWindowController;
 }
 
 GH_TxCos_UpLoad* JK_LiveWindowController::uplaoad() {
@@ -178,7 +228,6 @@ void JK_LiveWindowController::windowDidLoad() {
 void JK_LiveWindowController::setUpUI() {
     QWidget* w = window();
     m_view = new LiveWindowView(w, this);
-    m_state.isChatVCHidden = true;
     m_state.isSetHidden = true;
 
     connect(m_view->handBtn, &QPushButton::clicked, this, &JK_LiveWindowController::riseHandClick);
@@ -217,6 +266,7 @@ void JK_LiveWindowController::setUpUI() {
     }
     m_layout->placeOpeningLayout(layoutMode);
     m_stage->setStudentListArray(m_studentListArray);
+    setUpChat();
 
     installStageCallbacks();
     m_state.teacherLeaved = true;
@@ -310,20 +360,24 @@ void JK_LiveWindowController::scheduleBoardSettings() {
 }
 
 void JK_LiveWindowController::showDeviceTest() {
+    // A regular student checks camera, loudspeaker and microphone; anyone else the loudspeaker.
+    PreClassCheckWindow* check = nullptr;
+    if (m_model->classStudentType() == 1) {
+        auto* full = new JK_LiveDeviceTestWindowController(this);
+        full->setTrtcEngine(trtcEngine());
+        check = full;
+    } else {
+        check = new JK_AuditorLiveDeviceTestWindowController(this);
+    }
+    m_deviceTestWC = check;
+    ChildWindows::attach(window(), check->window());
+    DialogCover::lay(m_view->blackMaskView(), check->window());
     QPointer<JK_LiveWindowController> self(this);
-    const bool regular = m_model->classStudentType() == 1;
-    QWidget* check = deviceCheck()->makePreClassCheck(regular, regular ? trtcEngine() : nullptr, [self] {
+    check->setEnterClassBlock([self] {
         if (self) {
             self->enterClass();
         }
     });
-    MaskView* cover = m_view->blackMaskView();
-    cover->setGeometry(window()->rect());
-    cover->show();
-    cover->raise();
-    if (check) {
-        ChildWindows::attach(window(), check);
-    }
 }
 
 void JK_LiveWindowController::enterClass() {
@@ -331,11 +385,12 @@ void JK_LiveWindowController::enterClass() {
         return;
     }
     m_view->blackMaskView()->hide();
-    if (QWidget* check = deviceCheck()->preClassCheckWindow()) {
-        ChildWindows::detach(window(), check);
-        check->close();
+    if (PreClassCheckWindow* check = m_deviceTestWC) {
+        ChildWindows::detach(window(), check->window());
+        check->window()->close();
+        // The check lets its device manager go once this returns; then it goes.
+        check->deleteLater();
     }
-    deviceCheck()->releasePreClassCheck();
     m_stage->setModel(m_model);
     ImInitAndLogin();
     m_state.teacherLeaved = true;
@@ -469,11 +524,15 @@ void JK_LiveWindowController::closeShareSureClick() {
 }
 
 void JK_LiveWindowController::initChatVC() {
-    chat()->initChatVC();
+    if (m_chat) {
+        m_chat->initChatVC();
+    }
 }
 
 void JK_LiveWindowController::messageClick() {
-    chat()->messageClick();
+    if (m_chat) {
+        m_chat->messageClick();
+    }
 }
 
 void JK_LiveWindowController::resetChatWCFrame() {

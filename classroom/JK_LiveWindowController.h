@@ -15,6 +15,8 @@
 class GH_TxCos_UpLoad;
 class ImMessage;
 class JK_HomeWindowController;
+class JK_LiveChatWiring;
+class JK_LiveSetWindowController;
 class JK_ShareDrawWindowController;
 class JK_loginOutAlertWindowController;
 class LiveClassClock;
@@ -29,6 +31,7 @@ class LiveRemoteShare;
 class LiveTopBar;
 class LiveWindowFit;
 class LiveWindowView;
+class PreClassCheckWindow;
 class QKeyEvent;
 class QWidget;
 class RtcEngine;
@@ -41,8 +44,10 @@ class RtcEngine;
 // teardown, which brings the home window back and uploads the engine's log files.
 //
 // The window's work is split by concern into helpers it owns (signalling, messaging session, hand
-// raising, layout change, re-fit, remote share, top bar, clock, leaving, own share); its four
-// neighbours are reached through seams (LiveNeighbours). All of it runs on the GUI thread.
+// raising, layout change, re-fit, remote share, top bar, clock, leaving, own share). The stage and
+// the board are reached through seams (LiveNeighbours); the chat half of the window is the chat's
+// own wiring, and the pre-class check and the settings window are the device check's, all owned by
+// the window. All of it runs on the GUI thread.
 class JK_LiveWindowController : public BaseWindowController {
     Q_OBJECT
 public:
@@ -80,8 +85,19 @@ public:
     BoardSeam* boardView();
     BoardSeam* existingBoardView() const { return m_board.get(); }
     std::unique_ptr<BoardSeam> takeBoard() { return std::move(m_board); }
-    ChatSeam* chat();
-    DeviceCheckSeam* deviceCheck();
+    // The chat half of the window; made with the window's interface, gone after leaving.
+    JK_LiveChatWiring* chat() const;
+    // The embedded chat panel's view, when there is one.
+    QWidget* chatPanel() const;
+    // The window's layout type, size and shape, handed to the chat after every change.
+    void handChatValues();
+    // Leaving: the chat goes, with its panel, its windows and its message listener.
+    void endChat();
+    // The pre-class device check while it is up (the full check or the loudspeaker-only one).
+    PreClassCheckWindow* deviceTestWC() const;
+    // The in-class settings window, made on the first click of the settings button.
+    JK_LiveSetWindowController* setWindowController() const;
+    JK_LiveSetWindowController* makeSetWindowController();
     GH_TxCos_UpLoad* uplaoad();
     JK_AlertWindowController* alertWC() const { return m_alertWC; }
     void setAlertWC(JK_AlertWindowController* alert);
@@ -156,6 +172,7 @@ protected:
 
 private:
     void installStageCallbacks();
+    void setUpChat();
     void onNetworkFigure(const QString& figure);
     void onTeacherLeave(bool left);
 
@@ -171,8 +188,9 @@ private:
     bool m_engineTaken = false;
     std::unique_ptr<StageSeam> m_stage;
     std::unique_ptr<BoardSeam> m_board;
-    std::unique_ptr<ChatSeam> m_chat;
-    std::unique_ptr<DeviceCheckSeam> m_deviceCheck;
+    QPointer<JK_LiveChatWiring> m_chat;
+    QPointer<PreClassCheckWindow> m_deviceTestWC;
+    QPointer<JK_LiveSetWindowController> m_setWindowController;
     QPointer<GH_TxCos_UpLoad> m_uplaoad;
     QPointer<JK_AlertWindowController> m_alertWC;
     QPointer<QObject> m_loginOutWC;

@@ -1,16 +1,14 @@
 #include "classroom/LiveImSession.h"
 
+#include "chat/JK_LiveChatWiring.h"
 #include "classroom/ClassroomSignalling.h"
 #include "classroom/JK_LiveWindowController.h"
 #include "classroom/LiveCommandHandler.h"
-#include "classroom/LiveWindowView.h"
 #include "cloud/im/ImClient.h"
 #include "cloud/im/ImMessage.h"
-#include "core/BaseView.h"
 #include "core/EMRToast.h"
 
 #include <QDebug>
-#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 
@@ -19,10 +17,6 @@ LiveImSession::LiveImSession(JK_LiveWindowController& window, QObject* parent) :
 
 LiveImSession::~LiveImSession() {
     endListening();
-}
-
-QString LiveImSession::badgeText(qint64 unread) {
-    return unread < 100 ? QStringLiteral("(%1)").arg(unread) : QStringLiteral("99+");
 }
 
 void LiveImSession::ImInitAndLogin() {
@@ -103,7 +97,10 @@ void LiveImSession::onNewMessage(const ImMessage& message) {
     if (m_ended) {
         return;
     }
-    updateBadge(message);
+    // The chat's unread badge comes first.
+    if (JK_LiveChatWiring* chat = w.chat()) {
+        chat->onRecvNewMessage(message);
+    }
     const JK_LiveModelPtr& model = w.model();
     if (ClassroomSignalling::isTeacherCommand(message, model->ownerAccount())) {
         w.commands()->handle(message);
@@ -114,26 +111,6 @@ void LiveImSession::onNewMessage(const ImMessage& message) {
             w.boardView()->setCurrentBoardScale(double(scale));
         }
     }
-}
-
-void LiveImSession::updateBadge(const ImMessage& message) {
-    LiveWindowView* view = w.views();
-    if (!view) {
-        return;
-    }
-    LiveWindowState& s = w.state();
-    if (s.isChatVCHidden) {
-        const bool chatMessage =
-            message.elementType == ImElementType::Text || message.elementType == ImElementType::Image;
-        if (chatMessage && !message.groupId.isEmpty() && message.groupId == w.model()->chatGroupId()) {
-            ++s.unreadCout;
-            view->messageCountLabel->setText(badgeText(s.unreadCout));
-            view->redPointView->show();
-        }
-        return;
-    }
-    view->messageCountLabel->setText(QStringLiteral("(0)"));
-    view->redPointView->hide();
 }
 
 void LiveImSession::onKickedOffline() {

@@ -30,11 +30,8 @@ public:
     void onKickedOffline() override;
     void onForcedOffline() override;
 
-    static QString badgeText(qint64 unread);
-
 private:
     void loginSucceeded();
-    void updateBadge(const ImMessage& message);
 
     JK_LiveWindowController& w;
     bool m_listening = false;

@@ -1,5 +1,6 @@
 #include "classroom/LiveLayoutChange.h"
 
+#include "chat/JK_LiveChatWiring.h"
 #include "classroom/ClassroomSignalling.h"
 #include "classroom/JK_LiveWindowController.h"
 #include "classroom/LiveLayoutGeometry.h"
@@ -131,6 +132,7 @@ void LiveLayoutChange::updateUIWIth(const JK_ImControlModel& command, bool isImC
     if (!s.isShareSelf) {
         s.type = a.type;
     }
+    w.handChatValues();
     chatStep();
     if (stage) {
         stage->setImModel(command);
@@ -150,56 +152,26 @@ void LiveLayoutChange::updateUIWIth(const JK_ImControlModel& command, bool isImC
 }
 
 void LiveLayoutChange::chatStep() {
-    LiveWindowState& s = w.state();
-    LiveWindowView* view = w.views();
-    ChatSeam* chat = w.chat();
-    QWidget* panel = chat->panelView();
-    if (s.type != 4) {
-        if (!s.isChatVCHidden && panel) {
-            panel->hide();
-            later(w.delays().layoutFollowUp, m_generation,
-                  [this] { parkChat(LiveLayoutGeometry::kParkedChatOffset); });
-        }
-        view->messageBtn->setEnabled(true);
+    JK_LiveChatWiring* chat = w.chat();
+    if (!chat) {
         return;
     }
-    chat->closeFloatingWindow();
-    if (!panel) {
-        panel = chat->makePanel();
-        if (panel) {
-            panel->setParent(view->backView);
-        }
+    // Layout 4 embeds the chat below the stage (the floating window closes); any other layout takes
+    // the embedded chat away, and the chat button opens the floating window again.
+    if (w.state().type == 4) {
+        chat->embedChatVC();
     } else {
-        // The panel is told that it is shown now (Return sends while it is shown).
-        chat->setPanelIsHidden(false);
+        chat->unembedChatVC();
     }
-    if (panel) {
-        s.isChatVCHidden = false;
-        placeChatColumn();
-        panel->show();
-    }
-    view->messageBtn->setEnabled(false);
 }
 
 void LiveLayoutChange::shareStep(quint64 generation) {
     LiveWindowState& s = w.state();
-    QWidget* panel = w.chat()->panelView();
     if (s.isScreenShare) {
         w.remoteShare()->insertShareView();
         w.remoteShare()->pinShareView();
-        if (s.type == 4) {
-            if (s.isShareSelf && panel) {
-                panel->show();
-            }
-            later(w.delays().layoutFollowUp, generation, [this] { placeChatColumn(); });
-        } else if (panel) {
-            panel->show();
-        }
-        return;
-    }
-    s.teacher_share = false;
-    if (panel) {
-        panel->show();
+    } else {
+        s.teacher_share = false;
     }
     if (s.type == 4) {
         later(w.delays().layoutFollowUp, generation, [this] { placeChatColumn(); });
@@ -207,26 +179,12 @@ void LiveLayoutChange::shareStep(quint64 generation) {
 }
 
 void LiveLayoutChange::placeChatColumn() {
-    QWidget* panel = w.chat()->panelView();
-    StageSeam* stage = w.TRTCCustomView();
-    if (!panel || !stage) {
+    QWidget* panel = w.chatPanel();
+    if (!panel || panel->isHidden()) {
         return;
     }
-    const QRectF column = LiveLayoutGeometry::chatColumn(backgroundSize(), stage->view()->height());
-    panel->setGeometry(column.translated(backgroundFrame().topLeft()).toRect());
+    w.chat()->placeChatVC();
     panel->raise();
-    w.chat()->setPanelWidth(panel->width());
-}
-
-void LiveLayoutChange::parkChat(double offset) {
-    QWidget* panel = w.chat()->panelView();
-    if (!panel) {
-        return;
-    }
-    const QRectF bg = backgroundFrame();
-    panel->setGeometry(
-        QRectF(bg.right() + offset, bg.top(), LiveLayoutGeometry::kChatWidth, bg.height()).toRect());
-    w.chat()->setPanelWidth(panel->width());
 }
 
 void LiveLayoutChange::placeForRefit() {

@@ -30,10 +30,8 @@ public:
     bool isBoardAttached() const;
     // After a re-fit: the current layout's areas again at the new size.
     void placeForRefit();
-    // The chat panel as layout 4's column, or parked beyond the background's right edge (by the
-    // offset); its width goes to the panel.
+    // The shown chat panel as layout 4's column, on top; its width goes to the panel.
     void placeChatColumn();
-    void parkChat(double offset);
     // The board's frame in the window's class area (also while the board is hidden).
     QRectF boardFrameInBackView() const;
     QRectF backgroundFrame() const;

@@ -7,7 +7,6 @@ constexpr double kBoardRatioLayout2TwoTiles = 1.4748;
 constexpr double kBoardRatioLayout3 = 0.45;
 constexpr double kStageShareLayout4 = 0.282;
 constexpr double kBoardRatioLayout4 = 0.599;
-constexpr double kChatPerStageHeight = 1.6327;
 constexpr double kWidthPerHeight = 1.8417;
 constexpr double kHeightPerWidth = 0.54297;
 constexpr double kNarrowCentreOffset = 12.5;
@@ -28,23 +27,12 @@ int LiveLayoutGeometry::windowType(qint64 layoutValue) {
     }
 }
 
-QRectF LiveLayoutGeometry::chatColumn(const QSizeF& background, double stageHeight) {
-    const double width = kChatPerStageHeight * stageHeight;
-    return QRectF(background.width() - width, stageHeight, width, background.height() - stageHeight);
-}
-
-QRectF LiveLayoutGeometry::parkedChat(const QSizeF& background) {
-    return QRectF(background.width() + kParkedChatOffset, 0, kChatWidth, background.height());
-}
-
 LiveLayoutGeometry::Areas LiveLayoutGeometry::areas(qint64 layoutValue, const QSizeF& background,
                                                     qint64 pricePlanType) {
     const double w = background.width();
     const double h = background.height();
     Areas a;
     a.type = windowType(layoutValue);
-    a.chat = parkedChat(background);
-    a.chatParked = true;
     switch (a.type) {
     case 1:
         a.stage = QRectF(0, 0, w, h);
@@ -73,8 +61,6 @@ LiveLayoutGeometry::Areas LiveLayoutGeometry::areas(qint64 layoutValue, const QS
         const double boardHeight = boardWidth * kBoardRatioLayout4;
         a.board = QRectF(0, h - boardHeight, boardWidth, boardHeight);
         a.boardShown = true;
-        a.chat = chatColumn(background, a.stage.height());
-        a.chatParked = false;
         break;
     }
     }
@@ -132,13 +118,13 @@ QRectF LiveLayoutGeometry::overlayFrame(const QRectF& screen) {
 }
 
 QPointF LiveLayoutGeometry::settingsWindowOrigin(const QRectF& liveFrame, double windowWidth, bool isWidthMax,
-                                                 double backgroundX, double settingsHeight) {
-    double x = liveFrame.x() + windowWidth - 390;
+                                                 double backgroundX, const QSizeF& settingsSize) {
+    double x = liveFrame.x() + windowWidth - settingsSize.width();
     if (!isWidthMax) {
         x -= backgroundX;
     }
     // The settings window's bottom edge lies 530 below the live window's top edge.
-    return QPointF(x, liveFrame.y() + 530 - settingsHeight);
+    return QPointF(x, liveFrame.y() + 530 - settingsSize.height());
 }
 
 QPointF LiveLayoutGeometry::dialogOrigin(const QRectF& liveFrame, double windowWidth, double windowHeight) {

@@ -18,8 +18,6 @@ public:
     static constexpr double kWideRatio = 1.77;
     static constexpr double kShareSelfWidth = 1260;
     static constexpr double kShareStripHeight = 145;
-    static constexpr double kParkedChatOffset = 1000;
-    static constexpr double kChatWidth = 320;
 
     // The window's layout type for a layout value: 1 and 5 are 1, 2 and 3 themselves, every other
     // value 4.
@@ -32,14 +30,8 @@ public:
         QRectF stage;
         std::optional<QRectF> board;
         bool boardShown = false;
-        // Where the chat panel goes: the column of layout 4, parked beyond the right edge otherwise.
-        QRectF chat;
-        bool chatParked = true;
     };
     static Areas areas(qint64 layoutValue, const QSizeF& background, qint64 pricePlanType);
-    // Layout 4's chat column under a stage of that height.
-    static QRectF chatColumn(const QSizeF& background, double stageHeight);
-    static QRectF parkedChat(const QSizeF& background);
 
     // The re-fit of the background into the window's content after a resize, with the top bar's
     // insets (left, right, top) that keep bar and background one block.
@@ -59,10 +51,10 @@ public:
     static QRectF overlayFrameBottomUp(const QSizeF& screen);
     static QRectF overlayFrame(const QRectF& screen);
 
-    // The top-left corner of the settings window (its height given): 390 left of the background's
-    // right edge, its bottom edge 530 below the live window's top edge.
+    // The top-left corner of the settings window (its size given): its right edge on the
+    // background's right edge, its bottom edge 530 below the live window's top edge.
     static QPointF settingsWindowOrigin(const QRectF& liveFrame, double windowWidth, bool isWidthMax,
-                                        double backgroundX, double settingsHeight);
+                                        double backgroundX, const QSizeF& settingsSize);
     // A 300 x 150 dialog centred over the live window.
     static QPointF dialogOrigin(const QRectF& liveFrame, double windowWidth, double windowHeight);
 };

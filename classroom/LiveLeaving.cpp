@@ -1,5 +1,6 @@
 #include "classroom/LiveLeaving.h"
 
+#include "chat/JK_LiveChatWiring.h"
 #include "classroom/JK_AlertWindowController.h"
 #include "classroom/JK_LiveWindowController.h"
 #include "classroom/LiveClassClock.h"
@@ -14,6 +15,7 @@
 #include "classroom/LiveWindowView.h"
 #include "cloud/rtc/RtcEngine.h"
 #include "core/ChildWindows.h"
+#include "core/DialogCover.h"
 #include "core/MaskView.h"
 #include "home/JK_HomeWindowController.h"
 #include "platform/NotificationCenter.h"
@@ -27,10 +29,15 @@ LiveLeaving::LiveLeaving(JK_LiveWindowController& window, QObject* parent) : QOb
 
 void LiveLeaving::closeAllChildWindows() {
     QWidget* window = w.window();
+    JK_LiveChatWiring* chat = w.chat();
     for (QWidget* child : ChildWindows::childWindows(window)) {
         ChildWindows::detach(window, child);
         child->close();
-        w.state().isChatVCHidden = true;
+        // Only the floating chat's closing hides the chat: the chat embedded in layout 4 stays shown.
+        if (chat && chat->chatWindowController() && chat->chatWindowController()->isWindowLoaded() &&
+            child == chat->chatWindowController()->window()) {
+            chat->setIsChatVCHidden(true);
+        }
         w.state().isSetHidden = true;
     }
     w.topBar()->closeSettingsWindow();
@@ -65,12 +72,10 @@ void LiveLeaving::closeClick() {
             live->outClassActionByTeacher(false);
         }
     });
-    MaskView* cover = w.views()->blackMaskView();
-    cover->setGeometry(w.window()->rect());
-    cover->show();
-    cover->raise();
     QWidget* dialogWindow = alert->window();
     ChildWindows::attach(w.window(), dialogWindow);
+    // The cover goes with the confirmation, however it goes.
+    DialogCover::lay(w.views()->blackMaskView(), dialogWindow);
     const LiveWindowState& s = w.state();
     dialogWindow->move(
         LiveLayoutGeometry::dialogOrigin(w.window()->geometry(), s.windowWidth, s.windowHeight).toPoint());
@@ -103,7 +108,8 @@ void LiveLeaving::outClassActionByTeacher(bool removedByTeacher) {
     if (removedByTeacher && w.removeByTeacherBlock) {
         w.removeByTeacherBlock();
     }
-    // 4. The stage's countdown after the teacher left never fires again.
+    // 4. The stage's countdown after the teacher left never fires again; the stage goes (and stops
+    // being the engine's listener).
     if (stage) {
         stage->stopTeacherCountdown();
         stage.reset();
@@ -117,8 +123,10 @@ void LiveLeaving::outClassActionByTeacher(bool removedByTeacher) {
     // 6. The kept commands.
     w.commands()->deleteHistory();
     // 7.-9. The engine leaves the room and stops capturing, then the shared instance goes; its log
-    // folder is noted for the upload.
-    if (RtcEngine* engine = w.heldEngine()) {
+    // folder is noted for the upload. A window that never read the engine (the loudspeaker-only
+    // check) still had its stage in the room through the shared instance.
+    RtcEngine* engine = w.heldEngine() ? w.heldEngine() : RtcEngine::currentInstance();
+    if (engine) {
         m_logFolder = engine->logDirectory();
         engine->setEventListener(nullptr);
         engine->leaveRoom();
@@ -127,8 +135,9 @@ void LiveLeaving::outClassActionByTeacher(bool removedByTeacher) {
     }
     w.clearEngine();
     RtcEngine::destroySharedInstance();
-    // 10. Messaging.
+    // 10. Messaging, and the chat with it.
     w.imSession()->endSession();
+    w.endChat();
     // 11. Every clock of the window.
     w.classClock()->stop();
     w.remoteShare()->stopClock();

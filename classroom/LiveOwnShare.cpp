@@ -1,5 +1,6 @@
 #include "classroom/LiveOwnShare.h"
 
+#include "chat/JK_LiveChatWiring.h"
 #include "classroom/JK_LiveWindowController.h"
 #include "classroom/JK_ShareDrawWindowController.h"
 #include "classroom/LiveCommandHandler.h"
@@ -11,10 +12,12 @@
 #include "cloud/rtc/RtcEngine.h"
 #include "core/BaseView.h"
 #include "core/ChildWindows.h"
+#include "core/DialogCover.h"
 #include "core/MaskView.h"
 #include "core/NSButton.h"
 #include "core/NSColor.h"
 #include "home/JK_loginOutAlertWindowController.h"
+#include "stage/JK_StageScreenShare.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -109,6 +112,7 @@ void LiveOwnShare::acceptShareSelf() {
         stage->setImModel(three);
     }
     s.isShareSelf = true;
+    w.handChatValues();
     w.updateUIWIth(three, false);
     removeShareRequest();
     w.boardView()->setBoardDrawingAllowed(model->openPainting());
@@ -129,9 +133,13 @@ void LiveOwnShare::shareUpdateUI() {
     LiveWindowView* view = w.views();
     QWidget* window = w.window();
     s.isShareSelf = true;
-    if (QWidget* panel = w.chat()->panelView()) {
+    // The strip shows the stage alone: the embedded chat is away (layout 3 took it away already), and
+    // the board, which would lie under the stage's free space, is hidden until the share ends.
+    if (QWidget* panel = w.chatPanel()) {
         panel->hide();
-        panel->setParent(nullptr);
+    }
+    if (BoardSeam* board = w.existingBoardView()) {
+        board->view()->hide();
     }
     if (s.isMaxSize && window->height() > 0 && double(window->width()) / window->height() < 1.77) {
         s.navTop = 0;
@@ -190,7 +198,9 @@ void LiveOwnShare::closeShareSelfView() {
         return;
     }
     w.leaving()->closeAllChildWindows();
-    w.chat()->closeFloatingWindow();
+    if (JK_LiveChatWiring* chat = w.chat()) {
+        chat->closeChatWindow();
+    }
     if (!w.loginOutWC()) {
         w.setLoginOutWC(new JK_loginOutAlertWindowController(&w));
     }
@@ -212,11 +222,16 @@ void LiveOwnShare::closeShareSelfView() {
             c->window()->close();
         }
     });
-    MaskView* mask = w.views()->maskView();
-    mask->setGeometry(w.window()->rect());
-    mask->show();
-    mask->raise();
     ChildWindows::attach(w.window(), confirm->window());
+    // The cover goes with the confirmation, however it goes (also the window system's close).
+    DialogCover::lay(w.views()->maskView(), confirm->window());
+    if (w.state().isShareSelf) {
+        // Centred over the 145-high strip it would hang off the screen's top and hide the strip: it
+        // opens just below the strip instead.
+        QWidget* dialog = confirm->window();
+        const QRect strip = w.window()->frameGeometry();
+        dialog->move(strip.center().x() - dialog->width() / 2, strip.bottom() + 1 + kConfirmGap);
+    }
 }
 
 void LiveOwnShare::closeShareSureClick() {
@@ -225,10 +240,6 @@ void LiveOwnShare::closeShareSureClick() {
     }
     LiveWindowState& s = w.state();
     LiveWindowView* view = w.views();
-    if (QWidget* panel = w.chat()->panelView(); panel && panel->parentWidget() != view->backView) {
-        panel->setParent(view->backView);
-        panel->show();
-    }
     closeOverlay();
     w.remoteShare()->takeDownViews();
     view->maskView()->hide();
@@ -243,8 +254,15 @@ void LiveOwnShare::closeShareSureClick() {
     s.isShareSelf = false;
     if (wasOwnShare) {
         // Back to the size the window had; never left above other windows unless the student
-        // pinned it.
+        // pinned it, also when the stage's own step that keeps the sharing window on top is still to
+        // come.
         restoreWindowLevel();
+        QPointer<LiveOwnShare> self(this);
+        QTimer::singleShot(JK_StageScreenShare::kFloatDelayMs, this, [self] {
+            if (self && !self->w.leaving()->hasLeft() && !self->w.state().isShareSelf) {
+                self->restoreWindowLevel();
+            }
+        });
         if (s.isMaxSize) {
             w.windowFit()->maximise();
         } else {
@@ -266,13 +284,7 @@ void LiveOwnShare::closeShareSureClick() {
         layout.setType(QStringLiteral("layoutMode"));
         layout.setState(QString::number(live.state().lastType));
         layout.setUserId(live.model()->userID());
-        if (live.state().lastType == 4) {
-            if (QWidget* panel = live.chat()->panelView();
-                panel && panel->parentWidget() != live.views()->backView) {
-                panel->setParent(live.views()->backView);
-                panel->show();
-            }
-        }
+        // Back in layout 4 the chat is embedded again.
         live.updateUIWIth(layout, false);
     });
     s.shareUserId.clear();

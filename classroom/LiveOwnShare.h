@@ -18,6 +18,9 @@ class QWidget;
 class LiveOwnShare : public QObject {
     Q_OBJECT
 public:
+    // The stop confirmation opens this far below the strip.
+    static constexpr int kConfirmGap = 12;
+
     LiveOwnShare(JK_LiveWindowController& window, QObject* parent);
 
     // The request dialog, made on first use.

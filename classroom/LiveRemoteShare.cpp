@@ -98,9 +98,6 @@ void LiveRemoteShare::delayedStart(const QString& userId) {
         m_timer->start();
     }
     insertShareView();
-    if (QWidget* panel = w.chat()->panelView()) {
-        panel->raise();
-    }
     placeChatForShare(teacher);
     if (teacher) {
         JK_ImControlModel three;
@@ -124,18 +121,12 @@ void LiveRemoteShare::delayedStart(const QString& userId) {
 }
 
 void LiveRemoteShare::placeChatForShare(bool teacher) {
-    QWidget* panel = w.chat()->panelView();
-    if (!panel) {
-        return;
-    }
+    // Only layout 4 shows the chat panel: in the column during a classmate's share. The teacher's
+    // share switches to layout 3 right after, which takes the embedded chat away.
     LiveWindowState& s = w.state();
     if (s.type == 4) {
         w.layoutChange()->placeChatColumn();
-        panel->setVisible(!teacher);
         s.isShareStudent = !teacher;
-    } else {
-        w.layoutChange()->parkChat(0);
-        panel->show();
     }
 }
 
@@ -146,9 +137,9 @@ void LiveRemoteShare::insertShareView() {
         share->setParent(view->backView);
         share->setVisible(m_shareShown);
     }
-    // Directly above the chat panel: the panel goes back on top.
+    // Directly under the chat panel, which stays on top.
     share->raise();
-    if (QWidget* panel = w.chat()->panelView()) {
+    if (QWidget* panel = w.chatPanel()) {
         panel->raise();
     }
 }
@@ -246,16 +237,9 @@ void LiveRemoteShare::stop(const QString& userId) {
         engine->detachRemoteVideo(userId,
                                   ClassroomSignalling::shareStreamType(userId, w.model()->ownerAccount()));
     }
-    QWidget* panel = w.chat()->panelView();
-    if (panel) {
-        panel->show();
-    }
     takeDownViews();
-    if (panel) {
-        if (s.type == 4) {
-            w.layoutChange()->placeChatColumn();
-        }
-        w.chat()->setPanelWidth(panel->width());
+    if (s.type == 4) {
+        w.layoutChange()->placeChatColumn();
     }
 }
 

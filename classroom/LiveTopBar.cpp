@@ -1,11 +1,14 @@
 #include "classroom/LiveTopBar.h"
 
+#include "chat/JK_LiveChatWiring.h"
 #include "classroom/JK_LiveWindowController.h"
 #include "classroom/LiveLayoutGeometry.h"
 #include "classroom/LiveLeaving.h"
 #include "classroom/LiveWindowView.h"
 #include "core/ChildWindows.h"
 #include "core/EMRToast.h"
+#include "devicecheck/JK_LiveSetViewController.h"
+#include "devicecheck/JK_LiveSetWindowController.h"
 
 #include <QEnterEvent>
 #include <QLabel>
@@ -88,33 +91,33 @@ void LiveTopBar::setClick() {
     }
     LiveWindowState& s = w.state();
     QWidget* window = w.window();
-    DeviceCheckSeam* devices = w.deviceCheck();
     if (s.isSetHidden) {
-        QWidget* floatingChat = w.chat()->floatingWindow();
+        JK_LiveChatWiring* chat = w.chat();
+        QWidget* floatingChat =
+            chat && chat->chatWindowController() && chat->chatWindowController()->isWindowLoaded()
+                ? chat->chatWindowController()->window()
+                : nullptr;
         for (QWidget* child : ChildWindows::childWindows(window)) {
             if (child != floatingChat) {
                 ChildWindows::detach(window, child);
             }
         }
-        if (s.isChatVCHidden && floatingChat) {
+        if (floatingChat && chat->isChatVCHidden()) {
             ChildWindows::detach(window, floatingChat);
         }
+        JK_LiveSetWindowController* settings = w.makeSetWindowController();
         QPointer<JK_LiveWindowController> live(&w);
-        QWidget* settings = devices->makeSettingsWindow([live] {
-            // The settings window closes itself (done or close button).
+        settings->setCloseAction([live] {
+            // The settings window closes itself (done or close button); its tests stop as it closes.
             if (!live) {
                 return;
             }
-            live->deviceCheck()->stopSettingsTests();
-            if (QWidget* settings = live->deviceCheck()->settingsWindow()) {
-                ChildWindows::detach(live->window(), settings);
+            if (JK_LiveSetWindowController* settings = live->setWindowController()) {
+                ChildWindows::detach(live->window(), settings->window());
             }
             live->state().isSetHidden = true;
         });
-        if (!settings) {
-            return;
-        }
-        ChildWindows::attach(window, settings, true);
+        ChildWindows::attach(window, settings->window(), true);
         resetSetWCFrame();
     } else {
         closeSettingsWindow();
@@ -123,24 +126,24 @@ void LiveTopBar::setClick() {
 }
 
 void LiveTopBar::closeSettingsWindow() {
-    DeviceCheckSeam* devices = w.deviceCheck();
-    QWidget* settings = devices->settingsWindow();
-    if (!settings) {
+    JK_LiveSetWindowController* settings = w.setWindowController();
+    if (!settings || !settings->isWindowLoaded()) {
         return;
     }
-    devices->stopSettingsTests();
-    ChildWindows::detach(w.window(), settings);
-    settings->close();
+    // Closed by its owner: the settings page stops its tests, and its close callback does not run.
+    ChildWindows::detach(w.window(), settings->window());
+    settings->window()->close();
 }
 
 void LiveTopBar::resetSetWCFrame() {
     LiveWindowState& s = w.state();
-    QWidget* settings = w.deviceCheck()->settingsWindow();
-    if (s.isOpenNewWindow || !settings || !w.views()) {
+    JK_LiveSetWindowController* settings = w.setWindowController();
+    if ((w.chat() && w.chat()->isOpenNewWindow()) || !settings || !settings->isWindowLoaded() || !w.views()) {
         return;
     }
-    const QRect live = w.window()->geometry();
-    const QPointF origin = LiveLayoutGeometry::settingsWindowOrigin(
-        live, s.windowWidth, s.isWidthMax, w.views()->backgroundImageView->x(), settings->height());
-    settings->move(origin.toPoint());
+    QWidget* window = settings->window();
+    const QPointF origin =
+        LiveLayoutGeometry::settingsWindowOrigin(w.window()->geometry(), s.windowWidth, s.isWidthMax,
+                                                 w.views()->backgroundImageView->x(), window->size());
+    window->move(origin.toPoint());
 }

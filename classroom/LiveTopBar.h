@@ -8,7 +8,7 @@ class QPushButton;
 
 // The top bar's tooltips, the keep-on-top switch and the in-class settings window, which the
 // settings button opens and closes and which stays at the top right of the class area. However the
-// settings window closes, its device tests stop.
+// settings window closes, its device tests stop (the settings window sees to that).
 class LiveTopBar : public QObject {
     Q_OBJECT
 public:

@@ -101,10 +101,8 @@ void LiveWindowFit::changed1() {
     if (StageSeam* stage = w.TRTCCustomView()) {
         stage->setBackWindow(window);
     }
-    if (QWidget* panel = w.chat()->panelView()) {
-        w.chat()->setPanelWidth(panel->width());
-    }
     w.setMovable(s.isShareSelf || !s.isMaxSize);
+    w.handChatValues();
     w.resetChatWCFrame();
     w.resetSetWCFrame();
 }

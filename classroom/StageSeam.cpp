@@ -1,46 +1,62 @@
 #include "classroom/StageSeam.h"
 
+#include "cloud/rtc/RtcEngine.h"
+#include "stage/JK_TRTCView.h"
+
 #include <QPointer>
-#include <QWidget>
 
 namespace {
 
-// Until the stage is wired in: a dark area where the tiles will be, that takes every call and never
-// reports anything.
-class WaitingStage : public StageSeam {
+// The class's stage: every call goes to the JK_TRTCView it made.
+class TRTCStage : public StageSeam {
 public:
-    WaitingStage(const QRect& frame) : m_view(new QWidget) {
-        m_view->setObjectName(QStringLiteral("stage"));
-        m_view->setAttribute(Qt::WA_StyledBackground);
-        m_view->setStyleSheet(QStringLiteral("QWidget#stage { background: #202124; }"));
-        m_view->setGeometry(frame);
+    TRTCStage(const QRect& frame, qint64 type) : m_stage(new JK_TRTCView(frame, type)) {}
+    ~TRTCStage() override {
+        // The stage became the engine's listener when it entered the room; the engine must not call
+        // a stage that is gone.
+        if (m_entered) {
+            if (RtcEngine* engine = RtcEngine::currentInstance()) {
+                engine->setEventListener(nullptr);
+            }
+        }
+        delete m_stage.data();
     }
-    ~WaitingStage() override { delete m_view.data(); }
 
-    QWidget* view() const override { return m_view; }
-    void setStudentListArray(const JKHomeCourseStudentList&) override {}
-    void setModel(const JK_LiveModelPtr&) override {}
-    void setImModel(const JK_ImControlModel&) override {}
-    void changeUI() override {}
-    void setNStudentId(const QString&) override {}
-    void setOpenRapidMode(bool) override {}
-    void setIsMaxSize(bool) override {}
-    void setIsWidthMax(bool) override {}
-    void setBackWindow(QWidget*) override {}
-    void setBackBlock(std::function<void()>) override {}
-    void setNetWorkCheckBlock(std::function<void(const QString&)>) override {}
-    void setScreenShareBolck(std::function<void(bool, const QString&)>) override {}
-    void setTeacherLeaveBlock(std::function<void(bool)>) override {}
-    void stopTeacherCountdown() override {}
-    void startSelfScreenShare() override {}
+    QWidget* view() const override { return m_stage; }
+    void setStudentListArray(const JKHomeCourseStudentList& roster) override {
+        m_stage->setStudentListArray(roster);
+    }
+    void setModel(const JK_LiveModelPtr& model) override {
+        m_entered = true;
+        m_stage->setModel(model);
+    }
+    void setImModel(const JK_ImControlModel& command) override { m_stage->setImModel(command); }
+    void changeUI() override { m_stage->changeUI(); }
+    void setNStudentId(const QString& studentId) override { m_stage->setNStudentId(studentId); }
+    void setOpenRapidMode(bool open) override { m_stage->setOpenRapidMode(open); }
+    void setIsMaxSize(bool isMaxSize) override { m_stage->setIsMaxSize(isMaxSize); }
+    void setIsWidthMax(bool isWidthMax) override { m_stage->setIsWidthMax(isWidthMax); }
+    void setBackWindow(QWidget* window) override { m_stage->setBackWindow(window); }
+    void setBackBlock(std::function<void()> block) override { m_stage->setBackBlock(std::move(block)); }
+    void setNetWorkCheckBlock(std::function<void(const QString&)> block) override {
+        m_stage->setNetWorkCheckBlock(std::move(block));
+    }
+    void setScreenShareBolck(std::function<void(bool, const QString&)> block) override {
+        m_stage->setScreenShareBolck(std::move(block));
+    }
+    void setTeacherLeaveBlock(std::function<void(bool)> block) override {
+        m_stage->setTeacherLeaveBlock(std::move(block));
+    }
+    void stopTeacherCountdown() override { m_stage->setTimer(nullptr); }
+    void startSelfScreenShare() override { m_stage->startSelfScreenShare(); }
 
 private:
-    QPointer<QWidget> m_view;
+    QPointer<JK_TRTCView> m_stage;
+    bool m_entered = false;
 };
 
 } // namespace
 
 std::unique_ptr<StageSeam> StageSeam::make(const QRect& frame, qint64 type) {
-    Q_UNUSED(type)
-    return std::make_unique<WaitingStage>(frame);
+    return std::make_unique<TRTCStage>(frame, type);
 }

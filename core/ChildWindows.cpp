@@ -1,6 +1,7 @@
 #include "core/ChildWindows.h"
 
 #include <QEvent>
+#include <QTimer>
 #include <QWidget>
 
 ChildWindows::ChildWindows(QWidget* parent) : QObject(parent), m_lastPosition(parent->pos()) {
@@ -86,6 +87,20 @@ void ChildWindows::centre(QWidget* parent, QWidget* child) {
 }
 
 bool ChildWindows::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show) {
+        // A parent shown after its children were attached (a window that opens with a dialog over
+        // it) would cover them where no window manager keeps them above: they are raised once the
+        // parent is on the screen.
+        for (const QPointer<QWidget>& c : std::as_const(m_children)) {
+            if (c && c->isVisible()) {
+                QTimer::singleShot(0, c, [child = c] {
+                    if (child && child->isVisible()) {
+                        child->raise();
+                    }
+                });
+            }
+        }
+    }
     if (event->type() == QEvent::Move) {
         auto* parent = static_cast<QWidget*>(watched);
         const QPoint delta = parent->pos() - m_lastPosition;

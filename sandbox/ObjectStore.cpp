@@ -1,5 +1,6 @@
 #include "ObjectStore.h"
 
+#include "SandboxConsole.h"
 #include "SandboxCrypto.h"
 #include "StaticFiles.h"
 
@@ -163,6 +164,7 @@ QHttpServerResponse ObjectStore::put(const QHttpServerRequest& request, const QB
     }
     m_storedBytes += body.size() - previous;
     m_objects.insert(target.key, {body, StaticFiles::contentType(target.key)});
+    SandboxConsole::line(QStringLiteral("STORED %1 %2").arg(target.key).arg(body.size()));
     const QJsonObject reply{{QStringLiteral("code"), 200},
                             {QStringLiteral("msg"), QStringLiteral("上传成功")}};
     return QHttpServerResponse(QByteArrayLiteral("application/json; charset=utf-8"),

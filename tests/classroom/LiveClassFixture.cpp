@@ -2,6 +2,7 @@
 
 #include "classroom/ClassroomSignalling.h"
 #include "core/Singleton.h"
+#include "devicecheck/PreClassCheckWindow.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -120,16 +121,21 @@ std::unique_ptr<JK_LiveWindowController> LiveClassFixture::open(const JK_LiveMod
     live->setModel(model);
     live->setStudentListArray(roster());
     live->showWindow();
+    m_live = live.get();
     if (enterClass) {
         enter();
     }
     return live;
 }
 
-void LiveClassFixture::enter() {
-    QVERIFY(seams->enterClass);
-    seams->enterClass();
-    QTRY_VERIFY(seams->has(QStringLiteral("chat initChatVC")));
+void LiveClassFixture::enter(JK_LiveWindowController* live) {
+    if (live) {
+        m_live = live;
+    }
+    QVERIFY(m_live && m_live->deviceTestWC());
+    m_live->deviceTestWC()->enterClick();
+    // Logged in and in the chat group (the chat is set up as the join is answered).
+    QTRY_VERIFY(im.joinedGroups().contains(QStringLiteral("chat_8801")));
 }
 
 void LiveClassFixture::command(const QJsonObject& json) {

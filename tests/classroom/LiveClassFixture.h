@@ -7,11 +7,13 @@
 #include "support/LocalHttpServer.h"
 
 #include <QJsonObject>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <memory>
 
-// A live class for tests: the window's neighbours record what they are told, the messaging client
-// and the audio/video engine are fakes, and a local server answers the service's paths. The
+// A live class for tests: the window's stage and board record what they are told, the chat and the
+// device check are the real ones, the messaging client and the audio/video engine are fakes, and a
+// local server answers the service's paths. The
 // window's delays are shortened (their order kept).
 class LiveClassFixture {
 public:
@@ -29,8 +31,9 @@ public:
     // A live window for the class, loaded (behind the pre-class check); with `enter` the check's
     // enter button is pressed and the messaging login awaited.
     std::unique_ptr<JK_LiveWindowController> open(const JK_LiveModelPtr& model, bool enter = true);
-    // Presses the check's enter button and waits for the login's consequences.
-    void enter();
+    // Presses the pre-class check's enter button (of the window opened last, or of `live`) and waits
+    // for the login's consequences.
+    void enter(JK_LiveWindowController* live = nullptr);
 
     // The teacher's command, delivered as the messaging client delivers one.
     void command(const QJsonObject& json);
@@ -48,6 +51,7 @@ public:
     QStringList* engineJournal();
 
 private:
+    QPointer<JK_LiveWindowController> m_live;
     QTemporaryDir m_dir;
     QStringList m_engineJournal;
 };

@@ -1,7 +1,5 @@
 #include "RecordingNeighbours.h"
 
-#include "core/BaseWindow.h"
-
 namespace {
 
 using Record = std::shared_ptr<SeamRecord>;
@@ -101,82 +99,6 @@ private:
     QPointer<QWidget> m_view;
 };
 
-class RecordingChat : public ChatSeam {
-public:
-    explicit RecordingChat(Record r) : m_r(std::move(r)) {}
-    ~RecordingChat() override {
-        delete m_r->panel.data();
-        delete m_r->floating.data();
-    }
-    void initChatVC() override { m_r->calls << QStringLiteral("chat initChatVC"); }
-    void messageClick() override { m_r->calls << QStringLiteral("chat messageClick"); }
-    void resetChatWCFrame() override { m_r->calls << QStringLiteral("chat resetChatWCFrame"); }
-    QWidget* panelView() const override { return m_r->panel; }
-    QWidget* makePanel() override {
-        m_r->calls << QStringLiteral("chat makePanel");
-        if (!m_r->withChatPanel) {
-            return nullptr;
-        }
-        m_r->panel = new QWidget;
-        m_r->panel->setObjectName(QStringLiteral("recordedChatPanel"));
-        return m_r->panel;
-    }
-    void setPanelWidth(double width) override {
-        m_r->calls << QStringLiteral("chat setPanelWidth %1").arg(width);
-    }
-    void setPanelIsHidden(bool hidden) override {
-        m_r->calls << QStringLiteral("chat setPanelIsHidden ") + flag(hidden);
-    }
-    QWidget* floatingWindow() const override { return m_r->floating; }
-    void closeFloatingWindow() override {
-        m_r->calls << QStringLiteral("chat closeFloatingWindow");
-        if (m_r->floating) {
-            m_r->floating->close();
-        }
-    }
-
-private:
-    Record m_r;
-};
-
-class RecordingDeviceCheck : public DeviceCheckSeam {
-public:
-    explicit RecordingDeviceCheck(Record r) : m_r(std::move(r)) {}
-    ~RecordingDeviceCheck() override {
-        delete m_r->check.data();
-        delete m_r->settings.data();
-    }
-    QWidget* makePreClassCheck(bool regular, RtcEngine* engine, std::function<void()> enterClass) override {
-        m_r->calls << QStringLiteral("check make %1 %2").arg(flag(regular), flag(engine != nullptr));
-        m_r->regularCheck = regular;
-        m_r->enterClass = std::move(enterClass);
-        m_r->check = new BaseWindow;
-        m_r->check->setWindowTitle(QStringLiteral("check"));
-        m_r->check->resize(400, 300);
-        return m_r->check;
-    }
-    QWidget* preClassCheckWindow() const override { return m_r->check; }
-    void releasePreClassCheck() override { m_r->calls << QStringLiteral("check release"); }
-    QWidget* makeSettingsWindow(std::function<void()> closeAction) override {
-        if (!m_r->withSettings) {
-            return nullptr;
-        }
-        if (!m_r->settings) {
-            m_r->settings = new BaseWindow;
-            m_r->settings->setWindowTitle(QStringLiteral("settings"));
-            m_r->settings->resize(390, 480);
-            m_r->calls << QStringLiteral("settings make");
-        }
-        m_r->settingsClose = std::move(closeAction);
-        return m_r->settings;
-    }
-    QWidget* settingsWindow() const override { return m_r->settings; }
-    void stopSettingsTests() override { m_r->calls << QStringLiteral("settings stopTests"); }
-
-private:
-    Record m_r;
-};
-
 } // namespace
 
 int SeamRecord::count(const QString& prefix) const {
@@ -200,9 +122,5 @@ LiveNeighbours recordingNeighbours(const std::shared_ptr<SeamRecord>& record) {
         return std::make_unique<RecordingStage>(record, frame, type);
     };
     n.makeBoard = [record] { return std::make_unique<RecordingBoard>(record); };
-    n.makeChat = [record](JK_LiveWindowController*) { return std::make_unique<RecordingChat>(record); };
-    n.makeDeviceCheck = [record](JK_LiveWindowController*) {
-        return std::make_unique<RecordingDeviceCheck>(record);
-    };
     return n;
 }

@@ -8,8 +8,8 @@
 #include <functional>
 #include <memory>
 
-// What the live window did with its four neighbours, in order, as lines ("stage setImModel
-// layoutMode 3", "board setUIType 2", "chat makePanel", ...), and the callbacks it handed them, so
+// What the live window did with the stage and the board, in order, as lines
+// ("stage setImModel layoutMode 3", "board setUIType 2", ...), and the callbacks it handed them, so
 // that a test can play the neighbour's part.
 struct SeamRecord {
     QStringList calls;
@@ -19,21 +19,12 @@ struct SeamRecord {
     std::function<void(bool, const QString&)> share;
     std::function<void(bool)> teacherLeave;
     std::function<void()> removeChat;
-    std::function<void()> enterClass;
-    std::function<void()> settingsClose;
-    bool regularCheck = false;
 
     int boardScale = 0;
     bool boardController = false;
-    bool withChatPanel = true;
-    bool withSettings = true;
 
     QPointer<QWidget> stageView;
     QPointer<QWidget> boardView;
-    QPointer<QWidget> panel;
-    QPointer<QWidget> floating;
-    QPointer<QWidget> check;
-    QPointer<QWidget> settings;
 
     int count(const QString& prefix) const;
     bool has(const QString& call) const { return calls.contains(call); }

@@ -1,3 +1,4 @@
+#include "TitleBarClose.h"
 #include "classroom/JK_AlertWindowController.h"
 
 #include <QLabel>
@@ -65,6 +66,16 @@ void TestAlertWindow::buttonsReportTheirChoice() {
     alert.sureBtn()->click();
     alert.cancelBtn()->click();
     QCOMPARE(choices, (QList<qint64>{1, 0}));
+
+    // The title bar's close button answers like "取消" of a confirmation and "确定" of a notice; the
+    // window does not close itself.
+    choices.clear();
+    closeFromTitleBar(alert.window());
+    QVERIFY(alert.window()->isVisible());
+    QTRY_COMPARE(choices, QList<qint64>{0});
+    alert.setType(0);
+    closeFromTitleBar(alert.window());
+    QTRY_COMPARE(choices, (QList<qint64>{0, 1}));
 }
 
 QTEST_MAIN(TestAlertWindow)

@@ -1,4 +1,5 @@
 #include "LiveClassFixture.h"
+#include "chat/JK_LiveChatWiring.h"
 #include "classroom/LiveCommandHandler.h"
 #include "classroom/LiveImSession.h"
 #include "classroom/LiveLeaving.h"
@@ -255,13 +256,14 @@ void TestLiveCommands::chatBadge() {
     auto live = f.open(LiveClassFixture::classModel(2));
     QLabel* badge = live->views()->messageCountLabel;
     BaseView* dot = live->views()->redPointView;
-    QVERIFY(live->state().isChatVCHidden);
+    JK_LiveChatWiring* chat = live->chat();
+    QVERIFY(chat->isChatVCHidden());
 
     f.im.receive(FakeImClient::groupTextMessage("chat_8801", "100301", "你好"));
     QCOMPARE(badge->text(), QStringLiteral("(1)"));
     QVERIFY(dot->isVisible());
     f.im.receive(FakeImClient::groupImageMessage("chat_8801", "100301", "https://x/1.png", 10, 10));
-    QCOMPARE(live->state().unreadCout, qint64(2));
+    QCOMPARE(chat->unreadCout(), qint64(2));
     // Not counted: a custom message of the chat group, a text of another group, a one-to-one text.
     ImMessage custom = FakeImClient::groupTextMessage("chat_8801", "100301", "{}");
     custom.elementType = ImElementType::Custom;
@@ -270,19 +272,19 @@ void TestLiveCommands::chatBadge() {
     ImMessage peer = FakeImClient::peerCustomMessage("100301", "x");
     peer.elementType = ImElementType::Text;
     f.im.receive(peer);
-    QCOMPARE(live->state().unreadCout, qint64(2));
+    QCOMPARE(chat->unreadCout(), qint64(2));
     QCOMPARE(badge->text(), QStringLiteral("(2)"));
 
-    live->state().unreadCout = 99;
+    chat->setUnreadCout(99);
     f.im.receive(FakeImClient::groupTextMessage("chat_8801", "100301", "x"));
     QCOMPARE(badge->text(), QStringLiteral("99+"));
 
     // With the chat open every message clears the badge; the count stays.
-    live->state().isChatVCHidden = false;
+    chat->setIsChatVCHidden(false);
     f.command("cup", "");
     QCOMPARE(badge->text(), QStringLiteral("(0)"));
     QVERIFY(!dot->isVisible());
-    QCOMPARE(live->state().unreadCout, qint64(100));
+    QCOMPARE(chat->unreadCout(), qint64(100));
 }
 
 void TestLiveCommands::boardZoomMessages() {
@@ -311,7 +313,7 @@ void TestLiveCommands::aRenewedLoginListensOnce() {
     LiveClassFixture f;
     auto live = f.open(LiveClassFixture::classModel(1));
     live->ImInitAndLogin();
-    QTRY_COMPARE(f.seams->count("chat initChatVC"), 2);
+    QTRY_COMPARE(f.im.calls().count("joinGroup:chat_8801"), 2);
     f.seams->clear();
     f.command("cup", "");
     QCOMPARE(f.seams->count("stage setImModel cup"), 1);
@@ -321,7 +323,9 @@ void TestLiveCommands::aRenewedLoginListensOnce() {
 
 void TestLiveCommands::nothingReachesAFinishedClass() {
     LiveClassFixture f;
-    auto live = f.open(LiveClassFixture::classModel(2));
+    auto live = f.open(LiveClassFixture::classModel(4));
+    QPointer<JK_ChatViewController> panel = live->chat()->chatVC();
+    QVERIFY(panel && f.im.hasMessageListener(panel));
     live->outClassActionByTeacher(false);
     f.seams->clear();
     f.command("cup", "");
@@ -330,7 +334,10 @@ void TestLiveCommands::nothingReachesAFinishedClass() {
     QVERIFY(f.seams->calls.isEmpty());
     QVERIFY(!f.im.hasMessageListener(live->imSession()));
     QVERIFY(!f.im.hasSessionListener(live->imSession()));
-    QCOMPARE(live->state().unreadCout, qint64(0));
+    // The chat went with the class, its panel's listener too; the badge stays as it was.
+    QVERIFY(!live->chat());
+    QVERIFY(!panel);
+    QCOMPARE(live->views()->messageCountLabel->text(), QStringLiteral("(0)"));
 }
 
 QTEST_MAIN(TestLiveCommands)

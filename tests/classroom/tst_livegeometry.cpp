@@ -60,24 +60,16 @@ void TestLiveGeometry::layoutsAtTheBaseSize_data() {
     QTest::addColumn<qint64>("pricePlan");
     QTest::addColumn<QRectF>("stage");
     QTest::addColumn<QRectF>("board"); // null: the board stays where it was
-    QTest::addColumn<QRectF>("chat");
-    QTest::addColumn<bool>("parked");
-    const QRectF parked(2280, 0, 320, 695);
-    QTest::newRow("1") << qint64(1) << qint64(0) << QRectF(0, 0, 1280, 695) << QRectF() << parked << true;
-    QTest::newRow("5") << qint64(5) << qint64(0) << QRectF(0, 0, 1280, 695) << QRectF() << parked << true;
-    QTest::newRow("2") << qint64(2) << qint64(0) << QRectF(930, 0, 350, 695) << QRectF(0, 0, 930, 695)
-                       << parked << true;
+    QTest::newRow("1") << qint64(1) << qint64(0) << QRectF(0, 0, 1280, 695) << QRectF();
+    QTest::newRow("5") << qint64(5) << qint64(0) << QRectF(0, 0, 1280, 695) << QRectF();
+    QTest::newRow("2") << qint64(2) << qint64(0) << QRectF(930, 0, 350, 695) << QRectF(0, 0, 930, 695);
     QTest::newRow("2, two tiles") << qint64(2) << qint64(1) << QRectF(1025, 0, 255, 695)
-                                  << QRectF(0, 0, 1025, 695) << parked << true;
-    QTest::newRow("3") << qint64(3) << qint64(1) << QRectF(0, 0, 1280, 119) << QRectF(0, 119, 1280, 576)
-                       << parked << true;
-    // Layout 4: the board's top lies 76 above the stage's bottom; the chat column sits under the stage.
-    QTest::newRow("4") << qint64(4) << qint64(0) << QRectF(0, 0, 1280, 196) << QRectF(0, 120, 960, 575)
-                       << QRectF(960, 196, 320, 499) << false;
-    QTest::newRow("0 is 4") << qint64(0) << qint64(1) << QRectF(0, 0, 1280, 196) << QRectF(0, 120, 960, 575)
-                            << QRectF(960, 196, 320, 499) << false;
-    QTest::newRow("6 is 4") << qint64(6) << qint64(0) << QRectF(0, 0, 1280, 196) << QRectF(0, 120, 960, 575)
-                            << QRectF(960, 196, 320, 499) << false;
+                                  << QRectF(0, 0, 1025, 695);
+    QTest::newRow("3") << qint64(3) << qint64(1) << QRectF(0, 0, 1280, 119) << QRectF(0, 119, 1280, 576);
+    // Layout 4: the board's top lies 76 above the stage's bottom.
+    QTest::newRow("4") << qint64(4) << qint64(0) << QRectF(0, 0, 1280, 196) << QRectF(0, 120, 960, 575);
+    QTest::newRow("0 is 4") << qint64(0) << qint64(1) << QRectF(0, 0, 1280, 196) << QRectF(0, 120, 960, 575);
+    QTest::newRow("6 is 4") << qint64(6) << qint64(0) << QRectF(0, 0, 1280, 196) << QRectF(0, 120, 960, 575);
 }
 
 void TestLiveGeometry::layoutsAtTheBaseSize() {
@@ -85,8 +77,6 @@ void TestLiveGeometry::layoutsAtTheBaseSize() {
     QFETCH(qint64, pricePlan);
     QFETCH(QRectF, stage);
     QFETCH(QRectF, board);
-    QFETCH(QRectF, chat);
-    QFETCH(bool, parked);
     const Geometry::Areas a = Geometry::areas(value, QSizeF(1280, 695), pricePlan);
     COMPARE_FRAME(a.stage, stage);
     QCOMPARE(a.board.has_value(), !board.isNull());
@@ -94,8 +84,6 @@ void TestLiveGeometry::layoutsAtTheBaseSize() {
     if (a.board) {
         COMPARE_FRAME(*a.board, board);
     }
-    COMPARE_FRAME(a.chat, chat);
-    QCOMPARE(a.chatParked, parked);
 }
 
 void TestLiveGeometry::layoutsFollowTheBackground() {
@@ -106,8 +94,6 @@ void TestLiveGeometry::layoutsFollowTheBackground() {
     QCOMPARE(two.stage.right(), 1920.0);
     const Geometry::Areas four = Geometry::areas(4, bg, 0);
     QVERIFY(qAbs(four.stage.height() - 1042.5 * 0.282) < 0.01);
-    QVERIFY(qAbs(four.chat.width() - 1.6327 * four.stage.height()) < 0.01);
-    QCOMPARE(four.chat.right(), 1920.0);
     QCOMPARE(four.board->bottom(), 1042.5);
 }
 
@@ -175,11 +161,12 @@ void TestLiveGeometry::shareStripAndOverlay() {
 }
 
 void TestLiveGeometry::settingsAndDialogPlaces() {
-    // Settings: 390 left of the background's right edge; with a 480-high window its top lies 50 below
-    // the live window's top.
+    // Settings: a 390 x 480 window lies 390 left of the background's right edge, its top 50 below the
+    // live window's top; a 440 x 440 one keeps its right edge there too, its top 90 below.
     const QRectF live(100, 200, 1280, 720);
-    QCOMPARE(Geometry::settingsWindowOrigin(live, 1280, true, 0, 480), QPointF(990, 250));
-    QCOMPARE(Geometry::settingsWindowOrigin(live, 1280, false, 40, 480), QPointF(950, 250));
+    QCOMPARE(Geometry::settingsWindowOrigin(live, 1280, true, 0, QSizeF(390, 480)), QPointF(990, 250));
+    QCOMPARE(Geometry::settingsWindowOrigin(live, 1280, false, 40, QSizeF(390, 480)), QPointF(950, 250));
+    QCOMPARE(Geometry::settingsWindowOrigin(live, 1280, false, 40, QSizeF(440, 440)), QPointF(900, 290));
     QCOMPARE(Geometry::dialogOrigin(live, 1280, 720), QPointF(590, 485));
 }
 

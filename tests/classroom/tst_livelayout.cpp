@@ -1,5 +1,7 @@
 #include "LiveClassFixture.h"
+#include "chat/JK_LiveChatWiring.h"
 #include "classroom/LiveWindowView.h"
+#include "core/ChildWindows.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -32,7 +34,7 @@ private Q_SLOTS:
     void aClassOpenedInLayout1StartsItsBoardOnItsFirstBoardLayout();
     void aLoggedOutClientLogsInBeforeTheBoardStarts();
     void aLaterChangeCancelsTheDelayedStepsOfAnEarlierOne();
-    void theChatPanelIsEmbeddedInLayout4AndParkedElsewhere();
+    void theChatIsEmbeddedInLayout4AndTakenAwayElsewhere();
     void drawPermissionFollowsTheLayout_data();
     void drawPermissionFollowsTheLayout();
     void refitAtWindowSizes_data();
@@ -154,28 +156,41 @@ void TestLiveLayout::aLaterChangeCancelsTheDelayedStepsOfAnEarlierOne() {
     QCOMPARE(f.seams->count("stage changeUI"), 1);
 }
 
-void TestLiveLayout::theChatPanelIsEmbeddedInLayout4AndParkedElsewhere() {
+void TestLiveLayout::theChatIsEmbeddedInLayout4AndTakenAwayElsewhere() {
     LiveClassFixture f;
     auto live = openAtBaseSize(f, LiveClassFixture::classModel(2));
+    JK_LiveChatWiring* chat = live->chat();
+    // The floating chat is open when the teacher switches to layout 4: it closes, the chat is
+    // embedded.
+    live->messageClick();
+    QWidget* floating = chat->chatWindowController()->window();
+    QVERIFY(ChildWindows::isAttached(live->window(), floating));
     f.command("layoutMode", "4");
-    QVERIFY(f.seams->panel);
-    QCOMPARE(f.seams->panel->parentWidget(), live->views()->backView);
-    QVERIFY(!live->state().isChatVCHidden);
-    QVERIFY(f.seams->has("chat closeFloatingWindow"));
+    QVERIFY(!ChildWindows::isAttached(live->window(), floating));
+    QVERIFY(!floating->isVisible());
+    QPointer<QWidget> panel = live->chatPanel();
+    QVERIFY(panel);
+    QCOMPARE(panel->parentWidget(), live->views()->backView);
+    QVERIFY(!chat->isChatVCHidden());
     // The column under the stage strip, in the class area (the background starts 25 below the top).
-    QTRY_COMPARE(f.seams->panel->geometry(), QRect(960, 25 + 196, 320, 499));
-    QVERIFY(f.seams->has("chat setPanelWidth 320"));
+    QTRY_COMPARE(panel->geometry(), QRect(960, 25 + 196, 320, 499));
+    QVERIFY(panel->isVisible());
+    QCOMPARE(chat->chatVC()->width(), 320.0);
     QVERIFY(!live->views()->messageBtn->isEnabled());
 
-    f.seams->clear();
     f.command("layoutMode", "4");
-    QCOMPARE(f.seams->count("chat makePanel"), 0);
-    QVERIFY(f.seams->has("chat setPanelIsHidden 0"));
-    QCOMPARE(f.seams->panel->geometry(), QRect(960, 25 + 196, 320, 499));
+    QCOMPARE(live->chatPanel(), panel.data());
+    QCOMPARE(panel->geometry(), QRect(960, 25 + 196, 320, 499));
 
+    // Elsewhere the embedded chat is away, also after a re-fit, and unread messages count again.
     f.command("layoutMode", "2");
-    QTRY_COMPARE(f.seams->panel->geometry(), QRect(1280 + 1000, 25, 320, 695));
+    QVERIFY(panel->isHidden());
+    QVERIFY(chat->isChatVCHidden());
     QVERIFY(live->views()->messageBtn->isEnabled());
+    live->changed1();
+    QVERIFY(panel->isHidden());
+    f.im.receive(FakeImClient::groupTextMessage("chat_8801", "100301", "x"));
+    QCOMPARE(live->views()->messageCountLabel->text(), QStringLiteral("(1)"));
 }
 
 void TestLiveLayout::drawPermissionFollowsTheLayout_data() {

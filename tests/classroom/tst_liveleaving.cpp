@@ -1,4 +1,5 @@
 #include "LiveClassFixture.h"
+#include "TitleBarClose.h"
 #include "classroom/JK_AlertWindowController.h"
 #include "classroom/LiveClassClock.h"
 #include "classroom/LiveImSession.h"
@@ -184,6 +185,16 @@ void TestLiveLeaving::theExitConfirmation() {
     alert->cancelBtn()->click();
     QVERIFY(!live->views()->blackMaskView()->isVisible());
     QVERIFY(!live->alertWC());
+    QVERIFY(!alertWindow || !alertWindow->isVisible());
+    QVERIFY(!live->leaving()->hasLeft());
+
+    // Closed through the title bar: as cancelled, nothing stays behind.
+    live->views()->outClassBtn->click();
+    QTRY_VERIFY(live->alertWC() && live->alertWC()->cancelBtn()->isVisible());
+    alertWindow = live->alertWC()->window();
+    closeFromTitleBar(alertWindow);
+    QTRY_VERIFY(!live->alertWC());
+    QVERIFY(!live->views()->blackMaskView()->isVisible());
     QVERIFY(!alertWindow || !alertWindow->isVisible());
     QVERIFY(!live->leaving()->hasLeft());
 

@@ -1,8 +1,11 @@
 #include "LiveClassFixture.h"
+#include "chat/JK_LiveChatWiring.h"
 #include "classroom/LiveLeaving.h"
 #include "classroom/LiveWindowView.h"
 #include "core/ChildWindows.h"
 #include "core/MaskView.h"
+#include "devicecheck/JK_AuditorLiveDeviceTestWindowController.h"
+#include "devicecheck/JK_LiveDeviceTestWindowController.h"
 #include "platform/UserDefaults.h"
 
 #include <QLabel>
@@ -53,7 +56,7 @@ void TestLiveOpening::opensBehindTheCheck() {
     QCOMPARE(live->state().lastType, type);
     QCOMPARE(live->state().lastLayoutModel.state(), QString::number(layout));
     QCOMPARE(live->state().lastMainSpeakerModel.state(), QString::fromLatin1(LiveClassFixture::kTeacher));
-    QVERIFY(live->state().isChatVCHidden);
+    QVERIFY(live->chat()->isChatVCHidden());
     QVERIFY(live->state().isSetHidden);
     QVERIFY(live->state().isMaxSize);
     QVERIFY(live->state().teacherLeaved);
@@ -71,9 +74,14 @@ void TestLiveOpening::opensBehindTheCheck() {
 
     // Behind the check: the dark cover, the check attached; no room, no messaging yet.
     QVERIFY(view->blackMaskView()->isVisible());
-    QVERIFY(ChildWindows::isAttached(live->window(), f.seams->check));
-    QCOMPARE(f.seams->regularCheck, studentType == 1);
-    QVERIFY(f.seams->has(QStringLiteral("check make %1 %1").arg(studentType == 1 ? 1 : 0)));
+    PreClassCheckWindow* check = live->deviceTestWC();
+    QVERIFY(check);
+    QVERIFY(ChildWindows::isAttached(live->window(), check->window()));
+    // A regular student gets the full check with the engine, anyone else the loudspeaker-only one.
+    auto* full = qobject_cast<JK_LiveDeviceTestWindowController*>(check);
+    QCOMPARE(full != nullptr, studentType == 1);
+    QVERIFY(!full || full->trtcEngine() == RtcEngine::currentInstance());
+    QCOMPARE(qobject_cast<JK_AuditorLiveDeviceTestWindowController*>(check) != nullptr, studentType != 1);
     QVERIFY(!f.seams->count("stage setModel"));
     QVERIFY(f.im.calls().isEmpty());
     // The class clock asked for the service's time.
@@ -96,7 +104,7 @@ void TestLiveOpening::enteringStartsTheRoomAndTheSession() {
     QFETCH(bool, boardStarted);
     LiveClassFixture f;
     auto live = f.open(LiveClassFixture::classModel(layout), false);
-    QPointer<QWidget> check = f.seams->check;
+    QPointer<QWidget> check = live->deviceTestWC()->window();
     f.enter();
 
     QVERIFY(!live->views()->blackMaskView()->isVisible());
@@ -123,10 +131,10 @@ void TestLiveOpening::aFailedLoginIsShown() {
     LiveClassFixture f;
     f.im.failNext(FakeImClient::Operation::Login, 6017);
     auto live = f.open(LiveClassFixture::classModel(2), false);
-    f.seams->enterClass();
+    live->deviceTestWC()->enterClick();
     QTRY_VERIFY(live->window()->findChild<QMessageBox*>());
     QCOMPARE(live->window()->findChild<QMessageBox*>()->text(), QStringLiteral("im登录失败6017"));
-    QVERIFY(!f.seams->has("chat initChatVC"));
+    QVERIFY(!f.im.calls().contains("joinGroup:chat_8801"));
     QVERIFY(!f.seams->has("board setIsInitBoard 1"));
     QVERIFY(f.sentToTeacher().isEmpty());
 }
@@ -161,7 +169,7 @@ void TestLiveOpening::theReportGoesAlsoWithoutRosterEntry() {
     live->setModel(LiveClassFixture::classModel(1));
     live->setStudentListArray(JKHomeCourseStudentList{});
     live->showWindow();
-    f.enter();
+    f.enter(live.get());
     QTRY_COMPARE(f.sentToTeacher().size(), 1);
     const QJsonValue name = f.sentToTeacher().first().value("data").toObject().value("name");
     QVERIFY(name.isString());

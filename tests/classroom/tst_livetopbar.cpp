@@ -1,9 +1,12 @@
 #include "LiveClassFixture.h"
+#include "chat/JK_LiveChatWiring.h"
 #include "classroom/LiveClassClock.h"
 #include "classroom/LiveLayoutGeometry.h"
 #include "classroom/LiveWindowView.h"
 #include "core/ChildWindows.h"
 #include "core/EMRToast.h"
+#include "devicecheck/JK_LiveSetViewController.h"
+#include "devicecheck/JK_LiveSetWindowController.h"
 
 #include <QEnterEvent>
 #include <QJsonDocument>
@@ -147,44 +150,54 @@ void TestLiveTopBar::settingsWindowOpensClosesAndStopsItsTests() {
     live->maxsizeClilck();
     QWidget* window = live->window();
     // Another child window goes; the open floating chat stays.
-    f.seams->floating = new QWidget;
-    live->state().isChatVCHidden = false;
-    ChildWindows::attach(window, f.seams->floating);
+    live->messageClick();
+    QWidget* floating = live->chat()->chatWindowController()->window();
+    QVERIFY(ChildWindows::isAttached(window, floating));
     auto* other = new QWidget;
     ChildWindows::attach(window, other);
 
     live->views()->setBtn->click();
     QVERIFY(!live->state().isSetHidden);
-    QVERIFY(ChildWindows::isAttached(window, f.seams->settings));
-    QVERIFY(ChildWindows::isAttached(window, f.seams->floating));
+    JK_LiveSetWindowController* settingsWC = live->setWindowController();
+    QVERIFY(settingsWC);
+    QPointer<QWidget> settings = settingsWC->window();
+    QVERIFY(ChildWindows::isAttached(window, settings));
+    QVERIFY(ChildWindows::isAttached(window, floating));
     QVERIFY(!ChildWindows::isAttached(window, other));
+    // Its right edge on the background's right edge.
     const QPointF origin = LiveLayoutGeometry::settingsWindowOrigin(
         window->geometry(), live->state().windowWidth, live->state().isWidthMax,
-        live->views()->backgroundImageView->x(), 480);
-    QCOMPARE(f.seams->settings->pos(), origin.toPoint());
+        live->views()->backgroundImageView->x(), settings->size());
+    QCOMPARE(settings->pos(), origin.toPoint());
+    QCOMPARE(settings->pos().x() + settings->width(),
+             window->geometry().x() + live->views()->backgroundImageView->geometry().right() + 1);
 
     // The live window moves: the settings window moves along.
     window->move(window->pos() + QPoint(40, 30));
     live->changed1();
-    QCOMPARE(f.seams->settings->pos(), origin.toPoint() + QPoint(40, 30));
+    QCOMPARE(settings->pos(), origin.toPoint() + QPoint(40, 30));
 
-    f.seams->clear();
+    // Its page is built one turn after the window loads; its microphone test runs while it is shown.
+    QTRY_VERIFY(settingsWC->setVC() && settingsWC->setVC()->manager());
     live->views()->setBtn->click();
     QVERIFY(live->state().isSetHidden);
-    QVERIFY(f.seams->has("settings stopTests"));
-    QVERIFY(!ChildWindows::isAttached(window, f.seams->settings));
-    QVERIFY(!f.seams->settings->isVisible());
+    QVERIFY(!ChildWindows::isAttached(window, settings));
+    QVERIFY(!settings->isVisible());
+    QVERIFY(!settingsWC->setVC()->manager());
 
     live->views()->setBtn->click();
     QVERIFY(!live->state().isSetHidden);
-    QCOMPARE(f.seams->count("settings make"), 0);
-    // The settings window closes itself: its tests stop too.
-    f.seams->clear();
-    f.seams->settingsClose();
+    QCOMPARE(live->setWindowController(), settingsWC);
+    QTRY_VERIFY(settingsWC->setVC()->manager());
+    // The settings window closes itself: the live window learns it, the tests stop too.
+    settingsWC->setVC()->doneBtn()->click();
     QVERIFY(live->state().isSetHidden);
-    QVERIFY(f.seams->has("settings stopTests"));
+    QVERIFY(!settings->isVisible());
+    QVERIFY(!ChildWindows::isAttached(window, settings));
+    QVERIFY(!settingsWC->setVC()->manager());
     live->views()->setBtn->click();
     QVERIFY(!live->state().isSetHidden);
+    QVERIFY(settings->isVisible());
     delete other;
 }
 

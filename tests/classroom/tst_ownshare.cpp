@@ -1,5 +1,6 @@
 #include "LiveClassFixture.h"
 #include "RecordingBoardController.h"
+#include "TitleBarClose.h"
 #include "classroom/JK_ShareDrawWindowController.h"
 #include "classroom/LiveLayoutGeometry.h"
 #include "classroom/LiveLeaving.h"
@@ -150,14 +151,27 @@ void TestOwnShare::theConfirmedStopRestoresTheWindow() {
     live->window()->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     live->window()->show();
 
+    // The strip shows the stage alone.
+    QVERIFY(f.seams->boardView && f.seams->boardView->isHidden());
+
     live->views()->shareSelfStopBtn->click();
     JK_loginOutAlertWindowController* confirm = live->loginOutWC();
     QVERIFY(confirm);
     QCOMPARE(confirm->type(), qint64(4));
     QVERIFY(live->views()->maskView()->isVisible());
     QVERIFY(ChildWindows::isAttached(live->window(), confirm->window()));
+    // Below the strip, on the screen, not over it.
+    const QRect strip = live->window()->frameGeometry();
+    QCOMPARE(confirm->window()->y(), strip.bottom() + 1 + LiveOwnShare::kConfirmGap);
+    QVERIFY(qAbs(confirm->window()->frameGeometry().center().x() - strip.center().x()) <= 1);
     confirm->cancelBtn()->click();
     QVERIFY(!live->views()->maskView()->isVisible());
+    QVERIFY(live->state().isShareSelf);
+    // Closed through the title bar: as cancelled, the cover does not stay over the strip.
+    live->views()->shareSelfStopBtn->click();
+    QVERIFY(live->views()->maskView()->isVisible());
+    closeFromTitleBar(confirm->window());
+    QTRY_VERIFY(!live->views()->maskView()->isVisible());
     QVERIFY(live->state().isShareSelf);
 
     live->views()->shareSelfStopBtn->click();
@@ -178,10 +192,16 @@ void TestOwnShare::theConfirmedStopRestoresTheWindow() {
     } else {
         QCOMPARE(live->window()->geometry(), available);
     }
-    // The layout of before the share comes back a moment later.
+    // The layout of before the share comes back a moment later, with the board.
     QVERIFY(!f.seams->has("stage setImModel layoutMode 2"));
     QTRY_VERIFY(f.seams->has("stage setImModel layoutMode 2"));
     QCOMPARE(live->state().type, qint64(2));
+    QVERIFY(f.seams->boardView->isVisible());
+    // The stage's own step that keeps the sharing window on top may still come after the stop: the
+    // window does not stay above other windows.
+    live->window()->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    live->window()->show();
+    QTRY_VERIFY_WITH_TIMEOUT(!live->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint), 5000);
 }
 
 void TestOwnShare::theTeachersEndAndLeavingStopTheShare() {

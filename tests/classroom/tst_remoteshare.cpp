@@ -1,4 +1,5 @@
 #include "LiveClassFixture.h"
+#include "chat/JK_LiveChatWiring.h"
 #include "classroom/LiveRemoteShare.h"
 #include "classroom/LiveWindowView.h"
 #include "core/Singleton.h"
@@ -147,19 +148,24 @@ void TestRemoteShare::theTeacherSharesTheWholeScreen() {
 void TestRemoteShare::theTeachersShareInLayout4HidesTheChatPanel() {
     LiveClassFixture f;
     auto live = f.open(LiveClassFixture::classModel(4));
-    f.command("layoutMode", "4");
-    QVERIFY(f.seams->panel && f.seams->panel->isVisible());
+    QPointer<QWidget> panel = live->chatPanel();
+    QVERIFY(panel && panel->isVisible());
+    // A classmate's share leaves the chat where it is, on top of the share view.
     f.seams->share(true, "100301");
-    QTest::qWait(LiveClassFixture::shortDelays().layoutFollowUp * 3);
-    QVERIFY(f.seams->panel->isVisible());
+    QTRY_VERIFY(live->remoteShare()->shareTitleLabel());
+    QVERIFY(panel->isVisible());
+    const QObjectList order = live->views()->backView->children();
+    QVERIFY(order.indexOf(panel) > order.indexOf(live->views()->screenShareView()));
     f.seams->share(false, "100301");
     f.command("layoutMode", "4");
     f.seams->share(true, "t_50012");
-    // The teacher's share switches to layout 3: the panel is parked; back in 4 after the stop.
+    // The teacher's share switches to layout 3: the chat is away; back in 4 after the stop.
     QTRY_COMPARE(live->state().type, qint64(3));
+    QVERIFY(panel->isHidden());
     f.seams->share(false, "t_50012");
     QCOMPARE(live->state().type, qint64(4));
-    QVERIFY(f.seams->panel->isVisible());
+    QVERIFY(panel->isVisible());
+    QVERIFY(!live->chat()->isChatVCHidden());
 }
 
 void TestRemoteShare::wholeSharingEndHidesTheShare() {

@@ -59,6 +59,15 @@ void SandboxProcess::readOutput() {
     }
 }
 
+QString SandboxProcess::lineField(const QString& prefix, int index) const {
+    for (const QString& line : m_lines) {
+        if (line.startsWith(prefix)) {
+            return line.section(QLatin1Char(' '), index, index);
+        }
+    }
+    return QString();
+}
+
 QString SandboxProcess::takeLine(const QString& prefix, int timeoutMs) {
     QElapsedTimer clock;
     clock.start();

@@ -28,6 +28,9 @@ public:
     // The code of the next "SMS <phone> <code>" line.
     QString takeSmsCode(const QString& phone, int timeoutMs = 5000);
     QStringList lines() const { return m_lines; }
+    // The word at `index` (0: the first) of the first line so far that starts with the prefix, such
+    // as the port of "RTC <port>"; empty when there is none.
+    QString lineField(const QString& prefix, int index) const;
     QProcess& process() { return m_process; }
 
     static QString binaryPath();

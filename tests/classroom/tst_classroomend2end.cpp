@@ -1,0 +1,367 @@
+// End to end: a live class against the sandbox, Prosody and the scripted teacher. The student signs
+// in through the sign-in view, presses the enter button of the lesson in progress, passes the
+// pre-class check and sees the teacher's picture; the teacher (dolmesk-teacher, steered line by
+// line) goes through every layout and the other commands, shares its screen, asks for the student's
+// screen and the student's state and devices, chats and draws; the student raises a hand and chats
+// back; the teacher removes the student, the home window comes back with the notice, and the engine's
+// log file reaches the sandbox's object store.
+#include "MemorySecretStore.h"
+#include "SandboxProcess.h"
+#include "SigninTestKit.h"
+#include "TeacherProcess.h"
+#include "chat/JK_ChatViewController.h"
+#include "chat/JK_ChatWindowController.h"
+#include "chat/JK_LiveChatWiring.h"
+#include "classroom/JK_AlertWindowController.h"
+#include "classroom/JK_LiveWindowController.h"
+#include "classroom/LiveOwnShare.h"
+#include "classroom/LiveRemoteShare.h"
+#include "classroom/LiveWindowView.h"
+#include "cloud/board/BoardDocument.h"
+#include "cloud/board/BoardPage.h"
+#include "cloud/board/SceneBoard.h"
+#include "cloud/rtc/RtcEngine.h"
+#include "cloud/rtc/RtcVideoView.h"
+#include "core/BaseWindow.h"
+#include "core/MaskView.h"
+#include "core/Singleton.h"
+#include "devicecheck/JK_LiveDeviceTestWindowController.h"
+#include "home/JK_HomeWindowController.h"
+#include "schedule/ElidedLabel.h"
+#include "schedule/JK_ClassEntryRoad.h"
+#include "schedule/JK_MyScheduleViewController.h"
+#include "schedule/JK_NewClassScheduleCollectionViewItem.h"
+#include "schedule/SectionedItemList.h"
+#include "signin/JK_LoginViewController.h"
+#include "stage/JK_StudentCameraView.h"
+#include "stage/JK_TRTCView.h"
+#include "whiteboard/JK_BoardView.h"
+
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+using namespace SigninTestKit;
+
+namespace {
+
+constexpr int kWait = 20000;
+
+} // namespace
+
+class TestClassroomEnd2End : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void aLessonFromEnterToRemoval();
+
+private:
+    // Sends a line to the teacher and waits for its "SENT <student> ..." line.
+    void teach(const QString& line);
+    QString takeTeacherLine(const QString& prefix);
+    JK_TRTCView* stage() const;
+    JK_StudentCameraView* tileOf(const QString& id) const;
+    QStringList chatTexts() const;
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<SandboxProcess> m_sandbox;
+    std::unique_ptr<TeacherProcess> m_teacher;
+    QString m_lesson;
+    QString m_teacherId;
+    QString m_password;
+    const QString m_student = QStringLiteral("100231");
+    QPointer<JK_LiveWindowController> m_live;
+};
+
+void TestClassroomEnd2End::initTestCase() {
+    const QString config = qEnvironmentVariable("DOLMESK_PROSODY_CONFIG");
+    if (config.isEmpty() || qEnvironmentVariableIntValue("DOLMESK_PROSODY_PORT") == 0) {
+        QSKIP("no Prosody here: run through scripts/test");
+    }
+    m_sandbox = std::make_unique<SandboxProcess>(
+        QStringList{QStringLiteral("--prosody-config"), config, QStringLiteral("--prosody-domain"),
+                    qEnvironmentVariable("DOLMESK_PROSODY_DOMAIN", QStringLiteral("localhost"))});
+    QVERIFY2(m_sandbox->start(), qPrintable(m_sandbox->failure()));
+    QVERIFY2(!m_sandbox->takeLine(QStringLiteral("IM READY "), 60000).isEmpty(),
+             qPrintable(m_sandbox->lines().join(QLatin1Char('\n'))));
+    m_lesson = m_sandbox->lineField(QStringLiteral("NOW "), 1);
+    QVERIFY2(!m_lesson.isEmpty(), "no lesson in progress");
+    m_teacherId = m_sandbox->lineField(QStringLiteral("TEACHER %1 ").arg(m_lesson), 2);
+    m_password = m_sandbox->lineField(QStringLiteral("TEACHER %1 ").arg(m_lesson), 3);
+    QVERIFY(!m_password.isEmpty());
+
+    // The client: this sandbox, its audio/video room server, a settings file and engine logs of the
+    // test's own, a test picture as the student's camera. The teacher takes the same room server.
+    const QString rtc = m_sandbox->lineField(QStringLiteral("RTC "), 1);
+    if (rtc.isEmpty()) {
+        QSKIP("no audio/video room server here (no Janus): run through scripts/test");
+    }
+    qputenv("DOLMESK_API_BASE", m_sandbox->apiBase().toUtf8());
+    qputenv("DOLMESK_RTC_SERVER", QStringLiteral("ws://127.0.0.1:%1").arg(rtc).toUtf8());
+    qputenv("DOLMESK_RTC_LOOPBACK_ONLY", "1");
+    qputenv("DOLMESK_RTC_TEST_CAMERA", "王小明");
+    qputenv("XDG_DATA_HOME", m_dir.filePath(QStringLiteral("data")).toUtf8());
+    useFreshSettings(m_dir.filePath(QStringLiteral("settings.ini")));
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DOLMESK_TEACHER_PASSWORD"), m_password);
+    environment.remove(QStringLiteral("DOLMESK_RTC_TEST_CAMERA"));
+    m_teacher = std::make_unique<TeacherProcess>(
+        QStringList{QStringLiteral("--api"), m_sandbox->apiBase(), QStringLiteral("--lesson"), m_lesson,
+                    QStringLiteral("--account"), m_teacherId, QStringLiteral("--interactive")},
+        environment);
+    m_teacher->start();
+    QVERIFY2(!m_teacher->takeLine(QStringLiteral("READY "), 30000).isEmpty(),
+             qPrintable(m_teacher->output()));
+}
+
+void TestClassroomEnd2End::cleanupTestCase() {
+    delete m_live.data();
+    RtcEngine::destroySharedInstance(); // also when the class did not end
+    m_teacher.reset();
+    m_sandbox.reset();
+}
+
+QString TestClassroomEnd2End::takeTeacherLine(const QString& prefix) {
+    const QString line = m_teacher->takeLine(prefix, kWait);
+    if (line.isEmpty()) {
+        qWarning().noquote() << m_teacher->output();
+    }
+    return line;
+}
+
+void TestClassroomEnd2End::teach(const QString& line) {
+    m_teacher->write(line);
+    QVERIFY2(!takeTeacherLine(QStringLiteral("SENT %1 ").arg(m_student)).isEmpty(), qPrintable(line));
+}
+
+JK_TRTCView* TestClassroomEnd2End::stage() const {
+    return m_live && m_live->TRTCCustomView() ? qobject_cast<JK_TRTCView*>(m_live->TRTCCustomView()->view())
+                                              : nullptr;
+}
+
+JK_StudentCameraView* TestClassroomEnd2End::tileOf(const QString& id) const {
+    if (JK_TRTCView* s = stage()) {
+        for (JK_StudentCameraView* tile : s->StudentCameraArray()) {
+            if (tile->model().studentID() == id) {
+                return tile;
+            }
+        }
+    }
+    return nullptr;
+}
+
+QStringList TestClassroomEnd2End::chatTexts() const {
+    QStringList texts;
+    JK_LiveChatWiring* chat = m_live ? m_live->chat() : nullptr;
+    JK_ChatViewController* panel = nullptr;
+    if (chat) {
+        panel = chat->chatVC();
+        if (!panel && chat->chatWindowController()) {
+            panel = chat->chatWindowController()->chatVC();
+        }
+    }
+    if (panel) {
+        for (const auto& message : panel->historyMessageArray()) {
+            texts << message->text;
+        }
+    }
+    return texts;
+}
+
+void TestClassroomEnd2End::aLessonFromEnterToRemoval() {
+    // Signed in, the schedule shows the lesson in progress.
+    MainWindow main = showLogin(std::make_shared<MemorySecretStore>());
+    JK_LoginViewController* login = main.login;
+    login->phoneTF()->setText(QStringLiteral("13800138000"));
+    login->passwordSecureTF()->setText(QStringLiteral("Abc12345"));
+    login->passwordTF()->setText(QStringLiteral("Abc12345"));
+    login->loginAction();
+    QTRY_VERIFY_WITH_TIMEOUT(login->homeWC() && login->homeWC()->window()->isVisible(), kWait);
+    JK_HomeWindowController* home = login->homeWC();
+    auto* page = qobject_cast<JK_MyScheduleViewController*>(home->myScheduleVC());
+    QVERIFY(page);
+    JK_NewClassScheduleCollectionViewItem* card = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (QWidget* item : page->collectionView->itemWidgets()) {
+                auto* lesson = qobject_cast<JK_NewClassScheduleCollectionViewItem*>(item);
+                // A card shows its lesson once it has filled itself in (its name is there).
+                if (lesson && lesson->model().classTimetableId() == m_lesson &&
+                    lesson->enterLabel->isEnabled() && !lesson->model().name().isEmpty() &&
+                    lesson->classNameLabel->text() == lesson->model().name()) {
+                    card = lesson;
+                    return true;
+                }
+            }
+            return false;
+        }(),
+        kWait);
+
+    // The enter button: the live window in front of the hidden home window, behind the pre-class
+    // check; the check's enter button enters the class.
+    QTest::mouseClick(card->enterLabel, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(page->classEntry()->liveVc(), kWait);
+    m_live = page->classEntry()->liveVc();
+    QTRY_VERIFY(m_live->isWindowLoaded() && m_live->window()->isVisible());
+    QTRY_VERIFY(!home->window()->isVisible());
+    auto* check = qobject_cast<JK_LiveDeviceTestWindowController*>(m_live->deviceTestWC());
+    QVERIFY(check);
+    QTRY_VERIFY(check->enterBtn() && check->enterBtn()->isVisible());
+    QTest::mouseClick(check->enterBtn(), Qt::LeftButton);
+    QTRY_VERIFY(!m_live->views()->blackMaskView()->isVisible());
+
+    // In class: the teacher sees the student come in and gets its device report; the student sees
+    // the teacher's moving picture in a tile, and can raise a hand.
+    QVERIFY(!takeTeacherLine(QStringLiteral("IN %1").arg(m_student)).isEmpty());
+    const QString report = takeTeacherLine(QStringLiteral("REPORT %1 ").arg(m_student));
+    QVERIFY2(report.contains(QStringLiteral("Mac学生客户端")), qPrintable(report));
+    QTRY_VERIFY_WITH_TIMEOUT(stage() && stage()->teacherInRoom(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(tileOf(m_teacherId) && tileOf(m_teacherId)->findChild<RtcVideoView*>() &&
+                                 tileOf(m_teacherId)->findChild<RtcVideoView*>()->picturesShown() >= 3,
+                             kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(m_live->views()->handBtn->isEnabled(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(m_live->views()->wifiStatusBtn->text().endsWith(QStringLiteral("ms")), kWait);
+
+    // Every layout.
+    const struct {
+        const char* value;
+        qint64 type;
+    } layouts[] = {{"1", 1}, {"2", 2}, {"3", 3}, {"4", 4}, {"5", 1}};
+    for (const auto& layout : layouts) {
+        teach(QStringLiteral("layout %1").arg(QLatin1String(layout.value)));
+        QTRY_COMPARE(m_live->state().type, layout.type);
+        QCOMPARE(stage()->type(), QString::fromLatin1(layout.value).toLongLong());
+        QCOMPARE(m_live->boardView()->view()->isVisible(), layout.type != 1);
+        QCOMPARE(m_live->chatPanel() && m_live->chatPanel()->isVisible(), layout.type == 4);
+    }
+    // The main speaker, in layout 5: the student in the main tile, then the teacher again.
+    teach(QStringLiteral("speaker %1").arg(m_student));
+    QTRY_COMPARE(stage()->mainSpeakerUserID(), m_student);
+    teach(QStringLiteral("speaker %1").arg(m_teacherId));
+    QTRY_COMPARE(stage()->mainSpeakerUserID(), m_teacherId);
+
+    // Microphone, camera and a cup for the student.
+    JK_StudentCameraView* own = tileOf(m_student);
+    QVERIFY(own);
+    teach(QStringLiteral("mic %1 1").arg(m_student));
+    QTRY_VERIFY(!own->isCloseMic());
+    teach(QStringLiteral("mic %1 0").arg(m_student));
+    QTRY_VERIFY(own->isCloseMic());
+    teach(QStringLiteral("camera %1 0").arg(m_student));
+    QTRY_COMPARE(own->model().type(), JK_EnterLiveRoomStudentModel::kCameraOff);
+    teach(QStringLiteral("camera %1 1").arg(m_student));
+    QTRY_COMPARE(own->model().type(), JK_EnterLiveRoomStudentModel::kVideo);
+    std::shared_ptr<JKHomeCourseStudentListModel> me;
+    for (const auto& entry : m_live->studentListArray()) {
+        if (entry->studentID() == m_student) {
+            me = entry;
+        }
+    }
+    QVERIFY(me);
+    const qint64 cups = me->cupCount();
+    teach(QStringLiteral("cup %1").arg(m_student));
+    QTRY_COMPARE(me->cupCount(), cups + 1);
+
+    // Drawing and hand permission, fast mode, following a share.
+    teach(QStringLiteral("layout 2"));
+    QTRY_COMPARE(m_live->state().type, qint64(2));
+    auto* board = qobject_cast<JK_BoardView*>(m_live->boardView()->view());
+    QVERIFY(board);
+    teach(QStringLiteral("paint 1"));
+    QTRY_VERIFY(board->isDrawEnable());
+    QVERIFY(m_live->model()->openPainting());
+    teach(QStringLiteral("hands 0"));
+    QTRY_VERIFY(!m_live->views()->handBtn->isEnabled());
+    teach(QStringLiteral("hands 1"));
+    QTRY_VERIFY(m_live->views()->handBtn->isEnabled());
+    teach(QStringLiteral("fast 1"));
+    QTRY_VERIFY(m_live->views()->rapidModeView->isVisible());
+    QVERIFY(m_live->model()->openRapidMode());
+    teach(QStringLiteral("fast 0"));
+    QTRY_VERIFY(!m_live->views()->rapidModeView->isVisible());
+    teach(QStringLiteral("follow 1"));
+    QTRY_VERIFY(m_live->state().viewFollow);
+    QVERIFY(Singleton::defaultSingleton()->isFollow());
+
+    // The teacher's screen: layout 3 while it lasts, its picture in the share view.
+    m_teacher->write(QStringLiteral("share start"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_live->state().isScreenShare, kWait);
+    QTRY_COMPARE(m_live->state().type, qint64(3));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_live->views()->screenShareView()->findChild<RtcVideoView*>() &&
+            !m_live->views()->screenShareView()->findChild<RtcVideoView*>()->picture().isNull(),
+        kWait);
+    m_teacher->write(QStringLiteral("share stop"));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_live->state().isScreenShare, kWait);
+    QTRY_COMPARE(m_live->state().type, qint64(2));
+
+    // A share request, refused; the state and device queries, answered.
+    teach(QStringLiteral("share request"));
+    QTRY_VERIFY(m_live->ownShare()->isShareRequestShown());
+    QTest::mouseClick(m_live->ownShare()->refuseButton(), Qt::LeftButton);
+    QCOMPARE(takeTeacherLine(QStringLiteral("SHARE ")), QStringLiteral("SHARE %1 no").arg(m_student));
+    QVERIFY(!m_live->ownShare()->isShareRequestShown());
+    // (The answers may come before the teacher's own line about the question.)
+    m_teacher->write(QStringLiteral("query"));
+    QCOMPARE(takeTeacherLine(QStringLiteral("STATE ")), QStringLiteral("STATE %1").arg(m_student));
+    m_teacher->write(QStringLiteral("device"));
+    QVERIFY(!takeTeacherLine(QStringLiteral("REPORT %1 ").arg(m_student)).isEmpty());
+
+    // A raised hand.
+    QTest::mouseClick(m_live->views()->handBtn, Qt::LeftButton);
+    QCOMPARE(takeTeacherLine(QStringLiteral("HAND ")), QStringLiteral("HAND %1").arg(m_student));
+    QVERIFY(!m_live->views()->handBtn->isEnabled());
+
+    // The chat, both ways, in the floating chat window.
+    QTest::mouseClick(m_live->views()->messageBtn, Qt::LeftButton);
+    QTRY_VERIFY(m_live->chat()->chatWindowController() &&
+                m_live->chat()->chatWindowController()->window()->isVisible());
+    m_teacher->write(QStringLiteral("say 请大家打开课本"));
+    QTRY_VERIFY_WITH_TIMEOUT(chatTexts().contains(QStringLiteral("请大家打开课本")), kWait);
+    JK_ChatViewController* chat = m_live->chat()->chatWindowController()->chatVC();
+    chat->msgTextFeild()->setText(QStringLiteral("老师好"));
+    QTest::mouseClick(chat->sendMessageBtn(), Qt::LeftButton);
+    QCOMPARE(takeTeacherLine(QStringLiteral("CHAT %1 ").arg(m_student)),
+             QStringLiteral("CHAT %1 老师好").arg(m_student));
+
+    // A stroke of the teacher on the student's board.
+    auto* whiteboard = dynamic_cast<SceneBoard*>(board->boardController());
+    QVERIFY(whiteboard);
+    QTRY_VERIFY_WITH_TIMEOUT(whiteboard->isHistorySynced(), kWait);
+    const QString file = whiteboard->currentFileId();
+    const BoardPage* drawnOn = whiteboard->document()->findPage(file, whiteboard->pageInfo(file).pageIndex);
+    QVERIFY(drawnOn);
+    const int before = drawnOn->size();
+    m_teacher->write(QStringLiteral("draw stroke"));
+    QTRY_COMPARE_WITH_TIMEOUT(drawnOn->size(), before + 1, kWait);
+    QCOMPARE(drawnOn->elements().last().kind, BoardElement::Stroke);
+
+    // Removed by the teacher: the class window goes, the home window comes back with the notice, and
+    // the engine's log file goes to the object store.
+    m_teacher->write(QStringLiteral("remove %1").arg(m_student));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_live->window()->isVisible(), kWait);
+    QVERIFY(!takeTeacherLine(QStringLiteral("OUT %1").arg(m_student)).isEmpty());
+    QTRY_VERIFY(home->window()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(page->classEntry()->alertWC() &&
+                                 page->classEntry()->alertWC()->isWindowLoaded() &&
+                                 page->classEntry()->alertWC()->window()->isVisible(),
+                             kWait);
+    QCOMPARE(page->classEntry()->alertWC()->title(), QStringLiteral("您已被老师移出课堂"));
+    QString stored;
+    // (The sandbox's own wait for a line would stop this test's event loop, and the upload with it.)
+    const bool uploaded = QTest::qWaitFor(
+        [&] { return !(stored = m_sandbox->takeLine(QStringLiteral("STORED logfile/"), 0)).isEmpty(); },
+        kWait);
+    QVERIFY2(uploaded, qPrintable(m_sandbox->lines().join(QLatin1Char('\n'))));
+    QVERIFY2(stored.contains(QStringLiteral(".xlog ")), qPrintable(stored));
+}
+
+QTEST_MAIN(TestClassroomEnd2End)
+#include "tst_classroomend2end.moc"
