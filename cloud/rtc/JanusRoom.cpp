@@ -1,6 +1,7 @@
 #include "cloud/rtc/JanusRoom.h"
 
 #include "cloud/rtc/JanusConnection.h"
+#include "cloud/rtc/RtcGst.h"
 #include "cloud/rtc/RtcLogFiles.h"
 
 #include <QCoreApplication>
@@ -92,6 +93,7 @@ void JanusRoom::leave(const QList<QObject*>& media) {
             for (const QPointer<QObject>& object : media) {
                 delete object.data();
             }
+            RtcGst::releaseFreedMemory();
             connection->destroySession();
             connection->close();
             farewell->deleteLater();
@@ -101,6 +103,7 @@ void JanusRoom::leave(const QList<QObject*>& media) {
         QTimer::singleShot(kLeaveTimeoutMs, farewell, finish);
     } else {
         qDeleteAll(media);
+        RtcGst::releaseFreedMemory();
     }
     m_entered = false;
     m_members.clear();

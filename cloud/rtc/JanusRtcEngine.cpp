@@ -134,6 +134,7 @@ JanusRtcEngine::JanusRtcEngine(QObject* parent)
 JanusRtcEngine::~JanusRtcEngine() {
     shutDown();
     endPrewarm();
+    RtcGst::releaseFreedMemory();
     RtcLogFiles::info(QStringLiteral("engine: destroyed"));
 }
 

@@ -4,6 +4,10 @@
 
 #include <QStringList>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 bool RtcGst::initialise() {
     static const bool ok = [] {
         GError* error = nullptr;
@@ -294,4 +298,10 @@ QString RtcGst::promiseError(GstPromise* promise) {
         return text;
     }
     return QString();
+}
+
+void RtcGst::releaseFreedMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }

@@ -63,4 +63,9 @@ public:
 
     // The error text of a promise reply, empty when there is none.
     static QString promiseError(GstPromise* promise);
+
+    // Gives the memory freed by a class's pipelines back to the system. Their streaming threads
+    // allocate from allocator arenas of their own, which keep freed memory, so without this every
+    // class entered would add to the resident size of the process.
+    static void releaseFreedMemory();
 };
