@@ -1,7 +1,8 @@
 // Class entry against the sandbox on loopback, with Prosody and the scripted teacher in the lesson in
 // progress: the time from the click on the lesson card's enter button to the student's own camera
 // picture in its tile with the messaging login done (the pre-class check is passed by its enter
-// callback as soon as it is there), as the median of several entries; then the resident memory in
+// callback as soon as it is there), as the median of several entries; the resident memory at the
+// schedule page once it shows its lessons (before any class is entered); then the resident memory in
 // the class, in layout 5 with its seven tiles (the teacher's moving picture, the own camera and five
 // free seats).
 //
@@ -156,6 +157,12 @@ int main(int argc, char* argv[]) {
             kWait)) {
         return fail("no lesson card to enter");
     }
+    // The page as a user first sees it: its lessons shown and what they load settled a moment.
+    QTest::qWait(1000);
+    const double scheduleMemory = residentMb();
+    std::fprintf(results, "resident memory at the schedule page, lessons shown\n");
+    std::fprintf(results, "  memory       %8.1f MB (budget 120 MB)\n", scheduleMemory);
+    std::fflush(results);
 
     QList<double> entries;
     QPointer<JK_LiveWindowController> live;
