@@ -2,13 +2,15 @@
 // progress: the time from the click on the lesson card's enter button to the student's own camera
 // picture in its tile with the messaging login done (the pre-class check is passed by its enter
 // callback as soon as it is there), as the median of several entries; the resident memory at the
-// schedule page once it shows its lessons (before any class is entered); then the resident memory in
-// the class, in layout 5 with its seven tiles (the teacher's moving picture, the own camera and five
-// free seats).
+// schedule page once it shows its lessons (before any class is entered); then the teacher's layout
+// commands, each from its message's arrival to the first frame drawn in the new layout; then the
+// resident memory in the class, in layout 5 with its seven tiles (the teacher's moving picture, the
+// own camera and five free seats).
 //
 //   bench-class-entry [--runs N]      (default 7, after one entry for warm-up)
 // It needs the Prosody of scripts/lib/services.sh (DOLMESK_PROSODY_PORT, DOLMESK_PROSODY_CONFIG);
 // bench/class-entry builds it and runs it against a fresh one.
+#include "CommandTiming.h"
 #include "MemorySecretStore.h"
 #include "ResidentMemory.h"
 #include "SandboxProcess.h"
@@ -164,6 +166,8 @@ int main(int argc, char* argv[]) {
     std::fprintf(results, "  memory       %8.1f MB (budget 120 MB)\n", scheduleMemory);
     std::fflush(results);
 
+    // Listening before any class does, so that a command's arrival is stamped before the class acts.
+    CommandTiming commands(sandbox.lineField(teacherLine, 2), QByteArrayLiteral("layoutMode"));
     QList<double> entries;
     QPointer<JK_LiveWindowController> live;
     for (int run = 0; run <= runs; ++run) {
@@ -204,6 +208,24 @@ int main(int argc, char* argv[]) {
         }
     }
 
+    // The teacher's layout commands, each to a layout other than the one shown, with time for the
+    // layout's delayed steps between them.
+    const QList<qint64> layouts = {2, 3, 1, 5, 4};
+    for (int i = 0; i < 2 * layouts.size(); ++i) {
+        qint64 layout = layouts[i % layouts.size()];
+        if (stageOf(live) && stageOf(live)->type() == layout) {
+            layout = layouts[(i + 1) % layouts.size()];
+        }
+        commands.watch(live->window(),
+                       [&live, layout] { return stageOf(live) && stageOf(live)->type() == layout; });
+        teacher.write(QStringLiteral("layout %1").arg(layout));
+        if (!QTest::qWaitFor([&] { return commands.durationsMs().size() == i + 1; }, kWait)) {
+            return fail("a layout command was not shown");
+        }
+        QTest::qWait(2500);
+    }
+    commands.watch(nullptr, {});
+
     // The class in layout 5, all seven tiles laid out, for a while.
     teacher.write(QStringLiteral("layout 5"));
     if (!QTest::qWaitFor([&] { return stageOf(live) && stageOf(live)->type() == 5; }, kWait)) {
@@ -224,6 +246,12 @@ int main(int argc, char* argv[]) {
     std::fprintf(results, "  min / max    %8.1f / %.1f ms\n",
                  *std::min_element(entries.cbegin(), entries.cend()),
                  *std::max_element(entries.cbegin(), entries.cend()));
+    const QList<double>& shown = commands.durationsMs();
+    std::fprintf(results,
+                 "teacher's layout command, arrival to first frame in the new layout, %lld commands\n",
+                 static_cast<long long>(shown.size()));
+    std::fprintf(results, "  median       %8.1f ms (budget 50 ms)\n", median(shown));
+    std::fprintf(results, "  max          %8.1f ms\n", *std::max_element(shown.cbegin(), shown.cend()));
     std::fprintf(results, "resident memory in the class, layout 5, %d tiles shown\n", tiles);
     std::fprintf(results, "  memory       %8.1f MB (budget 200 MB)\n", memory);
     std::fflush(results);
