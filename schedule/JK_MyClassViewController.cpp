@@ -289,13 +289,14 @@ void JK_MyClassViewController::classListFailed() {
 }
 
 std::function<void()> JK_MyClassViewController::detailRequest(const QString& classId) {
+    const quint64 serial = ++m_detailSerial;
     QPointer<JK_MyClassViewController> self(this);
-    return [self, classId] {
+    return [self, classId, serial] {
         GetManager::httpManagerWithUrl(
             QStringLiteral("/classInfo/queryStuClassInfo"), {{QStringLiteral("classInfoId"), classId}}, 0,
-            [self](const QJsonValue& data, const QString&) {
-                if (!self) {
-                    return;
+            [self, serial](const QJsonValue& data, const QString&) {
+                if (!self || serial != self->m_detailSerial) {
+                    return; // the detail of a class no longer chosen
                 }
                 const JKClassInfoModel info = JsonMapper::modelWithDictionary<JKClassInfoModel>(data);
                 self->m_classInfoModel = info;

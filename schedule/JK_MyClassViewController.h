@@ -102,6 +102,7 @@ private:
     JKClassInfoModel m_classInfoModel;
     qint64 m_selectDate = 0;
     quint64 m_lessonSerial = 0;
+    quint64 m_detailSerial = 0;
     QPointer<JK_CalendarWindowController> m_calendarWC;
     bool m_appearQueued = false;
     JK_ClassEntryRoad* m_classEntry = nullptr;

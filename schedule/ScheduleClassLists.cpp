@@ -169,14 +169,15 @@ void ScheduleClassLists::loadLeaveClassList() {
 void ScheduleClassLists::loadClassList(const QString& path, const QJsonObject& parameters,
                                        QList<ClassRef>* list, bool leave, bool selectsModel, bool withHud) {
     QPointer<ScheduleClassLists> self(this);
-    const int tab = m_tab;
-    auto send = [self, path, parameters, list, leave, selectsModel, tab] {
+    const quint64 serial = ++m_leftSerial;
+    auto send = [self, path, parameters, list, leave, selectsModel, serial] {
         GetManager::httpManagerWithUrl(
             path, parameters, 0,
-            [self, list, leave, selectsModel, tab](const QJsonValue& data, const QString&) {
-                if (!self || self->m_tab != tab) {
-                    return; // the user has moved to the other tab meanwhile
+            [self, list, leave, selectsModel, serial](const QJsonValue& data, const QString&) {
+                if (!self || serial != self->m_leftSerial) {
+                    return; // another tab or section has been chosen meanwhile
                 }
+                const int tab = self->m_tab;
                 *list = JK_MyClassModel::refsWithArray(data);
                 for (int i = 0; i < list->size(); ++i) {
                     list->at(i)->setIsSelect(i == 0);
@@ -205,8 +206,8 @@ void ScheduleClassLists::loadClassList(const QString& path, const QJsonObject& p
                 }
                 emit self->leftListLoaded();
             },
-            [self, list](const QString&, int) {
-                if (self) {
+            [self, list, serial](const QString&, int) {
+                if (self && serial == self->m_leftSerial) {
                     self->setRightEmptyView(!list->isEmpty());
                 }
             });
@@ -222,8 +223,9 @@ void ScheduleClassLists::getDataWithCourseType(const QString& classType, const Q
     m_rightDic.clear();
     m_myClassScheduleDataSource.clear();
     QPointer<ScheduleClassLists> self(this);
-    auto settle = [self] {
-        if (self) {
+    const quint64 serial = ++m_rightSerial;
+    auto settle = [self, serial] {
+        if (self && serial == self->m_rightSerial) {
             self->setRightEmptyView(!self->m_myClassScheduleDataSource.isEmpty() ||
                                     !self->m_myClassEndScheduleDataSource.isEmpty());
         }
@@ -231,9 +233,9 @@ void ScheduleClassLists::getDataWithCourseType(const QString& classType, const Q
     GetManager::httpManagerWithUrl(
         QStringLiteral("/classTimetable/queryNoEndTimetableList"),
         {{QStringLiteral("classType"), classType}, {QStringLiteral("classInfoId"), classId}}, 0,
-        [self, settle](const QJsonValue& data, const QString&) {
-            if (!self) {
-                return;
+        [self, serial, settle](const QJsonValue& data, const QString&) {
+            if (!self || serial != self->m_rightSerial) {
+                return; // an answer for a class or category no longer chosen
             }
             self->m_myClassScheduleDataSource.clear();
             for (Lesson lesson : rows(data)) {
@@ -255,8 +257,8 @@ void ScheduleClassLists::getDataWithCourseType(const QString& classType, const Q
          {QStringLiteral("pageNo"), QString::number(m_currentPageIndex)},
          {QStringLiteral("pageSize"), kPageSize}},
         0,
-        [self, settle](const QJsonValue& data, const QString&) {
-            if (!self) {
+        [self, serial, settle](const QJsonValue& data, const QString&) {
+            if (!self || serial != self->m_rightSerial) {
                 return;
             }
             self->m_myClassEndScheduleDataSource.clear();
@@ -278,6 +280,7 @@ void ScheduleClassLists::getHistoryDataWithClassType(const QString& classType, c
     m_historyClassScheduleDataSource.clear();
     const qint64 type = JsonMapper::integerValueOfText(classType);
     QPointer<ScheduleClassLists> self(this);
+    const quint64 serial = ++m_rightSerial;
     GetManager::httpManagerWithUrl(
         QStringLiteral("/classTimetable/queryHistoryTimetableSimpleList"),
         {{QStringLiteral("classType"), classType},
@@ -285,9 +288,9 @@ void ScheduleClassLists::getHistoryDataWithClassType(const QString& classType, c
          {QStringLiteral("pageNo"), QStringLiteral("1")},
          {QStringLiteral("pageSize"), kPageSize}},
         0,
-        [self, type](const QJsonValue& data, const QString&) {
-            if (!self) {
-                return;
+        [self, type, serial](const QJsonValue& data, const QString&) {
+            if (!self || serial != self->m_rightSerial) {
+                return; // an answer for a class or category no longer chosen
             }
             self->m_historyClassScheduleDataSource.clear();
             for (Lesson lesson : rows(data)) {
@@ -303,8 +306,8 @@ void ScheduleClassLists::getHistoryDataWithClassType(const QString& classType, c
             self->setRightEmptyView(!self->m_historyClassScheduleDataSource.isEmpty());
             self->reloadRight();
         },
-        [self](const QString&, int) {
-            if (self) {
+        [self, serial](const QString&, int) {
+            if (self && serial == self->m_rightSerial) {
                 self->setRightEmptyView(!self->m_historyClassScheduleDataSource.isEmpty());
             }
         });
@@ -316,6 +319,7 @@ void ScheduleClassLists::getLeaveDataWithClassId(const QString& classId) {
     m_rightDic.clear();
     m_leaveClassScheduleDataSource.clear();
     QPointer<ScheduleClassLists> self(this);
+    const quint64 serial = ++m_rightSerial;
     GetManager::httpManagerWithUrl(
         QStringLiteral("/classInfo/queryLeaveClassTimetableList"),
         {{QStringLiteral("studentId"), Singleton::defaultSingleton()->studentID()},
@@ -323,9 +327,9 @@ void ScheduleClassLists::getLeaveDataWithClassId(const QString& classId) {
          {QStringLiteral("pageNo"), QStringLiteral("1")},
          {QStringLiteral("pageSize"), kPageSize}},
         0,
-        [self](const QJsonValue& data, const QString&) {
-            if (!self) {
-                return;
+        [self, serial](const QJsonValue& data, const QString&) {
+            if (!self || serial != self->m_rightSerial) {
+                return; // an answer for a class no longer chosen
             }
             self->m_leaveClassScheduleDataSource.clear();
             for (Lesson lesson : rows(data)) {
@@ -337,8 +341,8 @@ void ScheduleClassLists::getLeaveDataWithClassId(const QString& classId) {
             self->setRightEmptyView(!self->m_leaveClassScheduleDataSource.isEmpty());
             self->reloadRight();
         },
-        [self](const QString&, int) {
-            if (self) {
+        [self, serial](const QString&, int) {
+            if (self && serial == self->m_rightSerial) {
                 self->setRightEmptyView(!self->m_leaveClassScheduleDataSource.isEmpty());
             }
         });

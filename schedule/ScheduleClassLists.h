@@ -73,6 +73,10 @@ private:
     int m_selectSection = 0;
     bool m_isSelectFirst = true;
     int m_currentPageIndex = 1;
+    // Each load of the left or the right list counts up: an answer applies only while its load is
+    // the latest one (an earlier choice's answer may arrive after a later one's).
+    quint64 m_leftSerial = 0;
+    quint64 m_rightSerial = 0;
     QHash<QString, QString> m_leftCounts;
     QHash<QString, QList<Lesson>> m_rightDic;
     QList<ClassRef> m_myClassDataSource;

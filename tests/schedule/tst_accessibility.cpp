@@ -100,8 +100,16 @@ private slots:
         QVERIFY(!isChecked(other));
         m_service.clearRequests();
         QVERIFY(activate(other));
-        QTRY_VERIFY(m_service.count(lessonPath) >= 1);
-        QCOMPARE(m_service.lastBody(lessonPath).value("classInfoId").toString(), secondId);
+        // The requests for both classes may reach the service in either order.
+        const auto askedForSecond = [&] {
+            for (const QJsonObject& body : m_service.bodies(lessonPath)) {
+                if (body.value("classInfoId").toString() == secondId) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        QTRY_VERIFY(askedForSecond());
         QTRY_VERIFY(named(page, second).size() == 1 && isChecked(named(page, second).first()));
         QVERIFY(!isChecked(find(page, first)));
     }
@@ -125,7 +133,17 @@ private slots:
         page->calendarWC()->closeClick();
         m_service.clearRequests();
         QVERIFY(activate(find(page->view(), "当前课程")));
-        QTRY_COMPARE(m_service.count("/student/classTimeTableList"), 1);
+        // The lessons of the current course are asked for (timeType 1); a request of the calendar
+        // sent before may still reach the service after it.
+        const auto askedForCurrent = [&] {
+            for (const QJsonObject& body : m_service.bodies("/student/classTimeTableList")) {
+                if (body.value("timeType").toString() == "1") {
+                    return true;
+                }
+            }
+            return false;
+        };
+        QTRY_VERIFY(askedForCurrent());
         QVERIFY(isChecked(find(page->view(), "当前课程")));
         QVERIFY(!isChecked(find(page->view(), "按日期")));
     }

@@ -1,9 +1,11 @@
 // The schedule page's day view against a local server whose replies come late and in any order:
 // the list shows one day only, the refresh keeps the chosen day, a failure is shown as one.
 #include "DeferredServer.h"
+#include "core/GetManager.h"
 #include "platform/NotificationCenter.h"
 #include "schedule/JK_MyScheduleViewController.h"
 #include "schedule/JK_NewClassScheduleCollectionViewItem.h"
+#include "schedule/ScheduleClassLists.h"
 #include "schedule/ScheduleEmptyView.h"
 #include "schedule/ScheduleImageView.h"
 #include "schedule/ScheduleRequests.h"
@@ -35,6 +37,24 @@ QByteArray dayReply(const QStringList& names) {
     return QJsonDocument(reply).toJson(QJsonDocument::Compact);
 }
 
+QByteArray envelope(const QJsonValue& data) {
+    return QJsonDocument(QJsonObject{{"code", 200}, {"msg", "success"}, {"data", data}})
+        .toJson(QJsonDocument::Compact);
+}
+
+QByteArray lessonRows(const QString& name) {
+    const QJsonArray rows{QJsonObject{{"classTimetableId", "300601"}, {"name", name}, {"status", 2}}};
+    return envelope(QJsonObject{{"rows", rows}, {"total", 1}});
+}
+
+QStringList names(const QList<JKSubjectClassClassTimetableVoListModel>& lessons) {
+    QStringList out;
+    for (const auto& lesson : lessons) {
+        out.append(lesson.name());
+    }
+    return out;
+}
+
 QStringList shownNames(JK_MyScheduleViewController* page) {
     QStringList names;
     for (const auto& lesson : page->calendarDataSource()) {
@@ -59,14 +79,14 @@ class TestSchedulePage : public QObject {
 
     void touch(const QString& day) { m_page->YQCalendarViewTouchedOneDay(day); }
 
-    // The day-list requests held now, once `count` of them have arrived.
-    QList<int> held(int count) {
+    // The requests to a path held now, once `count` of them have arrived.
+    QList<int> held(int count, const QByteArray& path = kDayPath) {
         QElapsedTimer clock;
         clock.start();
-        while (m_server.pendingFor(kDayPath).size() < count && clock.elapsed() < 15000) {
+        while (m_server.pendingFor(path).size() < count && clock.elapsed() < 15000) {
             QTest::qWait(20);
         }
-        return m_server.pendingFor(kDayPath);
+        return m_server.pendingFor(path);
     }
 
 private slots:
@@ -75,9 +95,13 @@ private slots:
         qputenv("DOLMESK_API_BASE", m_server.apiBase().toUtf8());
         qputenv("DOLMESK_API_TIMEOUT_MS", "3000");
         m_server.setAutoAnswer([](const QByteArray& path) {
-            return path.contains("statisticsStuTimetableCntByDate")
-                       ? QByteArray(R"({"code":200,"msg":"","data":[]})")
-                       : QByteArray();
+            if (path.contains("statisticsStuTimetableCntByDate")) {
+                return QByteArray(R"({"code":200,"msg":"","data":[]})");
+            }
+            if (path.contains("queryEndedTimetableList")) {
+                return envelope(QJsonObject{{"rows", QJsonArray()}, {"total", 0}});
+            }
+            return QByteArray();
         });
     }
 
@@ -143,6 +167,46 @@ private slots:
         QCOMPARE(shownNames(m_page.get()), QStringList{QStringLiteral("四日课")});
         QVERIFY(!m_page->emptyView1()->isVisibleTo(m_page->view()));
         QCOMPARE(m_page->selectDate(), day4);
+    }
+
+    // On tabs 1 and 2, the lessons of a class chosen earlier never replace those of the class
+    // chosen since, whichever answer comes first.
+    void lateLessonsForAnotherClass_data() {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QByteArray>("classPath");
+        QTest::addColumn<QByteArray>("lessonPath");
+        QTest::newRow("在读课程") << 1 << QByteArray("/api/classInfo/queryStuClassList")
+                                  << QByteArray("/api/classTimetable/queryNoEndTimetableList");
+        QTest::newRow("历史课程") << 2 << QByteArray("/api/classInfo/queryStuHistoryClassList")
+                                  << QByteArray("/api/classTimetable/queryHistoryTimetableSimpleList");
+    }
+    void lateLessonsForAnotherClass() {
+        QFETCH(int, tab);
+        QFETCH(QByteArray, classPath);
+        QFETCH(QByteArray, lessonPath);
+        ScheduleClassLists* lists = m_page->classLists();
+        m_page->selectType(tab);
+        const QList<int> classList = held(1, classPath);
+        QCOMPARE(classList.size(), 1);
+        m_server.answer(classList.first(),
+                        envelope(QJsonArray{QJsonObject{{"id", "8801"}, {"name", "周六班"}},
+                                            QJsonObject{{"id", "8802"}, {"name", "晚间班"}}}));
+        QTRY_COMPARE(held(1, lessonPath).size(), 1); // the first class's lessons, asked for at once
+        const auto& classes = tab == 1 ? lists->myClassDataSource() : lists->historyClassDataSource();
+        QCOMPARE(classes.size(), 2);
+        lists->classClicked(classes.at(1));
+        const QList<int> requests = held(2, lessonPath);
+        QCOMPARE(requests.size(), 2);
+        const bool secondFirst =
+            m_server.pending().at(requests.at(0)).body.value("classInfoId").toString() == "8802";
+        const int forSecond = secondFirst ? requests.at(0) : requests.at(1);
+        const int forFirst = secondFirst ? requests.at(1) : requests.at(0);
+        m_server.answer(forSecond, lessonRows(QStringLiteral("晚间班的课")));
+        QTRY_COMPARE(names(lists->rightSection(0)), QStringList{QStringLiteral("晚间班的课")});
+        m_server.answer(forFirst, lessonRows(QStringLiteral("周六班的课")));
+        QTRY_COMPARE(GetManager::pendingRequestCount(), 0); // every answer has been handled
+        QCOMPARE(names(lists->rightSection(0)), QStringList{QStringLiteral("晚间班的课")});
+        QVERIFY(classes.at(1)->isSelect());
     }
 
     // The 600-s refresh reloads the chosen day, not the service's default day.
