@@ -3,9 +3,9 @@
 // picture in its tile with the messaging login done (the pre-class check is passed by its enter
 // callback as soon as it is there), as the median of several entries; the resident memory at the
 // schedule page once it shows its lessons (before any class is entered); then the teacher's layout
-// commands, each from its message's arrival to the first frame drawn in the new layout; then the
-// resident memory in the class, in layout 5 with its seven tiles (the teacher's moving picture, the
-// own camera and five free seats).
+// commands, each from its message's arrival to the first frame drawn in the new layout. The resident
+// memory in the class, in layout 5 with its seven tiles (the teacher's moving picture, the own camera
+// and five free seats), is taken after the first entry and again after the last.
 //
 //   bench-class-entry [--runs N]      (default 7, after one entry for warm-up)
 // It needs the Prosody of scripts/lib/services.sh (DOLMESK_PROSODY_PORT, DOLMESK_PROSODY_CONFIG);
@@ -90,6 +90,27 @@ int fail(const char* what, const QString& detail = QString()) {
     return 1;
 }
 
+// The class in layout 5, all seven tiles laid out for a while: the tiles shown and the resident
+// memory, or no figure when layout 5 did not come.
+struct ClassMemory {
+    int tiles = 0;
+    double mb = -1;
+};
+
+ClassMemory classMemoryInLayoutFive(TeacherProcess& teacher, const QPointer<JK_LiveWindowController>& live) {
+    teacher.write(QStringLiteral("layout 5"));
+    if (!QTest::qWaitFor([&] { return stageOf(live) && stageOf(live)->type() == 5; }, kWait)) {
+        return {};
+    }
+    QTest::qWait(5000);
+    ClassMemory figure;
+    for (JK_StudentCameraView* tile : stageOf(live)->StudentCameraArray()) {
+        figure.tiles += tile->isVisible() && tile->width() > 0 ? 1 : 0;
+    }
+    figure.mb = residentMb();
+    return figure;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -170,6 +191,7 @@ int main(int argc, char* argv[]) {
     CommandTiming commands(sandbox.lineField(teacherLine, 2), QByteArrayLiteral("layoutMode"));
     QList<double> entries;
     QPointer<JK_LiveWindowController> live;
+    ClassMemory firstMemory;
     for (int run = 0; run <= runs; ++run) {
         JK_NewClassScheduleCollectionViewItem* card = nullptr;
         if (!QTest::qWaitFor([&] { return (card = lessonCard(page, lesson)) != nullptr; }, kWait)) {
@@ -202,6 +224,12 @@ int main(int argc, char* argv[]) {
         }
         std::fprintf(results, "%s %d: %.1f ms\n", run == 0 ? "warm-up" : "entry", run, ms);
         std::fflush(results);
+        if (run == 0) {
+            firstMemory = classMemoryInLayoutFive(teacher, live);
+            if (firstMemory.mb < 0) {
+                return fail("layout 5 did not come");
+            }
+        }
         if (run < runs) {
             live->outClassActionByTeacher(false);
             QTest::qWait(2500); // the teardown's delayed steps, the log upload
@@ -226,17 +254,10 @@ int main(int argc, char* argv[]) {
     }
     commands.watch(nullptr, {});
 
-    // The class in layout 5, all seven tiles laid out, for a while.
-    teacher.write(QStringLiteral("layout 5"));
-    if (!QTest::qWaitFor([&] { return stageOf(live) && stageOf(live)->type() == 5; }, kWait)) {
+    const ClassMemory lastMemory = classMemoryInLayoutFive(teacher, live);
+    if (lastMemory.mb < 0) {
         return fail("layout 5 did not come");
     }
-    QTest::qWait(5000);
-    int tiles = 0;
-    for (JK_StudentCameraView* tile : stageOf(live)->StudentCameraArray()) {
-        tiles += tile->isVisible() && tile->width() > 0 ? 1 : 0;
-    }
-    const double memory = residentMb();
 
     std::fprintf(results,
                  "class entry (enter click to own camera in its tile and messaging logged in), "
@@ -252,8 +273,9 @@ int main(int argc, char* argv[]) {
                  static_cast<long long>(shown.size()));
     std::fprintf(results, "  median       %8.1f ms (budget 50 ms)\n", median(shown));
     std::fprintf(results, "  max          %8.1f ms\n", *std::max_element(shown.cbegin(), shown.cend()));
-    std::fprintf(results, "resident memory in the class, layout 5, %d tiles shown\n", tiles);
-    std::fprintf(results, "  memory       %8.1f MB (budget 200 MB)\n", memory);
+    std::fprintf(results, "resident memory in the class, layout 5, %d tiles shown\n", lastMemory.tiles);
+    std::fprintf(results, "  after entry 1 %7.1f MB (budget 200 MB)\n", firstMemory.mb);
+    std::fprintf(results, "  after entry %d %7.1f MB\n", runs + 1, lastMemory.mb);
     std::fflush(results);
 
     live->outClassActionByTeacher(false);

@@ -20,8 +20,10 @@ class RtcGst {
 public:
     using PromiseFn = std::function<void(GstPromise*)>;
 
-    // gst_init once; false when GStreamer or a needed element is missing (logged).
+    // gst_init once; false when GStreamer or a needed element is missing (logged). It also caps
+    // the allocator's arenas for the threads made after it at kAllocatorArenas.
     static bool initialise();
+    static constexpr int kAllocatorArenas = 2;
 
     template <typename F> static void onGui(QObject* context, F&& f) {
         QMetaObject::invokeMethod(context, std::forward<F>(f), Qt::QueuedConnection);
