@@ -21,7 +21,7 @@ double median(QList<double> values) {
 }
 
 QString worstText(int index) {
-    return QStringLiteral("[微笑]").repeated(1499) + QStringLiteral("[OK]%1").arg(index % 10);
+    return QStringLiteral("[微笑]").repeated(1499) + QStringLiteral("[OK]%1").arg(index);
 }
 
 struct Chat {
@@ -67,9 +67,11 @@ void reportWorstChatMessages(FakeImClient& im, const QString& group, QWidget& wi
     for (int run = 0; run < runs; ++run) {
         Chat chat(group, window);
         text << receiveAndDraw(
-            im, FakeImClient::groupTextMessage(group, QStringLiteral("t1001"), worstText(run)), chat, window);
+            im, FakeImClient::groupTextMessage(group, QStringLiteral("t1001"), worstText(100 * run)), chat,
+            window);
         for (int i = 1; i < 100; ++i) {
-            im.receive(FakeImClient::groupTextMessage(group, QStringLiteral("t1001"), worstText(run + i)));
+            im.receive(
+                FakeImClient::groupTextMessage(group, QStringLiteral("t1001"), worstText(100 * run + i)));
         }
         QElapsedTimer timer;
         timer.start();
