@@ -1,9 +1,11 @@
 // The class chat with 100 messages (texts, texts with emoji, long texts and pictures): the median
 // time from the history's arrival to the chat view laid out and drawn, and the time to draw every
 // one of the 100 rows by scrolling through them, over several runs. The pictures come from a local
-// server and are loaded once beforehand, as a chat that shows them has them in its cache.
+// server and are loaded once beforehand, as a chat that shows them has them in its cache. Then the
+// worst text and picture message the chat accepts, one at a time (ChatWorstMessages).
 //
 //   bench-chat [--runs N]
+#include "ChatWorstMessages.h"
 #include "chat/JK_ChatTableView.h"
 #include "chat/JK_ChatViewController.h"
 #include "cloud/im/ImClient.h"
@@ -27,7 +29,9 @@ namespace {
 const QString kGroup = QStringLiteral("bench-chat");
 
 QByteArray picture(int index) {
-    QImage image(640 + 40 * (index % 5), 360 + 60 * (index % 3), QImage::Format_RGB32);
+    // The last one is the large file of the worst picture message.
+    QImage image(index == 10 ? QSize(2000, 2000) : QSize(640 + 40 * (index % 5), 360 + 60 * (index % 3)),
+                 QImage::Format_RGB32);
     image.fill(QColor::fromHsv((index * 47) % 360, 120, 230));
     QPainter p(&image);
     p.setBrush(Qt::white);
@@ -134,7 +138,7 @@ int main(int argc, char** argv) {
     }
 
     QList<QByteArray> pictures;
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i <= 10; ++i) {
         pictures << picture(i);
     }
     LocalHttpServer server;
@@ -146,11 +150,11 @@ int main(int argc, char** argv) {
         return response;
     });
     int loaded = 0;
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i <= 10; ++i) {
         ImageLoader::shared()->loadImage(QStringLiteral("%1/p%2.png").arg(server.baseUrl()).arg(i), nullptr,
                                          [&loaded](const QPixmap&) { ++loaded; });
     }
-    if (!QTest::qWaitFor([&loaded] { return loaded == 10; }, 10000)) {
+    if (!QTest::qWaitFor([&loaded] { return loaded == 11; }, 10000)) {
         std::fprintf(stderr, "the pictures did not load\n");
         return 1;
     }
@@ -191,6 +195,8 @@ int main(int argc, char** argv) {
         "runs (budget 50 ms)\n",
         int(pictureCount), int(emojiCount), median(shown), runs);
     std::printf("chat, all 100 rows drawn by scrolling through them: median %.1f ms\n", median(allDrawn));
+    reportWorstChatMessages(im, kGroup, window, QStringLiteral("%1/p10.png").arg(server.baseUrl()),
+                            qMax(3, runs / 3));
     ImClient::setSharedInstance(nullptr);
     return 0;
 }

@@ -6,6 +6,8 @@
 
 namespace {
 const char* const kIdentifier = "reuseIdentifier";
+// The list's height stays within what a widget's coordinates hold; rows past it have no height.
+constexpr double kMaxDocumentHeight = QWIDGETSIZE_MAX;
 } // namespace
 
 JK_ChatTableView::JK_ChatTableView(QWidget* parent) : QAbstractScrollArea(parent) {
@@ -55,7 +57,7 @@ void JK_ChatTableView::reloadData() {
     m_offsets.append(top);
     for (int row = 0; row < rows; ++row) {
         const double h = heightOfRow ? heightOfRow(row) : 0;
-        top += std::isfinite(h) && h > 0 ? h : 0;
+        top = std::min(kMaxDocumentHeight, top + (std::isfinite(h) && h > 0 ? h : 0));
         m_offsets.append(top);
     }
     updateScrollRange();

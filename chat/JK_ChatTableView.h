@@ -25,7 +25,8 @@ public:
     // A cell of that kind: a free one when there is one, else a new one.
     QWidget* makeViewWithIdentifier(const QString& identifier);
 
-    // Reads the row count and heights again and fills the rows in sight anew.
+    // Reads the row count and heights again and fills the rows in sight anew. The whole list is at
+    // most QWIDGETSIZE_MAX high, whatever the rows state.
     void reloadData();
     void scrollToEndOfDocument();
 

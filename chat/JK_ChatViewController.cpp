@@ -34,8 +34,6 @@ const QString kMyCell = QStringLiteral("JK_MyMessageCell");
 const QString kReceiverCell = QStringLiteral("JK_ReceiverMessageCell");
 const QString kNoGroup = QStringLiteral("未加入聊天室");
 
-// Picture bubbles are this wide; a picture of unknown size gets a square one.
-constexpr double kPictureWidth = 150;
 } // namespace
 
 JK_ChatViewController::JK_ChatViewController(QObject* parent) : QObject(parent) {
@@ -244,6 +242,10 @@ void JK_ChatViewController::onRecvNewMessage(const ImMessage& message) {
 
 void JK_ChatViewController::appendModel(const JK_MessageModelPtr& model) {
     m_historyMessageArray.append(model);
+    // The list keeps what the messaging store keeps; the oldest messages go first.
+    if (m_historyMessageArray.size() > kMaxMessages) {
+        m_historyMessageArray.remove(0, m_historyMessageArray.size() - kMaxMessages);
+    }
     if (m_tableView) {
         m_tableView->reloadData();
         m_tableView->scrollToEndOfDocument();
@@ -286,19 +288,8 @@ JK_MessageModelPtr JK_ChatViewController::messageModel(const ImMessage& message,
     return model;
 }
 
-void JK_ChatViewController::resetModel(JK_MessageModel& model) const {
-    model.cellWidth = m_width;
-    if (model.elementType == JK_MessageModel::kText) {
-        const bool emoji = JK_EmojiText::takesEmojiPath(model.text);
-        const QSizeF size = JK_EmojiText::measure(model.text, m_width - 120, emoji, JK_EmojiList::shared());
-        model.bubbleHeight = size.height();
-        model.bubbleWidth = size.width() + 15;
-        return;
-    }
-    model.bubbleWidth = kPictureWidth;
-    const float ratio = model.picHeight > 0 ? float(model.picWidth) / float(model.picHeight) : 0.0f;
-    // A picture without a usable size gets a square bubble instead of a division by zero.
-    model.bubbleHeight = std::isfinite(ratio) && ratio > 0 ? kPictureWidth / ratio : kPictureWidth;
+void JK_ChatViewController::resetModel(JK_MessageModel& model) {
+    m_sizer.size(model, m_width);
 }
 
 QWidget* JK_ChatViewController::cellForRow(int row) {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "chat/JK_MessageModel.h"
+#include "chat/JK_MessageSizer.h"
 #include "chat/TConversationCellData.h"
+#include "cloud/im/ImConversationStore.h"
 #include "cloud/im/ImMessageListener.h"
 #include "core/JKHomeCourseStudentListModel.h"
 
@@ -75,7 +77,8 @@ public:
     // A new message of the client: a text or picture of the chat group joins the list.
     void onRecvNewMessage(const ImMessage& message);
     // Sizes a message for the current width.
-    void resetModel(JK_MessageModel& model) const;
+    void resetModel(JK_MessageModel& model);
+    const JK_MessageSizer& sizer() const { return m_sizer; }
 
     // The input side.
     void sendBtnClick();
@@ -93,6 +96,8 @@ public:
 
     static constexpr int kInputHeight = 50;
     static constexpr int kHistoryCount = 100;
+    // The most messages the list holds, as many as the messaging store keeps per conversation.
+    static constexpr int kMaxMessages = ImConversationStore::kMaxMessagesPerConversation;
 
 protected:
     void viewDidLoad();
@@ -119,6 +124,7 @@ private:
     double m_width = 0;
     bool m_isHidden = false;
     QList<JK_MessageModelPtr> m_historyMessageArray;
+    JK_MessageSizer m_sizer;
     quint64 m_historyGeneration = 0;
     QPointer<ImClient> m_listeningTo; // the client this view was registered with
 

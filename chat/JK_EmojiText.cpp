@@ -5,6 +5,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QDebug>
 #include <QGuiApplication>
+#include <QHash>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextImageFormat>
@@ -58,16 +59,30 @@ std::unique_ptr<QTextDocument> JK_EmojiText::document(const QString& text, qreal
     int done = 0;
     if (emoji) {
         const qreal ratio = qMax<qreal>(2, qGuiApp ? qGuiApp->devicePixelRatio() : 1);
+        // Each picture goes into the document once, however often the text uses it.
+        QHash<int, bool> registered; // entry -> whether it has a picture
+        int pictures = 0;
         for (const Token& token : tokens(text)) {
+            if (pictures == kMaxPictures) {
+                break; // the remaining tokens stay as typed
+            }
             const int index = list.indexOf(token.text);
-            const QPixmap picture =
-                index < 0 ? QPixmap() : list.imageNamed(token.text, kEmojiSide, kEmojiRaise, ratio);
-            if (picture.isNull()) {
-                continue; // no picture of that name: the token stays as typed
+            if (index < 0) {
+                continue; // no entry of that name: the token stays as typed
+            }
+            const QString name = QStringLiteral("emoji:%1").arg(index);
+            auto known = registered.constFind(index);
+            if (known == registered.cend()) {
+                const QPixmap picture = list.imageNamed(token.text, kEmojiSide, kEmojiRaise, ratio);
+                if (!picture.isNull()) {
+                    doc->addResource(QTextDocument::ImageResource, QUrl(name), picture);
+                }
+                known = registered.insert(index, !picture.isNull());
+            }
+            if (!known.value()) {
+                continue; // an entry without a picture: the token stays as typed
             }
             cursor.insertText(text.mid(done, token.start - done));
-            const QString name = QStringLiteral("emoji:%1").arg(index);
-            doc->addResource(QTextDocument::ImageResource, QUrl(name), picture);
             QTextImageFormat image;
             image.setName(name);
             image.setWidth(kEmojiSide);
@@ -75,6 +90,7 @@ std::unique_ptr<QTextDocument> JK_EmojiText::document(const QString& text, qreal
             image.setToolTip(token.text);
             cursor.insertImage(image);
             done = token.start + token.length;
+            ++pictures;
         }
     }
     cursor.insertText(text.mid(done));

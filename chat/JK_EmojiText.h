@@ -24,6 +24,9 @@ public:
 
     static constexpr int kEmojiSide = 17;
     static constexpr int kEmojiRaise = 5;
+    // The most tokens of one message drawn as pictures; those after them stay as typed, so that
+    // what a message costs to lay out stays bounded (a message may hold some 1,500 tokens).
+    static constexpr int kMaxPictures = 100;
 
     static const QRegularExpression& tokenPattern();
     // Every token of the text, in order.
@@ -33,7 +36,7 @@ public:
     static QFont messageFont();
 
     // The text laid out for the wrap width (no wrapping when it is not positive); with `emoji`, the
-    // tokens of `list` that have a picture are pictures.
+    // tokens of `list` that have a picture are pictures, up to kMaxPictures of them.
     static std::unique_ptr<QTextDocument> document(const QString& text, qreal wrapWidth, bool emoji,
                                                    const JK_EmojiList& list);
     // The width of its widest line and its height.

@@ -9,6 +9,7 @@
 #include "platform/JsonMapper.h"
 #include "platform/NetworkPolicy.h"
 #include "platform/NotificationCenter.h"
+#include "platform/ServiceHosts.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -20,8 +21,6 @@
 #include <cstdio>
 
 namespace {
-
-const char* kApiBase = "https://api.dolmesk.com/api";
 
 void printLine(const QString& text) {
     std::fputs(text.toUtf8().constData(), stdout);
@@ -64,8 +63,7 @@ int GetManager::pendingRequestCount() {
 }
 
 QString GetManager::apiBase() {
-    const QString fromEnv = qEnvironmentVariable("DOLMESK_API_BASE");
-    return fromEnv.isEmpty() ? QString::fromLatin1(kApiBase) : fromEnv;
+    return ServiceHosts::apiBase();
 }
 
 void GetManager::httpManagerWithUrl(const QString& path, const QJsonObject& parameters, int httpModel,

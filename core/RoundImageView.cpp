@@ -11,6 +11,7 @@ RoundImageView::RoundImageView(QWidget* parent) : QWidget(parent) {
 
 void RoundImageView::setPixmap(const QPixmap& pixmap) {
     m_pixmap = pixmap;
+    m_shown = QPixmap();
     update();
 }
 
@@ -36,6 +37,22 @@ void RoundImageView::setBorder(const QColor& color, qreal width) {
     update();
 }
 
+const QPixmap& RoundImageView::shownFor(const QSize& devicePixels) {
+    if (m_shownSource == m_pixmap.cacheKey() && m_shown.size() == devicePixels) {
+        return m_shown;
+    }
+    // Only the middle part with the view's proportions is scaled, straight to the view's size: the
+    // cost follows the view, not the picture.
+    const QSize part = devicePixels.scaled(m_pixmap.size(), Qt::KeepAspectRatio)
+                           .boundedTo(m_pixmap.size())
+                           .expandedTo(QSize(1, 1));
+    const QRect source(QPoint((m_pixmap.width() - part.width()) / 2, (m_pixmap.height() - part.height()) / 2),
+                       part);
+    m_shown = m_pixmap.copy(source).scaled(devicePixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    m_shownSource = m_pixmap.cacheKey();
+    return m_shown;
+}
+
 void RoundImageView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -43,14 +60,12 @@ void RoundImageView::paintEvent(QPaintEvent*) {
     const QRectF bounds = QRectF(rect());
     QPainterPath clip;
     clip.addRoundedRect(bounds, m_radius, m_radius);
-    if (!m_pixmap.isNull()) {
+    const QSize devicePixels = (QSizeF(size()) * devicePixelRatioF()).toSize();
+    if (!m_pixmap.isNull() && !devicePixels.isEmpty()) {
         p.save();
         p.setClipPath(clip);
-        const QPixmap scaled = m_pixmap.scaled(size() * devicePixelRatioF(), Qt::KeepAspectRatioByExpanding,
-                                               Qt::SmoothTransformation);
-        const QSizeF drawn = QSizeF(scaled.size()) / devicePixelRatioF();
-        p.drawPixmap(QRectF(QPointF((width() - drawn.width()) / 2, (height() - drawn.height()) / 2), drawn),
-                     scaled, QRectF(scaled.rect()));
+        const QPixmap& shown = shownFor(devicePixels);
+        p.drawPixmap(bounds, shown, QRectF(shown.rect()));
         p.restore();
     }
     if (m_borderWidth > 0 && m_borderColor.isValid()) {

@@ -5,8 +5,8 @@
 #include <QWidget>
 
 // A picture clipped to a rounded rectangle (a circle with a radius of half its size), filling the
-// view without distortion, with an optional border. Pictures from addresses go through the image
-// loader with a placeholder shown until they arrive.
+// view without distortion (its middle part when its proportions differ), with an optional border. Pictures
+// from addresses go through the image loader with a placeholder shown until they arrive.
 class RoundImageView : public QWidget {
     Q_OBJECT
 public:
@@ -20,12 +20,19 @@ public:
     void setCornerRadius(qreal radius);
     qreal cornerRadius() const { return m_radius; }
     void setBorder(const QColor& color, qreal width);
+    // The part of the picture the view shows, at the view's size in device pixels, as last drawn.
+    // It is made once per picture and size, not on every paint.
+    QPixmap shownPixmap() const { return m_shown; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    const QPixmap& shownFor(const QSize& devicePixels);
+
     QPixmap m_pixmap;
+    QPixmap m_shown;
+    qint64 m_shownSource = 0;
     QString m_address;
     qreal m_radius = 0;
     QColor m_borderColor;

@@ -53,7 +53,7 @@ void ImageLoader::loadImage(const QString& address, QObject* context, Done done)
     }
     QNetworkRequest request(url);
     request.setTransferTimeout(30000);
-    QNetworkReply* reply = m_manager->get(request);
+    QNetworkReply* reply = NetworkPolicy::getImage(m_manager, request);
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
         if (received > kMaxImageBytes) {
             reply->abort();

@@ -1,13 +1,55 @@
 #include "platform/NetworkPolicy.h"
 
+#include "platform/ServiceHosts.h"
+
 #include <QHostAddress>
 
+namespace {
+
+bool isLoopbackName(const QString& host) {
+    const QString h = ServiceHosts::normalised(host);
+    return h == QLatin1String("localhost") || h.endsWith(QLatin1String(".localhost"));
+}
+
+bool inBlock(quint32 address, quint32 network, int prefix) {
+    const quint32 mask = prefix == 0 ? 0 : ~quint32(0) << (32 - prefix);
+    return (address & mask) == (network & mask);
+}
+
+bool isInternalIPv4(quint32 a) {
+    return inBlock(a, 0x00000000, 8) ||  // 0/8, the unspecified address among them
+           inBlock(a, 0x7F000000, 8) ||  // 127/8
+           inBlock(a, 0x0A000000, 8) ||  // 10/8
+           inBlock(a, 0xAC100000, 12) || // 172.16/12
+           inBlock(a, 0xC0A80000, 16) || // 192.168/16
+           inBlock(a, 0xA9FE0000, 16);   // 169.254/16
+}
+
+} // namespace
+
 bool NetworkPolicy::isLoopbackHost(const QString& host) {
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) {
+    if (isLoopbackName(host)) {
         return true;
     }
     QHostAddress address;
     return address.setAddress(host) && address.isLoopback();
+}
+
+bool NetworkPolicy::isInternalHost(const QString& host) {
+    if (isLoopbackName(host)) {
+        return true;
+    }
+    QHostAddress address;
+    if (!address.setAddress(host)) {
+        return false; // a name: what it resolves to is the resolver's business
+    }
+    bool v4 = false;
+    const quint32 ipv4 = address.toIPv4Address(&v4); // also an IPv4 address written as IPv6
+    if (v4) {
+        return isInternalIPv4(ipv4);
+    }
+    return address.isLoopback() || address.isLinkLocal() || address.isUniqueLocalUnicast() ||
+           address == QHostAddress::AnyIPv6;
 }
 
 bool NetworkPolicy::isAllowedUrl(const QUrl& url) {
@@ -23,8 +65,28 @@ bool NetworkPolicy::isAllowedUrl(const QUrl& url) {
 
 bool NetworkPolicy::isLoadableImageUrl(const QUrl& url) {
     const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty() &&
-           (scheme == QLatin1String("https") || scheme == QLatin1String("http"));
+    const bool https = scheme == QLatin1String("https");
+    if (!url.isValid() || url.host().isEmpty() || (!https && scheme != QLatin1String("http"))) {
+        return false;
+    }
+    if (ServiceHosts::contains(url.host())) {
+        return https || isLoopbackHost(url.host());
+    }
+    return https && !isInternalHost(url.host());
+}
+
+QNetworkReply* NetworkPolicy::getImage(QNetworkAccessManager* manager, QNetworkRequest request) {
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::UserVerifiedRedirectPolicy);
+    QNetworkReply* reply = manager->get(request);
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl& target) {
+        if (isLoadableImageUrl(target)) {
+            Q_EMIT reply->redirectAllowed();
+        } else {
+            reply->abort();
+        }
+    });
+    return reply;
 }
 
 int NetworkPolicy::errorCode(QNetworkReply::NetworkError error, int httpStatus, bool timedOut) {

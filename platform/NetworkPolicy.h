@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QUrl>
 
 // What the client accepts on the network, and how Qt's network errors map onto the URL-loading
@@ -10,8 +12,17 @@ public:
     // https to any host; plain http only to a loopback host.
     static bool isAllowedUrl(const QUrl& url);
     static bool isLoopbackHost(const QString& host);
-    // Remote pictures: http or https to any host; every other scheme (file, data, ...) is refused.
+    // Remote pictures and avatars named by others: https to a public host, or the service's own
+    // hosts (ServiceHosts), to those over plain http only when they are on loopback. Never any
+    // other loopback, private, link-local or unspecified address, however it is written; every
+    // other scheme (file, data, ...) is refused.
     static bool isLoadableImageUrl(const QUrl& url);
+    // Whether the host is a loopback, private (10/8, 172.16/12, 192.168/16, fc00::/7), link-local
+    // (169.254/16, fe80::/10) or unspecified address, or a loopback name.
+    static bool isInternalHost(const QString& host);
+    // Starts the download of a picture whose address isLoadableImageUrl accepted: redirects are
+    // followed only to addresses it accepts too; any other aborts the reply.
+    static QNetworkReply* getImage(QNetworkAccessManager* manager, QNetworkRequest request);
 
     // URL-loading error codes used by the error-text table.
     enum Code {

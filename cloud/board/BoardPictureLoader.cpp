@@ -67,7 +67,7 @@ void BoardPictureLoader::load(const QString& address, Done done) {
 void BoardPictureLoader::fetch(const QString& original, const QString& address, QList<QString> fallbacks) {
     QNetworkRequest request{QUrl(address)};
     request.setTransferTimeout(15000);
-    QNetworkReply* reply = m_network->get(request);
+    QNetworkReply* reply = NetworkPolicy::getImage(m_network, request);
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
         if (received > kMaxBytes || total > kMaxBytes) {
             reply->abort();

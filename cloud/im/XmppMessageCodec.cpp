@@ -36,13 +36,14 @@ bool readSide(const XmlElement& image, const QString& name, qint32* out) {
 bool decodeImage(const XmlElement& element, ImMessage& out, QString* reason) {
     const QString url = element.attribute(QStringLiteral("url"));
     if (!NetworkPolicy::isLoadableImageUrl(QUrl(url, QUrl::StrictMode))) {
-        *reason = QStringLiteral("image address is not http(s)");
+        *reason = QStringLiteral("image address that may not be loaded");
         return false;
     }
     qint32 width = 0;
     qint32 height = 0;
     if (!readSide(element, QStringLiteral("width"), &width) ||
-        !readSide(element, QStringLiteral("height"), &height)) {
+        !readSide(element, QStringLiteral("height"), &height) ||
+        !XmppMessageCodec::isSaneImageSize(width, height)) {
         *reason = QStringLiteral("image size out of range");
         return false;
     }
@@ -57,6 +58,14 @@ bool decodeImage(const XmlElement& element, ImMessage& out, QString* reason) {
 }
 
 } // namespace
+
+bool XmppMessageCodec::isSaneImageSize(qint64 width, qint64 height) {
+    if (width < 0 || height < 0 || width > kMaxImageSide || height > kMaxImageSide) {
+        return false;
+    }
+    return width == 0 || height == 0 ||
+           (width <= height * kMaxImageAspect && height <= width * kMaxImageAspect);
+}
 
 bool XmppMessageCodec::isXmlText(const QString& text) {
     for (const QChar c : text) {
@@ -94,6 +103,12 @@ int XmppMessageCodec::checkOutgoing(const ImMessage& message, QString* reason) {
         if (message.images.isEmpty() ||
             !NetworkPolicy::isLoadableImageUrl(QUrl(message.images.first().url))) {
             *reason = QStringLiteral("image without an http(s) address");
+            return ImCode::InvalidImage;
+        }
+        if (!isSaneImageSize(message.images.first().width, message.images.first().height)) {
+            *reason = QStringLiteral("image of %1 x %2 pixels")
+                          .arg(message.images.first().width)
+                          .arg(message.images.first().height);
             return ImCode::InvalidImage;
         }
         return ImCode::Ok;

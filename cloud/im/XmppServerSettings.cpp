@@ -1,6 +1,7 @@
 #include "cloud/im/XmppServerSettings.h"
 
 #include "platform/NetworkPolicy.h"
+#include "platform/ServiceHosts.h"
 
 #include <QProcessEnvironment>
 
@@ -19,9 +20,7 @@ bool XmppServerSettings::allowsPlainConnection() const {
 XmppServerSettings XmppServerSettings::fromEnvironment() {
     XmppServerSettings settings;
     const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (env.contains(QStringLiteral("DOLMESK_PROSODY_HOST"))) {
-        settings.host = env.value(QStringLiteral("DOLMESK_PROSODY_HOST"));
-    }
+    settings.host = ServiceHosts::messagingHost();
     bool ok = false;
     const uint port = env.value(QStringLiteral("DOLMESK_PROSODY_PORT")).toUInt(&ok);
     if (ok && port > 0 && port <= 65535) {

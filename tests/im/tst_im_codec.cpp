@@ -191,12 +191,65 @@ private Q_SLOTS:
                        {{QStringLiteral("url"), QStringLiteral("http:///a.png")}});
         QTest::newRow("picture too wide")
             << message(QStringLiteral("image"), ns, QString(),
-                       {{QStringLiteral("url"), QStringLiteral("http://h/a.png")},
+                       {{QStringLiteral("url"), QStringLiteral("https://h.example/a.png")},
                         {QStringLiteral("width"), QStringLiteral("70000")}});
         QTest::newRow("picture width not a number")
             << message(QStringLiteral("image"), ns, QString(),
-                       {{QStringLiteral("url"), QStringLiteral("http://h/a.png")},
+                       {{QStringLiteral("url"), QStringLiteral("https://h.example/a.png")},
                         {QStringLiteral("height"), QStringLiteral("tall")}});
+        // Stated sizes no class sends: each would make receivers lay out an absurd bubble.
+        const auto sized = [&](const char* width, const char* height) {
+            return message(QStringLiteral("image"), ns, QString(),
+                           {{QStringLiteral("url"), QStringLiteral("https://h.example/a.png")},
+                            {QStringLiteral("width"), QString::fromLatin1(width)},
+                            {QStringLiteral("height"), QString::fromLatin1(height)}});
+        };
+        QTest::newRow("picture 1 x 65535") << sized("1", "65535");
+        QTest::newRow("picture 65535 x 65535") << sized("65535", "65535");
+        QTest::newRow("picture 16385 high") << sized("16000", "16385");
+        QTest::newRow("picture 150 x 20000") << sized("150", "20000");
+        QTest::newRow("picture 20000 x 150") << sized("20000", "150");
+        // Addresses receivers may not load from.
+        QTest::newRow("picture on a private address")
+            << message(QStringLiteral("image"), ns, QString(),
+                       {{QStringLiteral("url"), QStringLiteral("https://192.168.1.1/a.png")}});
+        QTest::newRow("picture on loopback over https")
+            << message(QStringLiteral("image"), ns, QString(),
+                       {{QStringLiteral("url"), QStringLiteral("https://localhost/a.png")}});
+    }
+
+    void statedPictureSizes_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("photo") << 4032 << 3024 << true;
+        QTest::newRow("largest side") << 16384 << 16384 << true;
+        QTest::newRow("long screenshot") << 1080 << 20000 << false;
+        QTest::newRow("long but within 1 to 100") << 160 << 16000 << true;
+        QTest::newRow("just past 1 to 100") << 159 << 16000 << false;
+        QTest::newRow("size not stated") << 0 << 0 << true;
+        QTest::newRow("height not stated") << 65535 << 0 << false;
+        QTest::newRow("width not stated") << 0 << 300 << true;
+    }
+
+    // The same bounds on what is read and on what is sent.
+    void statedPictureSizes() {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(bool, accepted);
+        QCOMPARE(XmppMessageCodec::isSaneImageSize(width, height), accepted);
+        ImMessage out = content(ImElementType::Image, QString(), QByteArray());
+        out.images.append(ImImage{ImImage::Kind::Original, QStringLiteral("https://files.example/a.png"),
+                                  width, height, 1});
+        QString reason;
+        QCOMPARE(XmppMessageCodec::checkOutgoing(out, &reason),
+                 accepted ? int(ImCode::Ok) : int(ImCode::InvalidImage));
+        ImMessage in;
+        QCOMPARE(XmppMessageCodec::decodeContent(XmppMessageCodec::encode(out, QStringLiteral("a@localhost"),
+                                                                          QStringLiteral("chat"),
+                                                                          QStringLiteral("id"), false),
+                                                 in, &reason),
+                 accepted);
     }
 
     void unreadableIncoming() {

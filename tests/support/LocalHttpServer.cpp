@@ -63,6 +63,9 @@ void LocalHttpServer::onConnection() {
             if (!response.contentType.isEmpty()) {
                 out += "Content-Type: " + response.contentType + "\r\n";
             }
+            if (!response.location.isEmpty()) {
+                out += "Location: " + response.location + "\r\n";
+            }
             out += "Content-Length: " + QByteArray::number(response.body.size()) +
                    "\r\nConnection: close\r\n\r\n";
             out += response.body;

@@ -23,6 +23,7 @@ public:
         QByteArray contentType = "application/json; charset=utf-8";
         QByteArray body;
         bool silent = false; // never answer
+        QByteArray location; // a Location header, for redirects
     };
     using Handler = std::function<Response(const Request&)>;
 
