@@ -19,8 +19,10 @@ public:
     // Milliseconds written as decimal text; 0 for a text that is not a number.
     static qint64 millisOf(const QString& text);
     // Whole seconds from the lesson start to the service's time (negative before the start),
-    // truncated toward zero.
+    // truncated toward zero. Times too far apart for any integer give the nearest one.
     static qint64 lessonSeconds(qint64 serverMs, qint64 startMs);
+    // The time `seconds` after `ms` (milliseconds), or the nearest integer to it.
+    static qint64 millisAfter(qint64 ms, qint64 seconds);
     // The texts for the lesson seconds, the service time now and the scheduled end (milliseconds).
     static Texts texts(qint64 liveTimeSeconds, qint64 nowMs, qint64 endMs, const QString& className);
     // The remote share's clock, hours:minutes:seconds, each at least two digits.

@@ -68,7 +68,7 @@ QByteArray write(const QJsonObject& object) {
 // An integer of a JSON value that may be a number or a numeric text.
 std::optional<qint64> integerOf(const QJsonValue& value) {
     if (value.isDouble()) {
-        return static_cast<qint64>(value.toDouble());
+        return JsonMapper::integerValueOfNumber(value.toDouble());
     }
     if (value.isString()) {
         return ClassroomSignalling::integerValue(value.toString());
@@ -182,7 +182,7 @@ QString ClassroomSignalling::shareStudentId(const QJsonObject& object) {
         return id.toString();
     }
     if (id.isDouble()) {
-        return QString::number(static_cast<qint64>(id.toDouble()));
+        return QString::number(JsonMapper::integerValueOfNumber(id.toDouble()));
     }
     return QString();
 }

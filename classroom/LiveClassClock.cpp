@@ -7,6 +7,7 @@
 #include "core/GetManager.h"
 #include "core/NSButton.h"
 #include "core/Singleton.h"
+#include "platform/JsonMapper.h"
 
 #include <QJsonObject>
 #include <QLabel>
@@ -30,7 +31,7 @@ void LiveClassClock::getCurrentTime() {
             if (!self) {
                 return;
             }
-            const qint64 ms = data.isDouble() ? qint64(data.toDouble())
+            const qint64 ms = data.isDouble() ? JsonMapper::integerValueOfNumber(data.toDouble())
                                               : ClassroomSignalling::integerValue(data.toString());
             self->start(ms);
         },
@@ -75,7 +76,7 @@ void LiveClassClock::refreshTexts() {
         view->IDBtn->setText(ids);
         view->layoutTopBar(s.navLeft, s.navTop, s.navRight);
     }
-    const qint64 now = s.enterClassTime + s.selfEnterSeconds * 1000;
+    const qint64 now = ClassClockTexts::millisAfter(s.enterClassTime, s.selfEnterSeconds);
     const ClassClockTexts::Texts t = ClassClockTexts::texts(
         s.liveTimeSeconds, now, ClassClockTexts::millisOf(model->endTime()), model->className());
     NSButton::setTitleColor(view->timeBtn, t.colour, Qt::white, t.button, 0, 12);

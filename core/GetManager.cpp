@@ -1,5 +1,6 @@
 #include "core/GetManager.h"
 
+#include "core/ApiEnvelope.h"
 #include "core/EMRToast.h"
 #include "core/LogRedaction.h"
 #include "core/NSDictionary.h"
@@ -142,45 +143,21 @@ void GetManager::replyFinished() {
 }
 
 void GetManager::handleEnvelope(const QByteArray& body) {
-    QJsonParseError parseError{};
-    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
-    QJsonValue parsed;
-    if (parseError.error == QJsonParseError::NoError) {
-        parsed = document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
-    }
-    const QJsonValue cleaned = NSDictionary::changeType(parsed);
-    logExchange(__LINE__, "replyFinished", cleaned);
+    const ApiEnvelope envelope = ApiEnvelope::read(body);
+    logExchange(__LINE__, "replyFinished", envelope.cleaned);
 
-    // A reply that is not a JSON object has no envelope: it reads as code 0 with no message.
-    const QJsonObject envelope = cleaned.toObject();
-    const QJsonValue codeValue = envelope.value(QStringLiteral("code"));
-    qint64 code = 0;
-    if (codeValue.isDouble()) {
-        code = qint64(codeValue.toDouble());
-    } else if (codeValue.isString()) {
-        code = JsonMapper::integerValueOfText(codeValue.toString());
-    }
-    const QJsonValue msgValue = envelope.value(QStringLiteral("msg"));
-    const QString msg = msgValue.isString()   ? msgValue.toString()
-                        : msgValue.isDouble() ? QString::number(msgValue.toDouble())
-                                              : QString();
-
-    if (code == 200) {
-        QJsonValue data = envelope.value(QStringLiteral("data"));
-        if (data.isUndefined() || data.isNull()) {
-            data = QStringLiteral("");
-        }
+    if (envelope.code == ApiEnvelope::kSuccess) {
         if (m_success) {
-            m_success(data, msg);
+            m_success(envelope.data, envelope.msg);
         }
-    } else if (code == -1002) {
+    } else if (envelope.code == ApiEnvelope::kSessionEnded) {
         endSession();
     } else {
         if (m_failture) {
-            m_failture(msg, int(code));
+            m_failture(envelope.msg, envelope.failureCode());
         }
-        if (msg != QStringLiteral("无需提示")) {
-            EMRToast::Show(msg.isEmpty() ? NSError::errorMessage(3840) : msg);
+        if (envelope.msg != QStringLiteral("无需提示")) {
+            EMRToast::Show(envelope.msg.isEmpty() ? NSError::errorMessage(3840) : envelope.msg);
         }
     }
     deleteLater();

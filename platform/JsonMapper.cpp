@@ -36,7 +36,7 @@ QVariant convert(const QJsonValue& value, const QMetaType& type) {
             if (!std::isfinite(d)) {
                 return {};
             }
-            n = static_cast<qint64>(std::trunc(std::clamp(d, -9.2e18, 9.2e18)));
+            n = JsonMapper::integerValueOfNumber(d);
         } else if (value.isString()) {
             n = JsonMapper::integerValueOfText(value.toString());
         } else if (value.isBool()) {
@@ -114,6 +114,13 @@ void JsonMapper::fill(const QMetaObject& metaObject, void* gadget, const QJsonOb
             property.writeOnGadget(gadget, v);
         }
     }
+}
+
+qint64 JsonMapper::integerValueOfNumber(double number) {
+    if (!std::isfinite(number)) {
+        return 0;
+    }
+    return static_cast<qint64>(std::trunc(std::clamp(number, -9.2e18, 9.2e18)));
 }
 
 qint64 JsonMapper::integerValueOfText(const QString& text) {

@@ -48,5 +48,8 @@ public:
 
     // Leading-integer reading of a text: optional blanks and sign, then digits; 0 when none.
     static qint64 integerValueOfText(const QString& text);
+    // A JSON number as an integer: truncated toward zero and held within +-9.2e18, so that a
+    // number beyond every integer reads as the nearest one it can; 0 when it is not finite.
+    static qint64 integerValueOfNumber(double number);
     static bool boolValueOfText(const QString& text);
 };

@@ -1,5 +1,6 @@
 #include "widgets/YQCalendarView.h"
 
+#include "platform/JsonMapper.h"
 #include "widgets/CalendarNavigationOwner.h"
 #include "widgets/YQCalendarEachDay.h"
 #include "widgets/YQCalendarViewDelegate.h"
@@ -13,7 +14,8 @@ namespace {
 // A time of 12 to 14 decimal digits is milliseconds, any other seconds since 1970.
 QDate localDateOf(const QJsonValue& value) {
     bool ok = value.isDouble();
-    qint64 time = ok ? qint64(value.toDouble()) : value.toString().trimmed().toLongLong(&ok);
+    qint64 time =
+        ok ? JsonMapper::integerValueOfNumber(value.toDouble()) : value.toString().trimmed().toLongLong(&ok);
     if (!ok) {
         return QDate();
     }

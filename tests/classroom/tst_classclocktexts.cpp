@@ -1,6 +1,7 @@
 #include "classroom/ClassClockTexts.h"
 
 #include <QtTest>
+#include <limits>
 
 class TestClassClockTexts : public QObject {
     Q_OBJECT
@@ -12,6 +13,8 @@ private Q_SLOTS:
     void stripColoursTheClockOnly();
     void shareClock_data();
     void shareClock();
+    void millisAfter_data();
+    void millisAfter();
 };
 
 void TestClassClockTexts::lessonSecondsTruncate_data() {
@@ -28,6 +31,13 @@ void TestClassClockTexts::lessonSecondsTruncate_data() {
                               << "" << qint64(5);
     QTest::newRow("start not a number") << "5000"
                                         << "abc" << qint64(5);
+    // Times too far apart for any integer give the nearest one.
+    QTest::newRow("server time below every integer")
+        << "-99999999999999999999"
+        << "1718416800000" << std::numeric_limits<qint64>::min() / 1000;
+    QTest::newRow("server time above every integer")
+        << "99999999999999999999"
+        << "-1718416800000" << std::numeric_limits<qint64>::max() / 1000;
 }
 
 void TestClassClockTexts::lessonSecondsTruncate() {
@@ -61,6 +71,10 @@ void TestClassClockTexts::texts_data() {
                              << QColor(0xFF, 0x3B, 0x30);
     QTest::newRow("no end time") << qint64(-30) << qint64(1'000'000) << qint64(0) << "拖堂时间：16:40"
                                  << QColor(0xFF, 0x3B, 0x30);
+    // An overrun beyond every integer reads as the longest one.
+    QTest::newRow("end below every integer")
+        << qint64(0) << std::numeric_limits<qint64>::max() << std::numeric_limits<qint64>::min()
+        << "拖堂时间：153722867280912:55" << QColor(0xFF, 0x3B, 0x30);
 }
 
 void TestClassClockTexts::texts() {
@@ -98,6 +112,24 @@ void TestClassClockTexts::shareClock() {
     QFETCH(qint64, seconds);
     QFETCH(QString, text);
     QCOMPARE(ClassClockTexts::shareClockText(seconds), text);
+}
+
+void TestClassClockTexts::millisAfter_data() {
+    QTest::addColumn<qint64>("ms");
+    QTest::addColumn<qint64>("seconds");
+    QTest::addColumn<qint64>("later");
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+    QTest::newRow("ordinary") << qint64(1718416800000) << qint64(90) << qint64(1718416890000);
+    QTest::newRow("no time yet") << qint64(0) << qint64(0) << qint64(0);
+    QTest::newRow("time at the largest integer") << kMax << qint64(1) << kMax;
+    QTest::newRow("seconds beyond every millisecond") << qint64(5) << kMax / 10 << kMax;
+}
+
+void TestClassClockTexts::millisAfter() {
+    QFETCH(qint64, ms);
+    QFETCH(qint64, seconds);
+    QFETCH(qint64, later);
+    QCOMPARE(ClassClockTexts::millisAfter(ms, seconds), later);
 }
 
 QTEST_GUILESS_MAIN(TestClassClockTexts)

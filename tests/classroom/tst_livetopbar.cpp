@@ -26,6 +26,7 @@ private Q_SLOTS:
     void settingsWindowOpensClosesAndStopsItsTests();
     void theClassClock();
     void theOverrunClock();
+    void aServerTimeBeyondEveryInteger();
     void noServerTimeNoClock();
 };
 
@@ -227,6 +228,18 @@ void TestLiveTopBar::theOverrunClock() {
     QTRY_VERIFY_WITH_TIMEOUT(live->views()->timeBtn->text().startsWith(QStringLiteral("拖堂时间：00:0")),
                              3000);
     QCOMPARE(live->views()->timeBtn->property("titleColour").value<QColor>(), QColor(0xFF, 0x3B, 0x30));
+}
+
+// The service's time is read as the nearest integer it can be, and the clock goes on from it.
+void TestLiveTopBar::aServerTimeBeyondEveryInteger() {
+    LiveClassFixture f;
+    f.server.setHandler([](const LocalHttpServer::Request&) {
+        return LocalHttpServer::json(R"({"code":200,"data":1e300,"msg":"ok"})");
+    });
+    auto live = f.open(LiveClassFixture::classModel(2), false);
+    QTRY_VERIFY(live->classClock()->timer());
+    QCOMPARE(live->state().enterClassTime, qint64(9.2e18));
+    QTRY_VERIFY_WITH_TIMEOUT(live->views()->timeBtn->text().startsWith(QStringLiteral("拖堂时间：")), 3000);
 }
 
 void TestLiveTopBar::noServerTimeNoClock() {

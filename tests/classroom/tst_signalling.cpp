@@ -201,6 +201,8 @@ void TestSignalling::shareStudentIdReadsData() {
     };
     QCOMPARE(id(R"({"data":{"id":"100301"}})"), QStringLiteral("100301"));
     QCOMPARE(id(R"({"data":{"id":100302}})"), QStringLiteral("100302"));
+    QCOMPARE(id(R"({"data":{"id":1e19}})"), QStringLiteral("9200000000000000000"));
+    QCOMPARE(id(R"({"data":{"id":-1e300}})"), QStringLiteral("-9200000000000000000"));
     QCOMPARE(id(R"({"data":"100301"})"), QString());
     QCOMPARE(id(R"({"data":{"name":"x"}})"), QString());
     QCOMPARE(id(R"({})"), QString());
@@ -308,6 +310,13 @@ void TestSignalling::zoomScalesTakeEveryZoomEntry_data() {
     QTest::newRow("actions not a list")
         << QByteArray(R"({"value":{"actions":{"action":301,"scale":1}}})") << QList<qint64>{};
     QTest::newRow("board operation") << QByteArray(R"({"v":1,"id":"a.1","op":"add"})") << QList<qint64>{};
+    // Numbers beyond every integer read as the nearest integer the reader holds.
+    QTest::newRow("action beyond every integer")
+        << QByteArray(R"({"value":{"actions":[{"action":1e300},{"action":-1e300,"scale":5}]}})")
+        << QList<qint64>{};
+    QTest::newRow("scales beyond every integer")
+        << QByteArray(R"({"value":{"actions":[{"action":301,"scale":1e300},{"action":301,"scale":-1e19}]}})")
+        << QList<qint64>{qint64(9.2e18), qint64(-9.2e18)};
 }
 
 void TestSignalling::zoomScalesTakeEveryZoomEntry() {

@@ -17,6 +17,7 @@
 #include <QThread>
 #include <QWidget>
 #include <QtTest>
+#include <limits>
 
 namespace {
 
@@ -166,6 +167,16 @@ private slots:
                                           << false << QByteArray() << "验证码错误" << 500 << "验证码错误";
         QTest::newRow("negative code") << 200 << json << QByteArray(R"({"code":-4,"msg":"有未完成的课程"})")
                                        << false << QByteArray() << "有未完成的课程" << -4 << "有未完成的课程";
+        // A code beyond every integer is no success; the failure gets the nearest int.
+        QTest::newRow("code beyond every integer")
+            << 200 << json << QByteArray(R"({"code":1e300,"msg":"x"})") << false << QByteArray() << "x"
+            << std::numeric_limits<int>::max() << "x";
+        QTest::newRow("code below every integer")
+            << 200 << json << QByteArray(R"({"code":-1e300,"msg":"x"})") << false << QByteArray() << "x"
+            << std::numeric_limits<int>::min() << "x";
+        QTest::newRow("code as text beyond int")
+            << 200 << json << QByteArray(R"({"code":"99999999999","msg":"x"})") << false << QByteArray()
+            << "x" << std::numeric_limits<int>::max() << "x";
         QTest::newRow("body not JSON") << 200 << json << QByteArray("<html>oops</html>") << false
                                        << QByteArray() << "" << 0 << "服务请求错误";
         QTest::newRow("array at top level")

@@ -188,6 +188,33 @@ private slots:
         QByteArray huge = SettingsArchive::archive(QString("x"));
         huge.replace(10, 4, QByteArray("\x7f\xff\xff\xff", 4));
         QTest::newRow("huge length") << huge;
+        // 14 bytes stating a list of some 4.3 billion entries.
+        const QByteArray claim("DLMA\x01\x00\x00\x00\x09\x00\xff\xff\xff\xf0", 14);
+        QTest::newRow("list claiming billions of entries") << claim;
+        QByteArray record = SettingsArchive::archive(QVariantList{QVariantMap{{"a", "b"}}});
+        record.replace(14, 4, QByteArray("\x7f\xff\xff\xff", 4));
+        QTest::newRow("record claiming billions of keys") << record;
+    }
+
+    // The reader checks each type before it reads a value: a value of another type is never built
+    // (an unknown one would have been reported by the stream).
+    void otherTypesAreNotBuilt_data() {
+        QTest::addColumn<QByteArray>("data");
+        QByteArray user("DLMA\x01\x00\x01\x00\x00\x00", 10);
+        user += QByteArray("\x00\x00\x00\x0aNoSuchType", 14);
+        QTest::newRow("unknown type") << user;
+        QByteArray listOfUnknown("DLMA\x01\x00\x00\x00\x09\x00\x00\x00\x00\x01\x00\x01\x00\x00\x00", 19);
+        listOfUnknown += QByteArray("\x00\x00\x00\x0aNoSuchType", 14);
+        QTest::newRow("list of an unknown type") << listOfUnknown;
+    }
+
+    void otherTypesAreNotBuilt() {
+        QFETCH(QByteArray, data);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("QVariant")));
+        UserDefaults::setValue("loginUsers", data);
+        UserDefaults::setValue("selectMicId", data);
+        QVERIFY(!store()->loginUsers().has_value());
+        QVERIFY(store()->selectMicId().isNull());
     }
 
     void tamperedArchivesReadNothing() {

@@ -249,6 +249,13 @@ private slots:
         showMonth(calendar, year, month);
         QJsonArray array = countItems(items);
         array.append(QJsonObject{{"date", "not a time"}, {"count", 3}});
+        // Times beyond every integer land on no day.
+        const QJsonArray beyond{QJsonObject{{"date", 1e300}, {"count", 3}},
+                                QJsonObject{{"date", -1e300}, {"count", 3}},
+                                QJsonObject{{"date", 1e19}, {"count", 3}}};
+        for (const QJsonValue& item : beyond) {
+            array.append(item);
+        }
         calendar.setClassCountArray(array);
         flushRemovedCells();
 
@@ -261,7 +268,7 @@ private slots:
         for (const YQCalendarEachDay* cell : cells) {
             QCOMPARE(cell->classCountLabel()->text(), wanted.value(cell->dateString()));
         }
-        QCOMPARE(calendar.classCountArray().size(), items.size() + 1);
+        QCOMPARE(calendar.classCountArray().size(), items.size() + 1 + beyond.size());
     }
 
     void countsStayAcrossRebuilds() {

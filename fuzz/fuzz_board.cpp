@@ -1,0 +1,63 @@
+// The board's reader of the room's group: operations decoded, applied to a board in order (each
+// picture given a small loaded picture, as the picture loader would) and the shown page drawn.
+// Items are separated by "--" lines; an item starting with a line "@<user>" is sent by that user,
+// any other by "teacher".
+#include "FuzzInput.h"
+#include "cloud/board/BoardDocument.h"
+#include "cloud/board/BoardItemFactory.h"
+#include "cloud/board/BoardOperation.h"
+#include "cloud/board/BoardPage.h"
+
+#include <QImage>
+#include <QObject>
+#include <QPainter>
+
+namespace {
+
+constexpr int kMaxOperations = 64;
+
+void draw(const BoardDocument& document) {
+    BoardPage* page = document.currentPage();
+    if (!page) {
+        return;
+    }
+    QImage image(320, 180, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(0.25, 0.25);
+    const BoardPage::RenderList list = page->renderList();
+    for (const BoardPage::RenderItem& item : *list) {
+        BoardItemFactory::paint(&painter, item.element, item.picture);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzInput::ensureApplication(true);
+    BoardDocument document;
+    QImage loaded(8, 8, QImage::Format_ARGB32);
+    loaded.fill(Qt::blue);
+    QObject::connect(&document, &BoardDocument::pictureNeeded, &document,
+                     [&document, &loaded](const QString& elementId, const QString&) {
+                         if (BoardPage* page = document.pageOf(elementId)) {
+                             page->setPicture(elementId, loaded);
+                         }
+                     });
+    for (QByteArray item : FuzzInput::items(data, size, kMaxOperations)) {
+        QString author = QStringLiteral("teacher");
+        if (item.startsWith('@')) {
+            const qsizetype end = item.indexOf('\n');
+            author = QString::fromUtf8(item.mid(1, end < 0 ? -1 : end - 1));
+            item = end < 0 ? QByteArray() : item.mid(end + 1);
+        }
+        QString reason;
+        if (const std::optional<BoardOperation> op = BoardOperation::decode(item, &reason)) {
+            document.apply(*op, author);
+        }
+    }
+    document.snapshot();
+    draw(document);
+    return 0;
+}

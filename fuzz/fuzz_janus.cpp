@@ -1,0 +1,52 @@
+// The audio/video engine's readers of the room server: a JSON message as the server sends it (its
+// error, plugin data and id) and the session description it carries through the engine's text
+// rules. Input that is no JSON object is taken as a session description of its own.
+#include "FuzzInput.h"
+#include "cloud/rtc/JanusConnection.h"
+#include "cloud/rtc/RtcGst.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+void sdpRules(const QString& sdp) {
+    int dropped = 0;
+    RtcGst::keepLoopbackCandidates(sdp, &dropped);
+    RtcGst::keepLinesActive(sdp);
+    RtcGst::mids(sdp);
+    RtcGst::ssrcLines(sdp);
+    for (const QString& line : sdp.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("a=candidate:"))) {
+            RtcGst::isLoopbackCandidate(line.mid(2).trimmed());
+        }
+    }
+    if (GstWebRTCSessionDescription* description = RtcGst::parseSdp(sdp, GST_WEBRTC_SDP_TYPE_ANSWER)) {
+        RtcGst::sdpText(description);
+        gst_webrtc_session_description_free(description);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzInput::ensureApplication(false);
+    const QByteArray text = FuzzInput::bytes(data, size);
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        sdpRules(QString::fromUtf8(text));
+        return 0;
+    }
+    const QJsonObject message = document.object();
+    JanusConnection::errorOf(message);
+    JanusConnection::errorText(message);
+    JanusConnection::dataOf(message);
+    JanusConnection::idOf(message);
+    const QJsonObject jsep = message.value(QStringLiteral("jsep")).toObject();
+    sdpRules(jsep.value(QStringLiteral("sdp")).toString());
+    if (const QJsonValue candidate = message.value(QStringLiteral("candidate")); candidate.isObject()) {
+        RtcGst::isLoopbackCandidate(candidate.toObject().value(QStringLiteral("candidate")).toString());
+    }
+    return 0;
+}
