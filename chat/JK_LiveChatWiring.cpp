@@ -373,6 +373,9 @@ void JK_LiveChatWiring::embedChatVC() {
             m_chatVC->view()->setParent(m_backView);
         }
     }
+    // What comes in is read in the embedded chat: the count starts again from nothing.
+    m_unreadCout = 0;
+    showUnread(QStringLiteral("(0)"), false);
     m_isChatVCHidden = false;
     m_chatVC->view()->show();
     m_chatVC->view()->raise();

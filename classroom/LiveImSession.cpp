@@ -64,8 +64,9 @@ void LiveImSession::loginSucceeded() {
         ImConversationType::Peer, w.model()->ownerAccount(), [] { qDebug().noquote() << "标记已读成功"; },
         [](int, const QString&) { qDebug().noquote() << "标记已读失败"; });
     w.initChatVC();
+    // A layout with the board, unless a layout change during the login has started it already.
     const qint64 type = w.state().type;
-    if (type == 2 || type == 3 || type == 4) {
+    if ((type == 2 || type == 3 || type == 4) && !w.state().boardStarted) {
         BoardSeam* board = w.boardView();
         board->setModel(w.model());
         board->setIsInitBoard(true);

@@ -38,8 +38,14 @@ void LiveRemoteShare::onScreenShare(bool available, const QString& userId) {
 void LiveRemoteShare::setShareVisible(bool shown) {
     m_shareShown = shown;
     if (isShareViewInBackView()) {
-        w.views()->screenShareView()->setVisible(shown);
+        w.views()->screenShareView()->setVisible(showsShareView());
     }
+}
+
+bool LiveRemoteShare::showsShareView() const {
+    // Without a share running there is nothing to show: the view stays out of sight, whatever the
+    // follow flag says, so that it never covers the board or the class area.
+    return m_shareShown && w.state().isScreenShare;
 }
 
 void LiveRemoteShare::applyVisibility(bool teacher) {
@@ -135,7 +141,7 @@ void LiveRemoteShare::insertShareView() {
     QWidget* share = view->screenShareView();
     if (share->parentWidget() != view->backView) {
         share->setParent(view->backView);
-        share->setVisible(m_shareShown);
+        share->setVisible(showsShareView());
     }
     // Directly under the chat panel, which stays on top.
     share->raise();

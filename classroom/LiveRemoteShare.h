@@ -13,7 +13,8 @@ class QWidget;
 // it. The teacher's share (the teacher's own id or the teacher's screen user "share_" + id) is shown
 // over the board or the whole class area, with a notice and its clock, and the window shows layout 3
 // meanwhile; a classmate's share is shown while the teacher lets the class follow it, titled with
-// the classmate's name. The end re-applies the teacher's last layout and main speaker.
+// the classmate's name. The end re-applies the teacher's last layout and main speaker. The share
+// view is seen only while a share runs.
 class LiveRemoteShare : public QObject {
     Q_OBJECT
 public:
@@ -60,6 +61,8 @@ private:
     void tick();
     // The share view shown or hidden; while it is out of the window only remembered.
     void setShareVisible(bool shown);
+    // The share view is seen: a share runs and the student is to see it.
+    bool showsShareView() const;
 
     JK_LiveWindowController& w;
     bool m_shareShown = false;

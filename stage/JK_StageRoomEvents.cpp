@@ -72,6 +72,7 @@ void JK_StageRoomEvents::onRemoteUserEnterRoom(const QString& userId) {
 }
 
 void JK_StageRoomEvents::onRemoteUserLeaveRoom(const QString& userId, int reason) {
+    m_subStreams.remove(userId); // what the user sent went with them
     if (isTeacherShareUser(userId)) {
         reportShare(false, userId);
     } else {
@@ -173,11 +174,22 @@ void JK_StageRoomEvents::onUserSubStreamAvailable(const QString& userId, bool av
     qInfo().noquote() << QStringLiteral("stage: sub stream of %1 %2 (announced: %3)")
                              .arg(userId, available ? QStringLiteral("on") : QStringLiteral("off"),
                                   m_state.nStudentId);
+    if (available) {
+        m_subStreams.insert(userId);
+    } else {
+        m_subStreams.remove(userId);
+    }
     // Only the teacher's share and the classmate the teacher announced are shown.
     const bool announced = m_state.isTeacher(userId) || isTeacherShareUser(userId) ||
                            (!m_state.nStudentId.isEmpty() && userId == m_state.nStudentId);
     if (announced || (!available && m_sharesOn.contains(userId))) {
         reportShare(available, userId);
+    }
+}
+
+void JK_StageRoomEvents::onShareAnnounced(const QString& userId) {
+    if (!userId.isEmpty() && m_subStreams.contains(userId) && !m_sharesOn.contains(userId)) {
+        reportShare(true, userId);
     }
 }
 

@@ -25,6 +25,9 @@ public:
     void onUserVoiceVolume(const QList<rtc::VoiceLevel>& levels, int totalVolume);
     void onStatistics(const rtc::Statistics& statistics);
     void onNetworkQuality(const rtc::QualityInfo& local, const QList<rtc::QualityInfo>& remote);
+    // The teacher named the classmate whose share the class sees: a share of theirs that is already
+    // available is reported now (the stream and its announcement come in either order).
+    void onShareAnnounced(const QString& userId);
     // One second of the teacher-absence countdown.
     void timeji();
 
@@ -47,4 +50,6 @@ private:
     JK_StageSeating& m_seating;
     // Shares reported as running, so that their end is reported too.
     QSet<QString> m_sharesOn;
+    // Users whose sub stream is available now, reported or not.
+    QSet<QString> m_subStreams;
 };

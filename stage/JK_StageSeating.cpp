@@ -204,7 +204,35 @@ void JK_StageSeating::exchangMainSpeaker(const QString& newMainSpeaker) {
     }
     m_state.mainSpeakerUserID = newMainSpeaker;
     reseat();
+    seatMainSpeaker();
     m_stage.updateUI();
+}
+
+void JK_StageSeating::seatMainSpeaker() {
+    if (!m_state.hasMainSpeakerSeat() || !m_state.mainSpeakerIsClassmate()) {
+        return;
+    }
+    const QString speaker = m_state.mainSpeakerUserID;
+    const int member = m_state.memberIndex(speaker);
+    if (member < 0 || m_state.tileOf(speaker)) {
+        return; // away (the seat stays free for them), or seated already
+    }
+    const JK_EnterLiveRoomStudentModel record = m_state.enterModelArray.at(member);
+    playStudenCamerWithUserID(speaker, record.type());
+    if (JK_StudentCameraView* tile = m_state.tileOf(speaker)) {
+        tile->setIsCloseMic(record.isCloseMic());
+    }
+}
+
+void JK_StageSeating::vacate(JK_StudentCameraView* tile) {
+    const QString id = tile->model().studentID();
+    if (!id.isEmpty()) {
+        RtcEngine::sharedInstance()->detachRemoteVideo(id, rtc::CameraStream);
+    }
+    tile->setIsReduction(true);
+    tile->setIsPlayStudentCamera(false);
+    tile->setModel(JK_EnterLiveRoomStudentModel());
+    tile->setIsCloseMic(true);
 }
 
 void JK_StageSeating::reseat() {
@@ -250,7 +278,10 @@ void JK_StageSeating::reseat() {
             }
         }
         if (!reserved.at(seat) && !rest.isEmpty()) {
-            reserved[seat] = rest.takeLast(); // all seven taken: the last one gives way
+            // All seven taken: the last classmate seated gives up the tile, which stays free for
+            // the person of this seat.
+            reserved[seat] = rest.takeLast();
+            vacate(reserved[seat]);
         }
     }
     QList<JK_StudentCameraView*> seated = reserved;

@@ -16,7 +16,9 @@ struct JK_StageState;
 //   main speaker the student:   tile 0 own camera, tile 1 teacher, classmates from tile 2
 //   main speaker the teacher:   tile 0 teacher, tile 1 own camera (an auditor has none), then classmates
 //   main speaker a classmate X: tile 0 X, tile 1 teacher, tile 2 own camera, then classmates
-// A reserved seat stays free while its person is away, so that the others keep their seats.
+// A reserved seat stays free while its person is away, so that the others keep their seats. When
+// all seven tiles are taken, the last classmate seated gives up the tile for a reserved seat; a
+// classmate named main speaker who is in the room without a tile then takes it.
 class JK_StageSeating {
 public:
     JK_StageSeating(JK_TRTCView& stage, JK_StageState& state);
@@ -53,6 +55,10 @@ private:
     void moveToEnd(int index);
     void moveToFront(int index);
     bool isEmpty(int index) const;
+    // A classmate named main speaker who is in the room without a tile is seated in the main seat.
+    void seatMainSpeaker();
+    // The tile is nobody's any more: its picture detached, the empty look shown.
+    void vacate(JK_StudentCameraView* tile);
 
     JK_TRTCView& m_stage;
     JK_StageState& m_state;

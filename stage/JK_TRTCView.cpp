@@ -94,6 +94,7 @@ void JK_TRTCView::setImModel(const JK_ImControlModel& command) {
 
 void JK_TRTCView::setNStudentId(const QString& id) {
     m_state.nStudentId = id;
+    m_events->onShareAnnounced(id);
 }
 
 bool JK_TRTCView::openRapidMode() const {

@@ -47,7 +47,8 @@ public:
     // "volumeSpeaker", "cup", "speedModel"); any other type is only remembered.
     JK_ImControlModel imModel() const { return m_state.imModel; }
     void setImModel(const JK_ImControlModel& command);
-    // The classmate whose screen share the live window shows (the empty text when none).
+    // The classmate whose screen share the live window shows (the empty text when none). Naming one
+    // whose share is already available reports that share.
     QString nStudentId() const { return m_state.nStudentId; }
     void setNStudentId(const QString& id);
     bool isMaxSize() const { return m_state.isMaxSize; }

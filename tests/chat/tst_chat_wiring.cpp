@@ -336,6 +336,29 @@ private Q_SLOTS:
         QVERIFY(!m_host->redPointView->isVisible());
     }
 
+    void embeddingResetsTheUnreadCount() {
+        enterClass(2);
+        for (int i = 0; i < 3; ++i) {
+            m_im->receive(FakeImClient::groupTextMessage(kGroup, QStringLiteral("1"), QStringLiteral("x")));
+        }
+        QCOMPARE(m_host->messageCountLabel->text(), QStringLiteral("(3)"));
+        // Layout 4: what comes in is read in the embedded chat.
+        wiring().setType(4);
+        wiring().embedChatVC();
+        QCOMPARE(wiring().unreadCout(), 0);
+        QCOMPARE(m_host->messageCountLabel->text(), QStringLiteral("(0)"));
+        QVERIFY(!m_host->redPointView->isVisible());
+        m_im->receive(FakeImClient::groupTextMessage(kGroup, QStringLiteral("1"), QStringLiteral("x")));
+        QCOMPARE(wiring().unreadCout(), 0);
+        // Back to another layout: the count starts from nothing, not from before the embedding.
+        wiring().setType(2);
+        wiring().unembedChatVC();
+        m_im->receive(FakeImClient::groupTextMessage(kGroup, QStringLiteral("1"), QStringLiteral("x")));
+        QCOMPARE(wiring().unreadCout(), 1);
+        QCOMPARE(m_host->messageCountLabel->text(), QStringLiteral("(1)"));
+        QVERIFY(m_host->redPointView->isVisible());
+    }
+
     void aFailedJoinCanBeTriedAgainFromTheChat() {
         m_im->failNext(FakeImClient::Operation::JoinGroup, ImCode::Timeout);
         m_im->setHistory(kGroup, {chatText(kGroup, QStringLiteral("t1001"), QStringLiteral("欢迎"))});

@@ -2,6 +2,7 @@
 #include "chat/JK_LiveChatWiring.h"
 #include "classroom/LiveWindowView.h"
 #include "core/ChildWindows.h"
+#include "devicecheck/PreClassCheckWindow.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -33,6 +34,7 @@ private Q_SLOTS:
     void aClassOpenedInLayout4GetsItsBoardInLayout2();
     void aClassOpenedInLayout1StartsItsBoardOnItsFirstBoardLayout();
     void aLoggedOutClientLogsInBeforeTheBoardStarts();
+    void aBoardLayoutDuringTheLoginStartsTheBoardOnce();
     void aLaterChangeCancelsTheDelayedStepsOfAnEarlierOne();
     void theChatIsEmbeddedInLayout4AndTakenAwayElsewhere();
     void drawPermissionFollowsTheLayout_data();
@@ -139,6 +141,24 @@ void TestLiveLayout::aLoggedOutClientLogsInBeforeTheBoardStarts() {
     QCOMPARE(f.seams->count("board setIsInitBoard"), 0);
     QTRY_COMPARE(f.seams->count("board setIsInitBoard 1"), 1);
     QCOMPARE(f.im.calls().count("login:100231"), 2);
+}
+
+void TestLiveLayout::aBoardLayoutDuringTheLoginStartsTheBoardOnce() {
+    LiveClassFixture f;
+    auto live = f.open(LiveClassFixture::classModel(1), false);
+    live->deviceTestWC()->enterClick();
+    QCOMPARE(f.im.loginStatus(), ImLoginStatus::LoggingIn);
+    // A change to a layout with the board before the login is answered starts the board...
+    JK_ImControlModel two;
+    two.setType("layoutMode");
+    two.setState("2");
+    live->updateUIWIth(two, true);
+    QCOMPARE(f.seams->count("board setIsInitBoard 1"), 1);
+    // ...and the login's success (the chat group is joined as it is handled) does not again.
+    QTRY_VERIFY(f.im.joinedGroups().contains(QStringLiteral("chat_8801")));
+    QCOMPARE(f.im.loginStatus(), ImLoginStatus::LoggedIn);
+    QCOMPARE(f.seams->count("board setIsInitBoard"), 1);
+    QCOMPARE(f.seams->count("board setModel"), 1);
 }
 
 void TestLiveLayout::aLaterChangeCancelsTheDelayedStepsOfAnEarlierOne() {

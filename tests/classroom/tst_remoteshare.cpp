@@ -20,7 +20,21 @@ private Q_SLOTS:
     void theTeacherSharesTheWholeScreen();
     void theTeachersShareInLayout4HidesTheChatPanel();
     void wholeSharingEndHidesTheShare();
+    void nothingCoversTheBoardAfterAShare_data();
+    void nothingCoversTheBoardAfterAShare();
 };
+
+namespace {
+
+// What is on top in the middle of the board, when it is not the board itself.
+QWidget* coverOfTheBoard(JK_LiveWindowController& live) {
+    QWidget* board = live.boardView()->view();
+    QWidget* window = live.window();
+    QWidget* top = window->childAt(board->mapTo(window, board->rect().center()));
+    return top == board || board->isAncestorOf(top) ? nullptr : top;
+}
+
+} // namespace
 
 void TestRemoteShare::theTeachersShare_data() {
     QTest::addColumn<QString>("id");
@@ -178,6 +192,47 @@ void TestRemoteShare::wholeSharingEndHidesTheShare() {
     QVERIFY(!live->views()->screenShareView()->isVisible());
     QVERIFY(!live->remoteShare()->screenShareNoticeView());
     QVERIFY(!live->remoteShare()->isShareViewShown());
+}
+
+void TestRemoteShare::nothingCoversTheBoardAfterAShare_data() {
+    QTest::addColumn<QString>("id");
+    QTest::newRow("the teacher's share") << "t_50012";
+    QTest::newRow("a followed classmate's share") << "100301";
+}
+
+void TestRemoteShare::nothingCoversTheBoardAfterAShare() {
+    QFETCH(QString, id);
+    LiveClassFixture f;
+    auto live = f.open(LiveClassFixture::classModel(2));
+    LiveRemoteShare* share = live->remoteShare();
+    QWidget* view = live->views()->screenShareView();
+    f.command("students_share", "true", "view_follow");
+    QTRY_VERIFY(Singleton::defaultSingleton()->isFollow());
+    f.seams->share(true, id);
+    QTRY_VERIFY(f.engineCalls().contains(QStringLiteral("attachRemoteVideo %1 2").arg(id)));
+    QTRY_VERIFY(view->isVisible());
+    QWidget* cover = coverOfTheBoard(*live);
+    QVERIFY(cover == view || view->isAncestorOf(cover));
+    f.seams->share(false, id);
+    QVERIFY(!coverOfTheBoard(*live));
+
+    // The teacher's follow and share commands after the end bring no empty share view back.
+    f.command("students_share", "true", "view_follow");
+    QTRY_VERIFY(share->isShareViewShown());
+    QVERIFY(!view->isVisible());
+    for (const QString& state : {QStringLiteral("no"), QStringLiteral("yes")}) {
+        f.command("teacher_share", state);
+        QCOMPARE(live->state().teacher_share, state == QLatin1String("yes"));
+        QVERIFY2(!view->isVisible(), qPrintable(state));
+        QVERIFY2(!coverOfTheBoard(*live), qPrintable(state));
+    }
+
+    // The next share is seen again.
+    f.command("teacher_share", "no");
+    f.seams->share(true, id);
+    QTRY_VERIFY(view->isVisible());
+    QWidget* again = coverOfTheBoard(*live);
+    QVERIFY(again == view || view->isAncestorOf(again));
 }
 
 QTEST_MAIN(TestRemoteShare)

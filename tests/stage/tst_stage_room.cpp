@@ -51,6 +51,8 @@ private Q_SLOTS:
     void microphoneAndVoiceLevels();
     void ownLevelIsZeroWhileTheTeacherClosedTheMicrophone();
     void screenSharesOfTheTeacherAndTheAnnouncedClassmate();
+    void aClassmatesShareAndItsAnnouncementInEitherOrder_data();
+    void aClassmatesShareAndItsAnnouncementInEitherOrder();
     void delayFigure_data();
     void delayFigure();
     void stalledPicturesAreAttachedAgain();
@@ -401,6 +403,56 @@ void TestStageRoom::screenSharesOfTheTeacherAndTheAnnouncedClassmate() {
     QCOMPARE(reports, (QStringList{"on " + T, "on " + c(3), "off " + c(3), "on " + T, "on " + shareUser,
                                    "off " + shareUser, "off " + T}));
     QCOMPARE(f.seatOf(shareUser), -1);
+}
+
+void TestStageRoom::aClassmatesShareAndItsAnnouncementInEitherOrder_data() {
+    // Steps: "on N" / "off N" the sub stream of classmate N, "name N" the teacher names classmate N
+    // ("name -" names nobody), "leave N" classmate N leaves the room.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("reports");
+    QTest::newRow("named first") << QStringList{"name 3", "on 3", "off 3"} << QStringList{"on 3", "off 3"};
+    QTest::newRow("stream first") << QStringList{"on 3", "name 3", "off 3"} << QStringList{"on 3", "off 3"};
+    QTest::newRow("named twice") << QStringList{"on 3", "name 3", "name 3"} << QStringList{"on 3"};
+    QTest::newRow("another classmate named") << QStringList{"on 2", "name 3"} << QStringList{};
+    QTest::newRow("the stream went before the naming")
+        << QStringList{"on 3", "off 3", "name 3"} << QStringList{};
+    QTest::newRow("the classmate left before the naming")
+        << QStringList{"on 3", "leave 3", "name 3"} << QStringList{};
+    QTest::newRow("named again after nobody")
+        << QStringList{"on 3", "on 2", "name 3", "name -", "name 2"} << QStringList{"on 3", "on 2"};
+}
+
+void TestStageRoom::aClassmatesShareAndItsAnnouncementInEitherOrder() {
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, reports);
+    StageFixture f;
+    f.build();
+    f.enter(1);
+    f.arrives(T);
+    for (int i = 1; i <= 3; ++i) {
+        f.arrives(c(i));
+    }
+    QStringList seen;
+    f.stage->setScreenShareBolck([&seen](bool on, const QString& id) {
+        seen.append(QStringLiteral("%1 %2").arg(on ? "on" : "off", id));
+    });
+    for (const QString& step : steps) {
+        const QStringList parts = step.split(' ');
+        const QString who = parts.at(1) == "-" ? QString() : c(parts.at(1).toInt());
+        if (parts.at(0) == "name") {
+            f.stage->setNStudentId(who);
+        } else if (parts.at(0) == "leave") {
+            f.leaves(who);
+        } else {
+            f.stage->onUserSubStreamAvailable(who, parts.at(0) == "on");
+        }
+    }
+    QStringList expected;
+    for (const QString& report : reports) {
+        const QStringList parts = report.split(' ');
+        expected.append(parts.at(0) + ' ' + c(parts.at(1).toInt()));
+    }
+    QCOMPARE(seen, expected);
 }
 
 void TestStageRoom::delayFigure_data() {

@@ -46,28 +46,43 @@ void TestStageSeating::seatTable_data() {
     QTest::addColumn<QString>("mainSpeaker");
     QTest::addColumn<qint64>("studentType");
     QTest::addColumn<QStringList>("arrivals");
+    QTest::addColumn<QString>("named"); // a main speaker the teacher names after the arrivals
     QTest::addColumn<QStringList>("seats");
-    QTest::newRow("1 teacher speaks")
-        << 1 << T << qint64(1) << QStringList{c(1), T, c(2)} << QStringList{T, S, c(1), c(2), "", "", ""};
-    QTest::newRow("1 teacher speaks, auditor")
-        << 1 << T << qint64(2) << QStringList{c(1), T, c(2)} << QStringList{T, c(1), c(2), "", "", "", ""};
-    QTest::newRow("1 student speaks")
-        << 1 << S << qint64(1) << QStringList{c(1), T, c(2)} << QStringList{S, T, c(1), c(2), "", "", ""};
+    QTest::newRow("1 teacher speaks") << 1 << T << qint64(1) << QStringList{c(1), T, c(2)} << QString()
+                                      << QStringList{T, S, c(1), c(2), "", "", ""};
+    QTest::newRow("1 teacher speaks, auditor") << 1 << T << qint64(2) << QStringList{c(1), T, c(2)}
+                                               << QString() << QStringList{T, c(1), c(2), "", "", "", ""};
+    QTest::newRow("1 student speaks") << 1 << S << qint64(1) << QStringList{c(1), T, c(2)} << QString()
+                                      << QStringList{S, T, c(1), c(2), "", "", ""};
     QTest::newRow("1 classmate speaks, placed last")
-        << 1 << c(3) << qint64(1) << QStringList{c(1), c(2), T, c(3)}
+        << 1 << c(3) << qint64(1) << QStringList{c(1), c(2), T, c(3)} << QString()
         << QStringList{c(3), T, S, c(1), c(2), "", ""};
-    QTest::newRow("1 classmate speaks, auditor")
-        << 1 << c(3) << qint64(2) << QStringList{c(1), c(3), T} << QStringList{c(3), T, c(1), "", "", "", ""};
+    QTest::newRow("1 classmate speaks, auditor") << 1 << c(3) << qint64(2) << QStringList{c(1), c(3), T}
+                                                 << QString() << QStringList{c(3), T, c(1), "", "", "", ""};
     QTest::newRow("5 classmate speaks, crowded")
-        << 5 << c(7) << qint64(1) << QStringList{c(1), c(2), c(3), c(4), c(5), c(6), c(7), T}
+        << 5 << c(7) << qint64(1) << QStringList{c(1), c(2), c(3), c(4), c(5), c(6), c(7), T} << QString()
         << QStringList{c(7), T, S, c(1), c(2), c(3), c(4)};
+    // Every seat taken, and the teacher names a classmate who has no tile: the last classmate
+    // seated gives up the tile for the main seat.
+    QTest::newRow("1 full seats, a classmate without a tile named")
+        << 1 << T << qint64(1) << QStringList{T, c(1), c(2), c(3), c(4), c(5), c(6), c(7)} << c(7)
+        << QStringList{c(7), T, S, c(1), c(2), c(3), c(4)};
+    QTest::newRow("5 full seats, a classmate without a tile named")
+        << 5 << S << qint64(1) << QStringList{T, c(1), c(2), c(3), c(4), c(5), c(6), c(7)} << c(6)
+        << QStringList{c(6), T, S, c(1), c(2), c(3), c(4)};
+    QTest::newRow("1 full seats, a classmate without a tile named, auditor")
+        << 1 << T << qint64(2) << QStringList{T, c(1), c(2), c(3), c(4), c(5), c(6), c(7)} << c(7)
+        << QStringList{c(7), T, c(1), c(2), c(3), c(4), c(5)};
+    QTest::newRow("1 full seats, an absent classmate named")
+        << 1 << T << qint64(1) << QStringList{T, c(1), c(2), c(3), c(4), c(5), c(6)} << c(7)
+        << QStringList{"", T, S, c(1), c(2), c(3), c(4)};
     QTest::newRow("2 five classmates at most")
-        << 2 << c(1) << qint64(1) << QStringList{T, c(1), c(2), c(3), c(4), c(5), c(6)}
+        << 2 << c(1) << qint64(1) << QStringList{T, c(1), c(2), c(3), c(4), c(5), c(6)} << QString()
         << QStringList{T, S, c(1), c(2), c(3), c(4), c(5)};
     QTest::newRow("3 auditor sees six")
-        << 3 << T << qint64(2) << QStringList{T, c(1), c(2), c(3), c(4), c(5), c(6), c(7)}
+        << 3 << T << qint64(2) << QStringList{T, c(1), c(2), c(3), c(4), c(5), c(6), c(7)} << QString()
         << QStringList{T, c(1), c(2), c(3), c(4), c(5), c(6)};
-    QTest::newRow("4 teacher last") << 4 << T << qint64(1) << QStringList{c(2), c(1), T}
+    QTest::newRow("4 teacher last") << 4 << T << qint64(1) << QStringList{c(2), c(1), T} << QString()
                                     << QStringList{T, S, c(2), c(1), "", "", ""};
 }
 
@@ -76,12 +91,22 @@ void TestStageSeating::seatTable() {
     QFETCH(QString, mainSpeaker);
     QFETCH(qint64, studentType);
     QFETCH(QStringList, arrivals);
+    QFETCH(QString, named);
     QFETCH(QStringList, seats);
     StageFixture f;
     f.build();
     f.enter(layout, mainSpeaker, studentType);
     for (const QString& id : arrivals) {
         f.arrives(id);
+    }
+    if (!named.isEmpty()) {
+        f.stage->setImModel(command(QStringLiteral("mainSpeakerId"), named));
+        QCOMPARE(f.stage->mainSpeakerUserID(), named);
+        QCOMPARE(f.stage->mainSpeakerStudentLeave(), !arrivals.contains(named));
+        // The main-speaker badge is on the main seat alone.
+        for (int i = 0; i < seats.size(); ++i) {
+            QCOMPARE(f.tile(i)->isMainSpeaker(), i == 0);
+        }
     }
     QCOMPARE(f.seats(), seats);
     // Every seated person's picture goes into their own tile, and nobody has two.
@@ -94,6 +119,12 @@ void TestStageSeating::seatTable() {
         QVERIFY(f.tile(i)->isPlayStudentCamera());
         QCOMPARE(seats.count(id), 1);
         QCOMPARE(id == S ? f.engine()->ownView() : f.engine()->viewOf(id, 1), f.tile(i));
+    }
+    // Whoever has no tile has no picture shown anywhere.
+    for (const QString& id : arrivals) {
+        if (!seats.contains(id)) {
+            QVERIFY2(!f.engine()->viewOf(id, 1), qPrintable(id));
+        }
     }
     const bool auditor = studentType != 1;
     QCOMPARE(f.stage->enterModelArray().size(), arrivals.size() - 1 + (auditor ? 0 : 1));
