@@ -1,6 +1,7 @@
 #include "stage/JK_StageRoomEntry.h"
 
 #include "cloud/rtc/RtcEngine.h"
+#include "core/EMRToast.h"
 #include "core/GetManager.h"
 #include "core/Singleton.h"
 #include "stage/JK_CommandValue.h"
@@ -107,7 +108,14 @@ void JK_StageRoomEntry::onEnterRoom(int result) {
     if (!m_state.model) {
         return;
     }
-    if (result < 1) {
+    if (result == rtc::EnterRefused || result == rtc::EnterBadParams) {
+        qWarning().noquote()
+            << QStringLiteral("stage: room entry refused (%1); not entered again").arg(result);
+        if (!m_refused) {
+            m_refused = true;
+            EMRToast::Show(kRefusedNotice, m_stage.window());
+        }
+    } else if (result < 1) {
         qInfo().noquote() << QStringLiteral("stage: room entry failed (%1), entering again").arg(result);
         enterTRTC();
     } else if (m_state.participating()) {

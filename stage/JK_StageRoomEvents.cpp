@@ -8,6 +8,7 @@
 #include "stage/JK_StudentCameraView.h"
 #include "stage/JK_TRTCView.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QPointer>
 #include <QTimer>
@@ -92,10 +93,10 @@ void JK_StageRoomEvents::onRemoteUserLeaveRoom(const QString& userId, int reason
             if (tile) {
                 tile->teacherMaskView()->show();
             }
-            startCountdown();
-            EMRToast::Show(reason != 0 ? QStringLiteral("老师已退出课堂，请耐性等待老师重新进入")
-                                       : QStringLiteral("本次课堂已结束!"),
-                           m_stage.window());
+            // Out of reach with the own connection: not a teacher who left (see onRoomReentered).
+            if (!m_reconnecting) {
+                announceTeacherGone(reason);
+            }
         } else if (userId == m_state.mainSpeakerUserID) {
             // Tile 0 stays kept for the main speaker.
             m_state.mainSpeakerStudentLeave = true;
@@ -106,9 +107,53 @@ void JK_StageRoomEvents::onRemoteUserLeaveRoom(const QString& userId, int reason
     }
     m_stage.scheduleEmptyTilePass(500);
     m_stage.updateUI();
-    if (m_state.isTeacher(userId)) {
+    if (m_state.isTeacher(userId) && !m_reconnecting) {
         reportTeacherLeave(true);
     }
+}
+
+void JK_StageRoomEvents::onConnectionLost() {
+    if (!m_reconnecting) {
+        m_teacherInRoomAtLoss = m_state.teacherInRoom;
+    }
+    m_reconnecting = true;
+    qInfo().noquote() << QStringLiteral("stage: own connection lost; the engine enters again");
+    EMRToast::Show(kReconnectingNotice, m_stage.window());
+}
+
+void JK_StageRoomEvents::onRoomReentered() {
+    if (!m_reconnecting) {
+        return;
+    }
+    m_reconnecting = false;
+    qInfo().noquote() << QStringLiteral("stage: room entered again (teacher %1)")
+                             .arg(m_state.teacherInRoom ? QStringLiteral("there") : QStringLiteral("away"));
+    if (m_teacherInRoomAtLoss && !m_state.teacherInRoom) {
+        // The teacher left while the student was away.
+        announceTeacherGone(rtc::LeftDropped);
+        reportTeacherLeave(true);
+    }
+}
+
+void JK_StageRoomEvents::showClassLostNotice() {
+    QWidget* window = QApplication::activeWindow();
+    if (!window) {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            const Qt::WindowType type = top->windowType();
+            if (top->isVisible() && (type == Qt::Window || type == Qt::Dialog)) {
+                window = top;
+                break;
+            }
+        }
+    }
+    EMRToast::Show(kClassLostNotice, window);
+}
+
+void JK_StageRoomEvents::announceTeacherGone(int reason) {
+    startCountdown();
+    EMRToast::Show(reason != 0 ? QStringLiteral("老师已退出课堂，请耐性等待老师重新进入")
+                               : QStringLiteral("本次课堂已结束!"),
+                   m_stage.window());
 }
 
 void JK_StageRoomEvents::startCountdown() {

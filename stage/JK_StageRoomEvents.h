@@ -12,6 +12,10 @@ struct JK_StageState;
 // What the stage does with the engine's room events: who is admitted as a member, how tiles learn of
 // cameras, microphones and voice levels, which remote screen shares are reported to the owner, the
 // delay figure, and the teacher-absence countdown after which the class is left.
+// The student's own lost connection is told apart from the teacher leaving: while the engine enters
+// the room again, the members it reports as gone are cleared from their tiles with a network notice
+// and no teacher countdown; once back, a teacher who was there and is no more counts as leaving.
+// When the engine gives up, the class ends with a notice that names the network.
 class JK_StageRoomEvents {
 public:
     JK_StageRoomEvents(JK_TRTCView& stage, JK_StageState& state, JK_StageSeating& seating);
@@ -30,6 +34,17 @@ public:
     void onShareAnnounced(const QString& userId);
     // One second of the teacher-absence countdown.
     void timeji();
+    // The own connection to the room server is gone; the engine enters the room again.
+    void onConnectionLost();
+    // The engine entered the room again (the members that are there were reported just before).
+    void onRoomReentered();
+    bool isReconnecting() const { return m_reconnecting; }
+    // After the class ended because the engine gave up re-entering: the notice, in the window now on
+    // screen (the class's window is gone by then).
+    static void showClassLostNotice();
+
+    static inline const QString kReconnectingNotice = QStringLiteral("网络连接已断开，正在重新连接…");
+    static inline const QString kClassLostNotice = QStringLiteral("网络连接丢失");
 
     // The delay shown for the local network quality: the measured round trip in ms, "不可用" when the
     // network is down; nothing (an empty text) when the quality is unknown or no round trip is known.
@@ -42,6 +57,8 @@ private:
     bool isNotAPerson(const QString& userId) const;
     void reportShare(bool on, const QString& userId);
     void reportTeacherLeave(bool left);
+    // The teacher is gone (reason as the engine reports it): the countdown and its notice.
+    void announceTeacherGone(int reason);
     void startCountdown();
     void stopCountdown();
 
@@ -52,4 +69,6 @@ private:
     QSet<QString> m_sharesOn;
     // Users whose sub stream is available now, reported or not.
     QSet<QString> m_subStreams;
+    bool m_reconnecting = false;
+    bool m_teacherInRoomAtLoss = false;
 };

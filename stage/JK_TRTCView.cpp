@@ -264,8 +264,15 @@ void JK_TRTCView::onEnterRoom(int result) {
     m_entry->onEnterRoom(result);
 }
 
-void JK_TRTCView::onExitRoom(int /*reason*/) {
-    callBackBlock();
+void JK_TRTCView::onExitRoom(int reason) {
+    callBackBlock(); // may end the stage
+    if (reason == rtc::LeftConnectionLost) {
+        JK_StageRoomEvents::showClassLostNotice();
+    }
+}
+
+void JK_TRTCView::roomReentered() {
+    m_events->onRoomReentered();
 }
 
 void JK_TRTCView::onRemoteUserEnterRoom(const QString& userId) {
@@ -310,4 +317,7 @@ void JK_TRTCView::onError(int code, const QString& message, const QVariantMap& /
 
 void JK_TRTCView::onWarning(int code, const QString& message, const QVariantMap& /*extra*/) {
     qInfo().noquote() << QStringLiteral("stage: engine warning %1 %2").arg(code).arg(message);
+    if (code == rtc::WarningRoomReconnecting) {
+        m_events->onConnectionLost();
+    }
 }

@@ -136,6 +136,7 @@ public:
     // RtcEventListener
     void roomEntered(int result) override { onEnterRoom(result); }
     void roomLeft(int reason) override { onExitRoom(reason); }
+    void roomReentered() override;
     void remoteUserEntered(const QString& userId) override { onRemoteUserEnterRoom(userId); }
     void remoteUserLeft(const QString& userId, int reason) override { onRemoteUserLeaveRoom(userId, reason); }
     void userCameraAvailable(const QString& userId, bool available) override {

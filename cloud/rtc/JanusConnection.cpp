@@ -32,12 +32,8 @@ JanusConnection::JanusConnection(QObject* parent) : QObject(parent) {
             pending(localError(kTimedOut, QStringLiteral("no answer in time")));
         }
     });
-    m_keepAlive.setInterval(kKeepAliveMs);
-    connect(&m_keepAlive, &QTimer::timeout, this, [this] {
-        if (m_session) {
-            send(QJsonObject{{"janus", "keepalive"}}, nullptr, nullptr);
-        }
-    });
+    m_keepAlive.setInterval(kDefaultKeepAliveMs);
+    connect(&m_keepAlive, &QTimer::timeout, this, &JanusConnection::sendKeepAlive);
     m_ping.setInterval(kPingIntervalMs);
     connect(&m_ping, &QTimer::timeout, this, [this] {
         if (m_socket) {
@@ -93,9 +89,29 @@ void JanusConnection::open(const QUrl& server, const QString& token) {
     m_socket->open(request);
 }
 
+void JanusConnection::setKeepAliveMs(int ms) {
+    m_keepAlive.setInterval(qMax(100, ms));
+}
+
+// The previous keep-alive is still unanswered a whole interval later: the server is gone for us,
+// whatever the socket says.
+void JanusConnection::sendKeepAlive() {
+    if (!m_session) {
+        return;
+    }
+    if (!m_keepAliveTx.isEmpty()) {
+        RtcLogFiles::warning(QStringLiteral("janus: no keep-alive answer in %1 ms; the connection is lost")
+                                 .arg(keepAliveMs()));
+        onGone();
+        return;
+    }
+    m_keepAliveTx = send(QJsonObject{{"janus", "keepalive"}}, nullptr, nullptr);
+}
+
 void JanusConnection::close() {
     m_ping.stop();
     m_keepAlive.stop();
+    m_keepAliveTx.clear();
     m_timeouts.stop();
     m_open = false;
     m_session = 0;
@@ -129,12 +145,12 @@ qint64 JanusConnection::msSinceLastPong() const {
     return m_open ? m_sinceLastPong.elapsed() : -1;
 }
 
-void JanusConnection::send(QJsonObject message, QObject* context, Reply reply) {
+QString JanusConnection::send(QJsonObject message, QObject* context, Reply reply) {
     if (!m_socket || !m_open) {
         if (reply) {
             Pending{reply, context, 0}(localError(kLost, QStringLiteral("not connected")));
         }
-        return;
+        return QString();
     }
     const QString tx = QStringLiteral("t%1").arg(m_next++);
     message.insert("transaction", tx);
@@ -146,6 +162,7 @@ void JanusConnection::send(QJsonObject message, QObject* context, Reply reply) {
         m_pending.insert(tx, {std::move(reply), context, m_clock.elapsed() + kRequestTimeoutMs});
     }
     m_socket->sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+    return tx;
 }
 
 void JanusConnection::createSession(QObject* context, Reply reply) {
@@ -204,6 +221,7 @@ void JanusConnection::destroySession() {
         }
         m_session = 0;
         m_keepAlive.stop();
+        m_keepAliveTx.clear();
     }
 }
 
@@ -224,6 +242,11 @@ void JanusConnection::onText(const QString& text) {
         RtcLogFiles::warning(QStringLiteral("janus: message without a kind dropped"));
         return;
     }
+    const QString tx = msg.value(QLatin1String("transaction")).toString();
+    if (!tx.isEmpty() && tx == m_keepAliveTx) {
+        m_keepAliveTx.clear();
+        return;
+    }
     if (kind == QLatin1String("ack")) {
         return; // an asynchronous request was taken; its event follows with the same transaction
     }
@@ -232,7 +255,6 @@ void JanusConnection::onText(const QString& text) {
         onGone();
         return;
     }
-    const QString tx = msg.value(QLatin1String("transaction")).toString();
     if (!tx.isEmpty()) {
         const auto it = m_pending.find(tx);
         if (it != m_pending.end()) {

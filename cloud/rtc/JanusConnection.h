@@ -17,6 +17,9 @@ class QWebSocket;
 // server's "success", "event" or "error", or an error made here (code kTimedOut, kLost) when none
 // came in time or the connection went; a reply whose context object is gone is dropped. Events that
 // answer no request go to their handle's listener.
+// Once a session exists a keep-alive goes every keepAliveMs(); a keep-alive left unanswered for as
+// long counts as a lost connection (a server that stopped answering behind an open socket, or a
+// network that went dead before TCP noticed).
 // What is malformed or too large is dropped with a log line.
 class JanusConnection : public QObject {
     Q_OBJECT
@@ -27,7 +30,7 @@ public:
     static constexpr qint64 kMaxMessageBytes = 512 * 1024;
     static constexpr qint64 kMaxTransferBytes = 4 * 1024 * 1024;
     static constexpr int kRequestTimeoutMs = 10000;
-    static constexpr int kKeepAliveMs = 25000;
+    static constexpr int kDefaultKeepAliveMs = 5000;
     static constexpr int kPingIntervalMs = 1000;
     // Error codes of replies made here.
     static constexpr int kTimedOut = -1;
@@ -53,6 +56,9 @@ public:
     void destroySession();
     qint64 session() const { return m_session; }
 
+    void setKeepAliveMs(int ms);
+    int keepAliveMs() const { return m_keepAlive.interval(); }
+
     int lastRoundTripMs() const { return m_rttMs; }
     // Time since the last pong (or since opening); -1 when not open.
     qint64 msSinceLastPong() const;
@@ -70,10 +76,12 @@ Q_SIGNALS:
     void lost();
 
 private:
-    void send(QJsonObject message, QObject* context, Reply reply);
+    // The message's transaction.
+    QString send(QJsonObject message, QObject* context, Reply reply);
     void onText(const QString& text);
     void onGone();
     void failAll();
+    void sendKeepAlive();
 
     QWebSocket* m_socket = nullptr;
     QString m_token;
@@ -98,5 +106,7 @@ private:
     QTimer m_ping;
     QElapsedTimer m_clock;
     QElapsedTimer m_sinceLastPong;
+    // The keep-alive not answered yet (empty when none).
+    QString m_keepAliveTx;
     int m_rttMs = -1;
 };

@@ -1,6 +1,7 @@
 #include "cloud/rtc/JanusPublisher.h"
 
 #include "cloud/rtc/JanusConnection.h"
+#include "cloud/rtc/RtcConnectionWatch.h"
 #include "cloud/rtc/RtcLogFiles.h"
 
 #include <QJsonArray>
@@ -142,6 +143,14 @@ bool JanusPublisher::start() {
     }
     m_webrtc = element("webrtc");
     RtcGst::configureWebrtcbin(m_webrtc, 50, m_options.loopbackOnly);
+    auto* watch = new RtcConnectionWatch(this);
+    watch->watch(m_webrtc);
+    connect(watch, &RtcConnectionWatch::lost, this, [this](const QString& why) {
+        if (!m_failed) {
+            m_failed = true;
+            Q_EMIT failed(why);
+        }
+    });
     for (int i = 0; i < 3; ++i) {
         m_sources[i] = element(QStringLiteral("src%1").arg(i).toUtf8().constData());
         m_pushedSize[i] = i == Camera ? m_options.camera.size : m_options.screen.size;

@@ -28,6 +28,8 @@ JanusRoom::JanusRoom(QObject* parent) : QObject(parent) {
     m_clock.start();
     m_retry.setSingleShot(true);
     connect(&m_retry, &QTimer::timeout, this, &JanusRoom::attempt);
+    m_refusal.setSingleShot(true);
+    connect(&m_refusal, &QTimer::timeout, this, [this] { Q_EMIT enterFailed(m_refusalResult); });
     m_enterTimeout.setSingleShot(true);
     m_enterTimeout.setInterval(kEnterTimeoutMs);
     connect(&m_enterTimeout, &QTimer::timeout, this, [this] {
@@ -38,6 +40,7 @@ JanusRoom::JanusRoom(QObject* parent) : QObject(parent) {
 
 JanusRoom::~JanusRoom() {
     m_retry.stop();
+    m_refusal.stop();
     m_enterTimeout.stop();
     closeConnection();
 }
@@ -54,6 +57,7 @@ int JanusRoom::backoffMs(int baseMs, int n) {
 }
 
 void JanusRoom::join(const rtc::RoomParams& params) {
+    m_refusal.stop();
     m_params = params;
     m_wanted = true;
     m_reconnecting = false;
@@ -69,7 +73,20 @@ void JanusRoom::join(const rtc::RoomParams& params) {
     m_retry.start(wait);
 }
 
+void JanusRoom::refuse(int result) {
+    leave();
+    const int wait = backoffMs(m_retryBaseMs, m_failures);
+    ++m_failures;
+    RtcLogFiles::warning(QStringLiteral("room: entry refused (%1), reported in %2 ms (%3 failed in a row)")
+                             .arg(result)
+                             .arg(wait)
+                             .arg(m_failures));
+    m_refusalResult = result;
+    m_refusal.start(wait);
+}
+
 void JanusRoom::leave(const QList<QObject*>& media) {
+    m_refusal.stop();
     m_wanted = false;
     m_reconnecting = false;
     m_retry.stop();
@@ -127,6 +144,9 @@ void JanusRoom::attempt() {
     closeConnection();
     const int generation = m_generation;
     m_connection = new JanusConnection(this);
+    if (m_keepAliveMs > 0) {
+        m_connection->setKeepAliveMs(m_keepAliveMs);
+    }
     auto current = [this, generation] { return generation == m_generation && m_wanted; };
     // A failed request: refused at once, else tried again.
     auto failed = [this](const QJsonObject& reply) {

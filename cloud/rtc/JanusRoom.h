@@ -17,7 +17,8 @@ class JanusConnection;
 // - an unreachable server is tried kAttempts times, waiting backoffMs(1), (2), ... in between,
 //   before the entry is reported failed; a refused user or signature is reported at once;
 // - a join that follows failed entries waits backoffMs(failures in a row) before it tries, so a
-//   caller that joins again at once does not hammer the server;
+//   caller that joins again at once does not hammer the server; an entry refused before it reaches
+//   the server (refuse()) counts as such a failure and is reported after the same wait;
 // - a connection lost in the room is re-entered the same way (kReconnectAttempts); when that fails,
 //   gaveUp().
 // Whatever the server says about a member the room does not know, or in a shape it does not expect,
@@ -61,9 +62,14 @@ public:
     void setServer(const QUrl& server) { m_server = server; }
     QUrl server() const { return m_server; }
     void setRetryBaseMs(int ms) { m_retryBaseMs = qMax(1, ms); }
+    // The keep-alive interval of the connections made from now on (JanusConnection::setKeepAliveMs).
+    void setKeepAliveMs(int ms) { m_keepAliveMs = ms; }
     int failuresInRow() const { return m_failures; }
 
     void join(const rtc::RoomParams& params);
+    // An entry that cannot be made with what it was given: reported as enterFailed(result) after the
+    // wait a join would have had, and counted as a failure in a row.
+    void refuse(int result);
     // Leaves at once; the server is told in the background, and the media objects given (which use
     // the connection) end only after that, so the others see a member who left, not one who dropped.
     void leave(const QList<QObject*>& media = {});
@@ -119,10 +125,13 @@ private:
     QHash<QString, int> m_kinds;            // "<user>\n<mid>" -> StreamKind
     QHash<QString, qint64> m_unpublishedAt; // user -> when it stopped publishing
     QTimer m_retry;
+    QTimer m_refusal;
+    int m_refusalResult = 0;
     QTimer m_enterTimeout;
     QElapsedTimer m_since;
     QElapsedTimer m_clock;
     int m_retryBaseMs = kDefaultRetryBaseMs;
+    int m_keepAliveMs = 0; // 0: the connection's default
     int m_failures = 0;
     int m_attempt = 0;
     int m_generation = 0;

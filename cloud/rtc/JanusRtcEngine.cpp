@@ -216,6 +216,10 @@ void JanusRtcEngine::setRetryBaseMs(int ms) {
     m_room->setRetryBaseMs(ms);
 }
 
+void JanusRtcEngine::setKeepAliveMs(int ms) {
+    m_room->setKeepAliveMs(ms);
+}
+
 JanusPublisher* JanusRtcEngine::publisher() const {
     return m_publisher;
 }
@@ -236,8 +240,10 @@ void JanusRtcEngine::joinRoom(const rtc::RoomParams& params, int scene) {
                           .arg(scene));
     if (!isValidUserId(params.userId) || params.userSig.isEmpty()) {
         RtcLogFiles::warning(QStringLiteral("engine: join without a valid user id or signature"));
-        QTimer::singleShot(
-            0, this, [this] { notify([](RtcEventListener* l) { l->roomEntered(rtc::EnterBadParams); }); });
+        if (m_room->isBusy()) {
+            leaveWithMedia();
+        }
+        m_room->refuse(rtc::EnterBadParams);
         return;
     }
     if (m_room->isBusy()) {
@@ -270,6 +276,9 @@ void JanusRtcEngine::onEntered(int elapsedMs, const QList<JanusRoom::Member>& me
     for (const JanusRoom::Member& member : members) {
         notify([&](RtcEventListener* l) { l->remoteUserEntered(member.user); });
         onMemberChanged(JanusRoom::Member{member.user, {}}, member);
+    }
+    if (again) {
+        notify([](RtcEventListener* l) { l->roomReentered(); });
     }
 }
 

@@ -107,6 +107,7 @@ public:
     // Server and back-off (the defaults suit a class; tests shorten them).
     void setServer(const QUrl& server);
     void setRetryBaseMs(int ms);
+    void setKeepAliveMs(int ms);
     bool isInRoom() const;
     RtcQtDeviceManager* qtDevices() const { return m_devices; }
     RtcLocalCapture* localCapture() const { return m_local; }

@@ -1,6 +1,7 @@
 #include "cloud/rtc/JanusSubscriber.h"
 
 #include "cloud/rtc/JanusConnection.h"
+#include "cloud/rtc/RtcConnectionWatch.h"
 #include "cloud/rtc/RtcLogFiles.h"
 
 #include <QDateTime>
@@ -287,6 +288,13 @@ bool JanusSubscriber::ensurePipeline() {
     }
     gst_object_ref(m_webrtc);
     RtcGst::configureWebrtcbin(m_webrtc, kLatencyMs, m_loopbackOnly);
+    auto* watch = new RtcConnectionWatch(this);
+    watch->watch(m_webrtc);
+    connect(watch, &RtcConnectionWatch::lost, this, [this](const QString& why) {
+        if (!m_stopped) {
+            Q_EMIT failed(why);
+        }
+    });
     gst_bin_add(GST_BIN(m_pipeline), m_webrtc);
     g_signal_connect(m_webrtc, "pad-added", G_CALLBACK(+[](GstElement*, GstPad* pad, gpointer self) {
                          static_cast<JanusSubscriber*>(self)->onPadAdded(pad);

@@ -13,6 +13,9 @@ public:
     virtual void roomEntered(int /*result*/) {}
     // The own user left the room (rtc::LeaveReason).
     virtual void roomLeft(int /*reason*/) {}
+    // The own connection to the room server came back after engineWarning(WarningRoomReconnecting):
+    // the room was entered again, and its members were reported as entered just before.
+    virtual void roomReentered() {}
     virtual void remoteUserEntered(const QString& /*userId*/) {}
     // reason: rtc::LeftNormally (0) when the user left on purpose, else non-zero.
     virtual void remoteUserLeft(const QString& /*userId*/, int /*reason*/) {}

@@ -65,7 +65,10 @@ enum ErrorCode : int {
     ErrorRoomLost = -1001,     // the room server connection is gone and re-entering failed
     ErrorCameraFailed = -1301, // the camera could not be opened
     ErrorMicrophoneFailed = -1302,
-    WarningRoomReconnecting = 1001, // the room server connection is gone; re-entering
+    // The own room server connection is gone (closed, keep-alives unanswered, or a media connection
+    // failed); every member is reported as left (rtc::LeftDropped) right after it, and the room is
+    // entered again: RtcEventListener::roomReentered, or ErrorRoomLost and roomLeft when that fails.
+    WarningRoomReconnecting = 1001,
     WarningNoCamera = 1111,
     WarningNoMicrophone = 1112
 };

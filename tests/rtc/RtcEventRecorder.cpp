@@ -33,6 +33,10 @@ void RtcEventRecorder::roomLeft(int reason) {
     events.append(QStringLiteral("left %1").arg(reason));
 }
 
+void RtcEventRecorder::roomReentered() {
+    events.append(QStringLiteral("reentered"));
+}
+
 void RtcEventRecorder::remoteUserEntered(const QString& userId) {
     events.append(QStringLiteral("userEntered %1").arg(userId));
 }

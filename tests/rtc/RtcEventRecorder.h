@@ -30,6 +30,7 @@ public:
 
     void roomEntered(int result) override;
     void roomLeft(int reason) override;
+    void roomReentered() override;
     void remoteUserEntered(const QString& userId) override;
     void remoteUserLeft(const QString& userId, int reason) override;
     void userCameraAvailable(const QString& userId, bool available) override;

@@ -1,7 +1,7 @@
 // Two engines in one room of the room server (Janus behind the sandbox's gateway): entering, members,
 // availability, pictures, voice levels, sound and its volumes, network quality, the screen share,
 // the codec choice, leaving; refused and unreachable entries with back-off; Janus going away under
-// a client and coming back.
+// a client, stopping to answer, and coming back.
 #include "RtcEventRecorder.h"
 #include "cloud/rtc/JanusConnection.h"
 #include "cloud/rtc/JanusRtcEngine.h"
@@ -22,6 +22,7 @@
 #include <QWebSocketServer>
 #include <QWidget>
 #include <memory>
+#include <signal.h>
 
 namespace {
 
@@ -128,10 +129,12 @@ private Q_SLOTS:
     void codecChoiceIsSent();
     void screenShareIsTheSubStream();
     void joinUnderAnotherUsersIdIsRefused();
-    void wrongSignatureIsRefusedWithBackOff();
+    void refusalIsReportedWithBackOff_data();
+    void refusalIsReportedWithBackOff();
     void unreachableServerIsRetriedThenFails();
     void janusStoppedUnderAClient();
     void janusBackSoonIsReentered();
+    void frozenJanusIsNoticed();
     void badServerInputIsDropped();
 
 private:
@@ -456,14 +459,30 @@ void TestRtcRoom::joinUnderAnotherUsersIdIsRefused() {
     QVERIFY(!b.events->has("userEntered " + m_server->userId(0)));
 }
 
-void TestRtcRoom::wrongSignatureIsRefusedWithBackOff() {
+void TestRtcRoom::refusalIsReportedWithBackOff_data() {
+    QTest::addColumn<QString>("params");
+    QTest::addColumn<int>("result");
+    QTest::newRow("wrong signature") << "wrong" << int(rtc::EnterRefused);
+    QTest::newRow("no signature") << "no signature" << int(rtc::EnterBadParams);
+    QTest::newRow("no user id") << "no user" << int(rtc::EnterBadParams);
+}
+
+void TestRtcRoom::refusalIsReportedWithBackOff() {
+    QFETCH(QString, params);
+    QFETCH(int, result);
+    rtc::RoomParams refused = params == "wrong" ? m_server->wrongParams(0) : m_server->params(0);
+    if (params == "no signature") {
+        refused.userSig.clear();
+    } else if (params == "no user") {
+        refused.userId.clear();
+    }
     // Entered again at once after each failure, as a caller might: the engine spaces the tries.
-    a.engine->joinRoom(m_server->wrongParams(0), rtc::kSceneVideoCall);
+    a.engine->joinRoom(refused, rtc::kSceneVideoCall);
     for (int i = 1; i <= 3; ++i) {
         QTRY_COMPARE_WITH_TIMEOUT(a.events->enterResults.size(), i, 5000);
-        QCOMPARE(a.events->enterResults.constLast(), int(rtc::EnterRefused));
+        QCOMPARE(a.events->enterResults.constLast(), result);
         if (i < 3) {
-            a.engine->joinRoom(m_server->wrongParams(0), rtc::kSceneVideoCall);
+            a.engine->joinRoom(refused, rtc::kSceneVideoCall);
         }
     }
     const QList<qint64>& t = a.events->enterResultTimes;
@@ -548,6 +567,41 @@ void TestRtcRoom::janusBackSoonIsReentered() {
     QTRY_VERIFY(view->picturesShown() > shown + 3);
     QVERIFY(a.engine->isInRoom());
     QCOMPARE(a.events->enterResults.size(), 1); // re-entering is not a new entry result
+    QVERIFY(!a.events->has("left " + QString::number(rtc::LeftConnectionLost)));
+}
+
+void TestRtcRoom::frozenJanusIsNoticed() {
+    // Janus stops answering behind open connections (the gateway still answers WebSocket pings).
+    useOwnJanus();
+    a.engine->setKeepAliveMs(1000);
+    b.engine->setKeepAliveMs(1000);
+    QWidget previewB;
+    b.engine->startCameraCapture(&previewB);
+    enter(a, 0);
+    enter(b, 1);
+    const QString userB = m_server->userId(1);
+    QTRY_VERIFY_WITH_TIMEOUT(a.events->has("camera " + userB + " on"), 10000);
+    const qint64 janus = m_server->janusPid();
+    QVERIFY(janus > 0);
+    struct Resume {
+        qint64 pid;
+        ~Resume() { ::kill(pid_t(pid), SIGCONT); }
+    } resume{janus};
+
+    QCOMPARE(::kill(pid_t(janus), SIGSTOP), 0);
+    // The missing keep-alive answers count as a lost connection: reported, the members out of
+    // reach, and the room entered again.
+    QTRY_VERIFY_WITH_TIMEOUT(a.events->has("warning " + QString::number(rtc::WarningRoomReconnecting)),
+                             10000);
+    QVERIFY(a.events->has(QStringLiteral("userLeft %1 %2").arg(userB).arg(rtc::LeftDropped)));
+    QVERIFY(!a.engine->isInRoom());
+
+    QCOMPARE(::kill(pid_t(janus), SIGCONT), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(a.events->has("reentered"), 30000);
+    QVERIFY(a.engine->isInRoom());
+    QTRY_VERIFY_WITH_TIMEOUT(a.events->count("userEntered " + userB) == 2, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(a.events->count("camera " + userB + " on") == 2, 10000);
+    QCOMPARE(a.events->enterResults.size(), 1);
     QVERIFY(!a.events->has("left " + QString::number(rtc::LeftConnectionLost)));
 }
 

@@ -1,11 +1,13 @@
 // Entering the room and the engine's events, over the fake engine: the settings and local capture at
-// entry, the stored devices, a failed entry, the sign-in to the lesson, members, the teacher's
-// absence countdown, microphones and voice levels, screen shares, the delay figure and stalled
-// pictures.
+// entry, the stored devices, a failed and a refused entry, the sign-in to the lesson, members, the
+// teacher's absence countdown, the own lost connection, microphones and voice levels, screen shares,
+// the delay figure and stalled pictures.
 #include "StageFixture.h"
 #include "core/EMRToast.h"
 #include "core/Singleton.h"
 #include "platform/NotificationCenter.h"
+#include "stage/JK_StageRoomEntry.h"
+#include "stage/JK_StageRoomEvents.h"
 #include "stage/JK_StudentCameraView.h"
 
 #include <QJsonDocument>
@@ -40,6 +42,8 @@ private Q_SLOTS:
     void auditorEntersWithoutCameraOrMicrophone();
     void storedDevicesAreApplied();
     void failedEntryIsTriedAgain();
+    void refusedEntryIsNotTriedAgain_data();
+    void refusedEntryIsNotTriedAgain();
     void successfulEntrySignsIn();
     void classDecidesTypeAndMainSpeaker_data();
     void classDecidesTypeAndMainSpeaker();
@@ -48,6 +52,9 @@ private Q_SLOTS:
     void teacherAbsenceCountdown();
     void teacherLeavingTwiceRunsOneCountdown();
     void teacherPresenceIsReported();
+    void ownLostConnectionIsNoTeacherLeaving_data();
+    void ownLostConnectionIsNoTeacherLeaving();
+    void classLostToTheNetworkEndsWithANotice();
     void microphoneAndVoiceLevels();
     void ownLevelIsZeroWhileTheTeacherClosedTheMicrophone();
     void screenSharesOfTheTeacherAndTheAnnouncedClassmate();
@@ -173,6 +180,32 @@ void TestStageRoom::failedEntryIsTriedAgain() {
     f.listener()->roomEntered(80);
     QCOMPARE(f.engine()->callCount("joinRoom"), 3);
     QCOMPARE(f.seatOf(S), 1);
+}
+
+void TestStageRoom::refusedEntryIsNotTriedAgain_data() {
+    QTest::addColumn<int>("result");
+    QTest::newRow("refused user or signature") << int(rtc::EnterRefused);
+    QTest::newRow("no user id or signature") << int(rtc::EnterBadParams);
+}
+
+void TestStageRoom::refusedEntryIsNotTriedAgain() {
+    QFETCH(int, result);
+    StageFixture f;
+    f.build();
+    f.stage->setModel(f.classModel(5));
+    int backs = 0;
+    f.stage->setBackBlock([&backs] { ++backs; });
+    f.listener()->roomEntered(result);
+    // Told once that the class cannot be entered; no new entry, the class stays until it is left.
+    QCOMPARE(toastTexts(f.host.get()), QStringList{JK_StageRoomEntry::kRefusedNotice});
+    QCOMPARE(f.engine()->callCount("joinRoom"), 1);
+    QTRY_VERIFY(f.tile(3)->isReduction());
+    f.listener()->roomEntered(result);
+    QCOMPARE(f.engine()->callCount("joinRoom"), 1);
+    QCOMPARE(toastTexts(f.host.get()).count(JK_StageRoomEntry::kRefusedNotice), 1);
+    QCOMPARE(backs, 0);
+    QCOMPARE(f.seatOf(S), -1);
+    QCOMPARE(f.api.requests().size(), 0);
 }
 
 void TestStageRoom::successfulEntrySignsIn() {
@@ -329,6 +362,75 @@ void TestStageRoom::teacherPresenceIsReported() {
     f.leaves(T);
     f.stage->onRemoteUserEnterRoom(c(1));
     QCOMPARE(reports, (QList<bool>{false, false, false, true}));
+}
+
+void TestStageRoom::ownLostConnectionIsNoTeacherLeaving_data() {
+    QTest::addColumn<bool>("teacherBack");
+    QTest::newRow("the teacher is there again") << true;
+    QTest::newRow("the teacher left meanwhile") << false;
+}
+
+void TestStageRoom::ownLostConnectionIsNoTeacherLeaving() {
+    QFETCH(bool, teacherBack);
+    const QString teacherLeft = QStringLiteral("老师已退出课堂，请耐性等待老师重新进入");
+    StageFixture f;
+    f.build();
+    f.enter(1);
+    QList<bool> teacherReports;
+    f.stage->setTeacherLeaveBlock([&teacherReports](bool left) { teacherReports.append(left); });
+    f.arrives(T);
+    f.arrives(c(1));
+    teacherReports.clear();
+
+    // The engine lost its own connection: it says so, then reports everyone out of reach.
+    f.listener()->engineWarning(rtc::WarningRoomReconnecting, QStringLiteral("lost"), {});
+    f.listener()->remoteUserLeft(T, rtc::LeftDropped);
+    f.listener()->remoteUserLeft(c(1), rtc::LeftDropped);
+    QCOMPARE(toastTexts(f.host.get()), QStringList{JK_StageRoomEvents::kReconnectingNotice});
+    QVERIFY(!f.stage->timer());
+    QVERIFY(!f.stage->teacherInRoom());
+    QVERIFY(teacherReports.isEmpty());
+    QCOMPARE(f.seatOf(T), -1);
+    QCOMPARE(f.seatOf(c(1)), -1);
+
+    // Back in the room.
+    if (teacherBack) {
+        f.listener()->remoteUserEntered(T);
+    }
+    f.listener()->remoteUserEntered(c(1));
+    f.listener()->roomReentered();
+    QCOMPARE(f.stage->teacherInRoom(), teacherBack);
+    QCOMPARE(bool(f.stage->timer()), !teacherBack);
+    QCOMPARE(toastTexts(f.host.get()).contains(teacherLeft), !teacherBack);
+    QCOMPARE(teacherReports.contains(true), !teacherBack);
+    if (!teacherBack) {
+        QCOMPARE(f.stage->time(), 180);
+    }
+    // Later a real leave of the teacher is announced as before.
+    f.arrives(T);
+    f.leaves(T, 1);
+    QVERIFY(f.stage->timer());
+    QTRY_VERIFY(toastTexts(f.host.get()).contains(teacherLeft));
+}
+
+void TestStageRoom::classLostToTheNetworkEndsWithANotice() {
+    StageFixture f;
+    f.build();
+    f.enter(1);
+    // The owner's teardown closes the class's window and shows another one (home).
+    QWidget home;
+    home.resize(800, 600);
+    int backs = 0;
+    f.stage->setBackBlock([&] {
+        ++backs;
+        f.host.reset();
+        home.show();
+    });
+    f.listener()->engineWarning(rtc::WarningRoomReconnecting, QStringLiteral("lost"), {});
+    f.listener()->engineError(rtc::ErrorRoomLost, QStringLiteral("gave up"), {});
+    f.listener()->roomLeft(rtc::LeftConnectionLost);
+    QCOMPARE(backs, 1);
+    QTRY_COMPARE(toastTexts(&home), QStringList{JK_StageRoomEvents::kClassLostNotice});
 }
 
 void TestStageRoom::microphoneAndVoiceLevels() {
