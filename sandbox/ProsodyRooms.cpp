@@ -33,17 +33,17 @@ QString ProsodyRooms::shellLine(const QString& groupId, const QStringList& userI
             wanted.append(QStringLiteral("[%1]=true").arg(quoted(id + QLatin1Char('@') + m_domain)));
         }
     }
-    // ">" runs the line as Lua inside the server.
-    return QStringLiteral(
-               ">local muc = prosody.hosts[%1].modules.muc; local jid = %2; "
-               "local room = muc.get_room_from_jid(jid) or muc.create_room(jid); "
-               "local want = {%3}; "
-               "room:set_persistent(true); room:set_whois(\"anyone\"); room:set_members_only(true); "
-               "for member in room:each_affiliation(\"member\") do "
-               "if not want[member] then room:set_affiliation(true, member, \"none\") end end; "
-               "for member in pairs(want) do if room:get_affiliation(member) == nil then "
-               "room:set_affiliation(true, member, \"member\") end end; "
-               "room:save(true); return \"members-only\"")
+    // ">" runs the line as Lua inside the server. Members come first: turning a room members-only
+    // sends away every occupant who is no member at that moment.
+    return QStringLiteral(">local muc = prosody.hosts[%1].modules.muc; local jid = %2; "
+                          "local room = muc.get_room_from_jid(jid) or muc.create_room(jid); "
+                          "local want = {%3}; "
+                          "room:set_persistent(true); room:set_whois(\"anyone\"); "
+                          "for member in pairs(want) do if room:get_affiliation(member) == nil then "
+                          "room:set_affiliation(true, member, \"member\") end end; "
+                          "for member in room:each_affiliation(\"member\") do "
+                          "if not want[member] then room:set_affiliation(true, member, \"none\") end end; "
+                          "room:set_members_only(true); room:save(true); return \"members-only\"")
         .arg(quoted(host), quoted(groupId + QLatin1Char('@') + host), wanted.join(QStringLiteral(", ")));
 }
 

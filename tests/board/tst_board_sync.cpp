@@ -266,7 +266,7 @@ private slots:
                 .arg(costly.join(QLatin1Char(',')))
                 .toUtf8(),
             R"({"v":1,"id":"x.12","op":"pg","f":"lesson","p":0})",
-            R"({"v":1,"id":"x.13","op":"del","ids":[")" + someId.toUtf8() + R"("]})",
+            QStringLiteral(R"({"v":1,"id":"x.13","op":"del","ids":["%1"]})").arg(someId).toUtf8(),
             R"({"v":1,"id":"x.14","op":"sf","f":"default"})",
         };
         const QByteArray before = boardText(*m_a.board);
