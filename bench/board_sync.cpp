@@ -53,8 +53,8 @@ struct Party {
     std::unique_ptr<SceneBoard> board;
 };
 
-bool joined(Party& party, const QString& prefix, quint32 room) {
-    const QString user = ImTestServer::uniqueName(prefix);
+// `user` joins the room in which `members` take part.
+bool joined(Party& party, const QString& user, quint32 room, const BoardMembers& members) {
     if (!ImTestServer::registerAccount(user, QStringLiteral("sig-") + user)) {
         return false;
     }
@@ -62,8 +62,10 @@ bool joined(Party& party, const QString& prefix, quint32 room) {
     if (!ImTestServer::logIn(*party.client, user, QStringLiteral("sig-") + user)) {
         return false;
     }
-    party.board = std::make_unique<SceneBoard>(
-        party.client.get(), nullptr, BoardAuth{1, user, QStringLiteral("sig-") + user}, room, BoardInit{});
+    BoardInit init;
+    init.members = members;
+    party.board = std::make_unique<SceneBoard>(party.client.get(), nullptr,
+                                               BoardAuth{1, user, QStringLiteral("sig-") + user}, room, init);
     party.board->canvasView()->resize(1280, 720);
     party.board->canvasView()->show();
     return QTest::qWaitFor([&] { return party.board->isHistorySynced(); }, 15000);
@@ -74,7 +76,10 @@ QList<qint64> strokeDelays(int strokes) {
     const quint32 room = 100000 + QRandomGenerator::global()->bounded(1000000000);
     Party a;
     Party b;
-    if (!joined(a, QStringLiteral("bencha"), room) || !joined(b, QStringLiteral("benchb"), room)) {
+    const QString userA = ImTestServer::uniqueName(QStringLiteral("bencha"));
+    const QString userB = ImTestServer::uniqueName(QStringLiteral("benchb"));
+    const BoardMembers members{{userA}, {userB}}; // A leads the room
+    if (!joined(a, userA, room, members) || !joined(b, userB, room, members)) {
         std::fprintf(stderr, "the boards could not join their room\n");
         return {};
     }
@@ -160,7 +165,9 @@ void addHeldStrokes(SceneBoard& board) {
 // The repaints of a page of kHeldStrokes strokes; answers the microseconds per pointer move with
 // its repaint while a stroke is drawn on it.
 QList<qint64> frameTimes() {
-    SceneBoard board(nullptr, nullptr, BoardAuth{1, QStringLiteral("bench"), QString()}, 1, BoardInit{});
+    BoardInit init;
+    init.members.teachers = {QStringLiteral("bench")}; // it turns pages and opens a file
+    SceneBoard board(nullptr, nullptr, BoardAuth{1, QStringLiteral("bench"), QString()}, 1, init);
     board.setSyncEnabled(false);
     auto* view = static_cast<BoardCanvasView*>(board.canvasView());
     BoardTileCache* tiles = view->tileCache();

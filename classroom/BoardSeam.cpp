@@ -26,6 +26,9 @@ public:
         m_board->setRemoveChatBlock(std::move(block));
     }
     void setModel(const JK_LiveModelPtr& model) override { m_board->setModel(model); }
+    void setStudentListArray(const JKHomeCourseStudentList& roster) override {
+        m_board->setStudentListArray(roster);
+    }
     void setIsInitBoard(bool init) override { m_board->setIsInitBoard(init); }
     void setUIType(qint64 layoutValue) override { m_board->setUIType(layoutValue); }
     void setIsDrawEnable(bool enable) override { m_board->setIsDrawEnable(enable); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/JKHomeCourseStudentListModel.h"
 #include "core/JK_LiveModel.h"
 
 #include <functional>
@@ -24,6 +25,8 @@ public:
     // Called when the student picks the pen, text or picture tool.
     virtual void setRemoveChatBlock(std::function<void()> block) = 0;
     virtual void setModel(const JK_LiveModelPtr& model) = 0;
+    // The class roster: with the model's teacher, the people whose board operations count.
+    virtual void setStudentListArray(const JKHomeCourseStudentList& roster) = 0;
     // Starts the board of the class (logging in to messaging first when needed).
     virtual void setIsInitBoard(bool init) = 0;
     virtual void setUIType(qint64 layoutValue) = 0;

@@ -93,6 +93,7 @@ BoardSeam* JK_LiveWindowController::boardView() {
         m_board = m_neighbours.makeBoard();
         QPointer<JK_LiveWindowController> self(this);
         m_board->setWindowController(this);
+        m_board->setStudentListArray(m_studentListArray);
         m_board->setRemoveChatBlock([self] {
             // Picking a drawing tool closes the floating chat window while the chat counts as closed.
             if (self && self->m_chat && self->m_chat->isChatVCHidden()) {
@@ -101,6 +102,13 @@ BoardSeam* JK_LiveWindowController::boardView() {
         });
     }
     return m_board.get();
+}
+
+void JK_LiveWindowController::setStudentListArray(const JKHomeCourseStudentList& roster) {
+    m_studentListArray = roster;
+    if (m_board) {
+        m_board->setStudentListArray(roster);
+    }
 }
 
 JK_LiveChatWiring* JK_LiveWindowController::chat() const {

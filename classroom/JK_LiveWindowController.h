@@ -58,7 +58,7 @@ public:
     const JK_LiveModelPtr& model() const { return m_model; }
     void setModel(const JK_LiveModelPtr& model) { m_model = model; }
     const JKHomeCourseStudentList& studentListArray() const { return m_studentListArray; }
-    void setStudentListArray(const JKHomeCourseStudentList& roster) { m_studentListArray = roster; }
+    void setStudentListArray(const JKHomeCourseStudentList& roster);
     std::function<void()> removeByTeacherBlock;
     void setRemoveByTeacherBlock(std::function<void()> block) { removeByTeacherBlock = std::move(block); }
     JK_HomeWindowController* homeWC() const;

@@ -113,6 +113,11 @@ void JK_ShareDrawWindowController::creatBoar(const QString& appId, const QString
     init.ratio = QStringLiteral("1280:720");
     init.brushThickness = 20;
     init.cursorSize = {24, 24};
+    // The student's own room: the class's teacher draws into it and the student clears it.
+    init.members.teachers = {userId};
+    if (m_model && !m_model->ownerAccount().isEmpty()) {
+        init.members.teachers.append(m_model->ownerAccount());
+    }
     if (!m_factory) {
         m_factory = std::make_shared<SceneBoardFactory>(ImClient::sharedInstance(), nullptr);
     }
@@ -171,7 +176,11 @@ void JK_ShareDrawWindowController::onBoardSyncData(const QByteArray& data) {
 
 void JK_ShareDrawWindowController::clear() {
     if (m_boardController) {
+        // The overlay never takes the student's drawing; its clear is the program's own change.
+        const bool allowed = m_boardController->isDrawingAllowed();
+        m_boardController->setDrawingAllowed(true);
         m_boardController->wipeBoard();
+        m_boardController->setDrawingAllowed(allowed);
     }
 }
 

@@ -105,6 +105,10 @@ ApiReply ClassroomRoutes::room(ApiRequest& request) {
     if (m.prepareRtcRoom) {
         m.prepareRtcRoom(cls->id.toInt());
     }
+    if (m.prepareClassGroups) {
+        m.prepareClassGroups({boardGroup(cls->id), chatGroup(cls->id)},
+                             QStringList{teacher->account} + m.schedule.rosterUserIds(*lesson));
+    }
     return ApiReply::success(reply);
 }
 

@@ -26,4 +26,7 @@ struct SandboxContext {
     QString sdkAppId;
     // Makes the class's audio/video room ahead of the first join (nothing without a room server).
     std::function<void(qint32 room)> prepareRtcRoom;
+    // Makes the class's groups members-only, with the class's teacher and students as members
+    // (nothing without an XMPP server).
+    std::function<void(const QStringList& groups, const QStringList& members)> prepareClassGroups;
 };

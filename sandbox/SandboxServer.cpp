@@ -7,6 +7,7 @@
 #include "CommonRoutes.h"
 #include "DataFiles.h"
 #include "ProsodyAccounts.h"
+#include "ProsodyRooms.h"
 #include "SandboxConsole.h"
 #include "ScheduleRoutes.h"
 #include "SignInRoutes.h"
@@ -109,6 +110,12 @@ void SandboxServer::registerUsers() {
         m_prosody = new ProsodyAccounts(m_options.prosodyConfig, m_options.prosodyDomain, this);
         m_context.users.setListener(
             [this](const QString& user, const QString& sig) { m_prosody->add(user, sig); });
+        m_rooms = new ProsodyRooms(m_options.prosodyConfig, m_options.prosodyDomain, this);
+        m_context.prepareClassGroups = [this](const QStringList& groups, const QStringList& members) {
+            for (const QString& group : groups) {
+                m_rooms->setMembers(group, members);
+            }
+        };
     }
     for (const AccountRecord& account : m_context.accounts.accounts()) {
         for (const ChildRecord& child : account.children) {

@@ -13,6 +13,7 @@
 
 class JanusGateway;
 class ProsodyAccounts;
+class ProsodyRooms;
 class RouteGroup;
 
 // The sandbox: a stand-in of the tutoring service on 127.0.0.1.
@@ -57,6 +58,7 @@ private:
     QHttpServer m_http;
     GuardedTcpServer m_tcp;
     ProsodyAccounts* m_prosody = nullptr;
+    ProsodyRooms* m_rooms = nullptr;
     QString m_demoPhone;
     QString m_demoPassword;
     quint16 m_port = 0;

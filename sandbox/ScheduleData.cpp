@@ -216,6 +216,14 @@ QStringList ScheduleData::rosterIds(const Lesson& lesson) const {
     return ids + cls->auditors;
 }
 
+QStringList ScheduleData::rosterUserIds(const Lesson& lesson) const {
+    QStringList ids;
+    for (const QString& id : rosterIds(lesson)) {
+        ids.append(membership(lesson, id) == Auditor ? auditorUserId(id) : id);
+    }
+    return ids;
+}
+
 int ScheduleData::status(const Lesson& lesson, qint64 nowMs) {
     return nowMs < lesson.begin ? 0 : nowMs < lesson.end ? 1 : 2;
 }

@@ -88,6 +88,8 @@ public:
     int cupsOf(const ClassRecord& cls, const QString& studentId) const;
     // The ids of the lesson's roster: the class's students and auditors, or the lesson's students.
     QStringList rosterIds(const Lesson& lesson) const;
+    // The cloud user ids of the lesson's roster (an auditor's is its auditor id).
+    QStringList rosterUserIds(const Lesson& lesson) const;
 
     // 0 not started, 1 in class, 2 ended, at the time given.
     static int status(const Lesson& lesson, qint64 nowMs);

@@ -64,6 +64,10 @@ ApiReply TeacherRoutes::classroom(ApiRequest& request) {
     if (ScheduleData::status(*lesson, request.now()) == 2) {
         return ApiReply::failure(ApiReply::NotAllowed, QStringLiteral("本节课已结束"));
     }
+    if (m.prepareClassGroups) {
+        m.prepareClassGroups({ClassroomRoutes::boardGroup(cls->id), ClassroomRoutes::chatGroup(cls->id)},
+                             QStringList{teacher->account} + m.schedule.rosterUserIds(*lesson));
+    }
     QJsonArray students;
     for (const QString& id : m.schedule.rosterIds(*lesson)) {
         const bool auditor = m.schedule.membership(*lesson, id) == ScheduleData::Auditor;

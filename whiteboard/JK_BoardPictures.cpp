@@ -43,8 +43,13 @@ void JK_BoardPictures::toast(const QString& text) const {
     EMRToast::Show(text, m_board->window());
 }
 
+bool JK_BoardPictures::boardTakesPictures() const {
+    const BoardController* board = m_board->boardController();
+    return board && board->isDrawingAllowed();
+}
+
 bool JK_BoardPictures::upload(const QImage& image) {
-    if (image.isNull()) {
+    if (image.isNull() || !boardTakesPictures()) {
         return false;
     }
     if (!QDir().mkpath(cacheFolder())) {
@@ -146,6 +151,9 @@ void JK_BoardPictures::chooseUserIcon() {
 }
 
 bool JK_BoardPictures::paste() {
+    if (!boardTakesPictures()) {
+        return false; // the teacher has not allowed drawing
+    }
     const QMimeData* data = QApplication::clipboard()->mimeData();
     if (!data || !data->hasImage()) {
         return false;

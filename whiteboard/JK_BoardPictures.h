@@ -25,12 +25,14 @@ public:
 
     // Captures the main display into the board's screenshot and offers to save it.
     void screenShot();
-    // Puts the picture onto the board (through a picture file); false when nothing was added.
+    // Puts the picture onto the board (through a picture file); false when nothing was added,
+    // as when there is no board or the teacher has not allowed drawing.
     bool upload(const QImage& image);
     // Asks for a picture file and puts it onto the board; anything that is no picture is refused
     // with a message.
     void chooseUserIcon();
-    // The picture on the clipboard onto the board; false when the clipboard holds none.
+    // The picture on the clipboard onto the board; false when the clipboard holds none or the
+    // board takes no picture now.
     bool paste();
     // Hides the program's windows, takes a screenshot into the board and shows them again.
     void screenShotIntoBoard();
@@ -49,6 +51,8 @@ public:
 
 private:
     static QImage captureMainDisplay();
+    // A board exists and the teacher allows drawing on it.
+    bool boardTakesPictures() const;
     void saveScreenshot(const QImage& image, const QString& path);
     void toast(const QString& text) const;
 

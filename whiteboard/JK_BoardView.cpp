@@ -381,6 +381,27 @@ QMessageBox* JK_BoardView::showAlert(const QString& text) {
     return alert;
 }
 
+void JK_BoardView::setStudentListArray(const JKHomeCourseStudentList& roster) {
+    m_rosterIds.clear();
+    for (const auto& entry : roster) {
+        if (entry && !entry->studentID().isEmpty()) {
+            m_rosterIds.append(entry->studentID());
+        }
+    }
+    if (m_boardController) {
+        m_boardController->setMembers(boardMembers());
+    }
+}
+
+BoardMembers JK_BoardView::boardMembers() const {
+    BoardMembers members;
+    if (m_model && !m_model->ownerAccount().isEmpty()) {
+        members.teachers = {m_model->ownerAccount()};
+    }
+    members.students = m_rosterIds;
+    return members;
+}
+
 void JK_BoardView::setBoardController(std::unique_ptr<BoardController> controller) {
     if (m_boardController && m_boardController != controller) {
         m_boardController->removeBoardListener(this);
@@ -415,6 +436,7 @@ void JK_BoardView::creatBoar(const QString& appId, const QString& userId, const 
     init.scaleToolEnabled = false;
     init.brushThickness = 20;
     init.cursorSize = {24, 24};
+    init.members = boardMembers();
     m_boardController = m_factory->createBoard(BoardAuth{appId.toInt(), userId, userSig}, roomId, init);
     if (!m_boardController) {
         gaveUp();

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "cloud/board/BoardListener.h"
+#include "cloud/board/BoardTypes.h"
+#include "core/JKHomeCourseStudentListModel.h"
 #include "core/JK_LiveModel.h"
 
 #include <QColor>
@@ -47,6 +49,10 @@ public:
     void setRemoveChatBlock(std::function<void()> block) { removeChatBlock = std::move(block); }
     JK_LiveModelPtr model() const { return m_model; }
     void setModel(JK_LiveModelPtr model) { m_model = std::move(model); }
+    // The class roster; the board takes operations only from the model's teacher and the roster
+    // (given at the board's creation, and to the board whenever the roster changes).
+    void setStudentListArray(const JKHomeCourseStudentList& roster);
+    BoardMembers boardMembers() const;
     bool isInitBoard() const { return m_isInitBoard; }
     // True starts the board: messaging login when logged out, the group join, the board's creation.
     void setIsInitBoard(bool flag);
@@ -141,6 +147,7 @@ private:
     QPointer<BaseWindowController> m_windowController;
     QPointer<JK_AlertWindowController> m_alertWC;
     JK_LiveModelPtr m_model;
+    QStringList m_rosterIds;
     std::shared_ptr<BoardFactory> m_factory;
     std::unique_ptr<BoardController> m_boardController;
     QPointer<QWidget> m_boardView;

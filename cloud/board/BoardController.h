@@ -30,6 +30,9 @@ public:
     virtual QWidget* canvasView() = 0;
     // Pictures of `domain` that fail to load are tried at `backup`, highest priority first.
     virtual void addFallbackHost(const QString& domain, const QString& backup, int priority) = 0;
+    // Who takes part in the room now (creation gives the first members); only their operations
+    // change the board, each within its part.
+    virtual void setMembers(const BoardMembers& members) = 0;
 
     // Permissions, view, cursors.
     virtual void setDrawingAllowed(bool allowed) = 0;

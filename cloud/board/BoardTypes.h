@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // Values the class board and the share overlay hand to the whiteboard component, and what it
 // hands back. Plain data.
@@ -14,12 +15,21 @@ struct BoardAuth {
     QString userSig;
 };
 
+// Who takes part in the board's room (instant-messaging user ids): those who lead it (a class's
+// teacher, its `ownerAccount`) and its students (the class roster). Operations of anyone else are
+// refused; a student may only do what a student's own tools can do.
+struct BoardMembers {
+    QStringList teachers;
+    QStringList students;
+};
+
 // Creation settings.
 struct BoardInit {
     bool scaleToolEnabled = true; // wheel zoom in the render view
     QString ratio;                // "W:H" of the page; empty: 1280:720
     int brushThickness = 20;      // 1..100
     QList<int> cursorSize;        // {width, height} of tool cursors in pixels; empty: 24 x 24
+    BoardMembers members;         // without any, only the board's own user counts (as a student)
 };
 
 // Tool codes.

@@ -38,10 +38,11 @@ QString SceneBoard::groupFor(quint32 roomId) {
 
 SceneBoard::SceneBoard(ImClient* client, std::shared_ptr<BoardPictureUploader> uploader,
                        const BoardAuth& auth, quint32 roomId, const BoardInit& init, QObject* parent)
-    : QObject(parent), m_client(client), m_uploader(std::move(uploader)), m_auth(auth), m_roomId(roomId),
-      m_document(new BoardDocument(this)), m_view(new BoardCanvasView),
-      m_sync(new BoardSync(client, groupFor(roomId), auth, this)), m_pictures(new BoardPictureLoader(this)),
-      m_tag(randomTag()) {
+    : QObject(parent), m_client(client), m_uploader(std::move(uploader)), m_auth(auth),
+      m_authority(auth.userId), m_roomId(roomId), m_document(new BoardDocument(this)),
+      m_view(new BoardCanvasView), m_sync(new BoardSync(client, groupFor(roomId), auth, this)),
+      m_pictures(new BoardPictureLoader(this)), m_tag(randomTag()) {
+    m_authority.setMembers(init.members);
     m_view->setStrokeWidth(init.brushThickness);
     m_view->setWheelZoomEnabled(init.scaleToolEnabled);
     if (!init.ratio.isEmpty()) {
@@ -177,8 +178,21 @@ QString SceneBoard::submit(BoardOperation op) {
     return op.id;
 }
 
-void SceneBoard::perform(BoardOperation op, QGraphicsItem* preview) {
+bool SceneBoard::mayChange(BoardOperation::Type type) {
     if (!live()) {
+        return false;
+    }
+    if (!m_view->isDrawingAllowed()) {
+        qCDebug(lcBoard) << "drawing is not allowed: no operation of type" << type << "sent";
+        return false;
+    }
+    BoardOperation probe;
+    probe.type = type;
+    return m_authority.allows(probe, m_auth.userId);
+}
+
+void SceneBoard::perform(BoardOperation op, QGraphicsItem* preview) {
+    if (!mayChange(op.type)) {
         delete preview;
         return;
     }
@@ -199,6 +213,9 @@ void SceneBoard::receive(const QByteArray& data, const QString& author, bool own
     }
     if (own) {
         delete m_previews.take(op->id);
+    }
+    if (!m_authority.allows(*op, author)) {
+        return; // changes nothing and is not kept
     }
     m_document->apply(*op, author);
 }
@@ -226,6 +243,12 @@ QWidget* SceneBoard::canvasView() {
 void SceneBoard::addFallbackHost(const QString& domain, const QString& backup, int priority) {
     if (live()) {
         m_pictures->addFallbackHost(domain, backup, priority);
+    }
+}
+
+void SceneBoard::setMembers(const BoardMembers& members) {
+    if (live()) {
+        m_authority.setMembers(members);
     }
 }
 
@@ -390,20 +413,20 @@ void SceneBoard::wipeBoard() {
 }
 
 void SceneBoard::undoLastAction() {
-    if (live()) {
+    if (mayChange(BoardOperation::Undo)) {
         m_view->commitText();
         m_undo.undo();
     }
 }
 
 void SceneBoard::redoLastAction() {
-    if (live()) {
+    if (mayChange(BoardOperation::Redo)) {
         m_undo.redo();
     }
 }
 
 void SceneBoard::gotoPage(const QString& fileId, int page) {
-    if (!live() || !m_document->findPage(fileId, page)) {
+    if (!live() || !m_document->findPage(fileId, page) || !mayChange(BoardOperation::GotoPage)) {
         return;
     }
     BoardOperation op;
@@ -424,7 +447,7 @@ void SceneBoard::stepForward() {
 }
 
 void SceneBoard::addFile(const QString& fileId, int pages) {
-    if (!live()) {
+    if (!mayChange(BoardOperation::AddFile)) {
         return;
     }
     BoardOperation op;
@@ -529,6 +552,10 @@ void SceneBoard::insertImageFile(const QString& localPath, int kind) {
             self->notify([&](BoardListener* l) { l->onBoardImageFileReleased(path); });
         }
     };
+    if (!mayChange(BoardOperation::Add)) {
+        released(this, localPath);
+        return;
+    }
     QImageReader reader(localPath);
     const QSize size = reader.size();
     if (kind != 1 || !QFileInfo(localPath).isFile() || !reader.canRead() || !size.isValid() ||
@@ -550,7 +577,7 @@ void SceneBoard::insertImageFile(const QString& localPath, int kind) {
         [self, size, localPath, released](const QString& url) {
             released(self, localPath);
             if (self && self->live()) {
-                self->placePicture(url, size);
+                self->placePicture(url, size); // only while drawing is still allowed
             }
         },
         [self, localPath, released](int code, const QString& message) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cloud/board/BoardAuthority.h"
 #include "cloud/board/BoardCanvasView.h"
 #include "cloud/board/BoardController.h"
 #include "cloud/board/BoardOperation.h"
@@ -41,6 +42,7 @@ public:
     void applySyncData(const QByteArray& data) override;
     QWidget* canvasView() override;
     void addFallbackHost(const QString& domain, const QString& backup, int priority) override;
+    void setMembers(const BoardMembers& members) override;
 
     void setDrawingAllowed(bool allowed) override;
     bool isDrawingAllowed() const override;
@@ -90,6 +92,9 @@ public:
 
 private:
     bool live() const { return !m_shut && m_view; }
+    // Whether this participant may make a change now: the board is live, drawing is allowed and
+    // the participant's part in the room allows changes of the kind.
+    bool mayChange(BoardOperation::Type type);
     // Gives the operation its id and sends it; answers the id.
     QString submit(BoardOperation op);
     void perform(BoardOperation op, QGraphicsItem* preview = nullptr);
@@ -104,6 +109,7 @@ private:
     QPointer<ImClient> m_client;
     std::shared_ptr<BoardPictureUploader> m_uploader;
     BoardAuth m_auth;
+    BoardAuthority m_authority;
     quint32 m_roomId;
     BoardDocument* m_document;
     QPointer<BoardCanvasView> m_view; // its host may delete it first

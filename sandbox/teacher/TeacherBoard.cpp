@@ -45,6 +45,10 @@ void TeacherBoard::start(Done done) {
     auth.userSig = m_password;
     BoardInit init;
     init.scaleToolEnabled = false;
+    init.members.teachers = {m_classroom.ownerAccount};
+    for (const TeacherClassroom::Student& student : m_classroom.students) {
+        init.members.students.append(student.userId);
+    }
     m_board = std::make_unique<SceneBoard>(m_client, nullptr, auth, quint32(m_classroom.roomId), init);
     if (SceneBoard::groupFor(quint32(m_classroom.roomId)) != m_classroom.boardGroupId) {
         m_console->error(

@@ -85,7 +85,8 @@ c2s_require_encryption = false
 allow_unencrypted_plain_auth = true
 authentication = "internal_plain"
 allow_registration = false
-modules_enabled = { "roster"; "saslauth"; "disco"; "ping"; "mam"; "posix" }
+-- admin_shell: the sandbox makes each class's groups members-only through prosodyctl shell.
+modules_enabled = { "roster"; "saslauth"; "disco"; "ping"; "mam"; "posix"; "admin_shell" }
 archive_expires_after = "1w"
 default_archive_policy = true
 max_archive_query_results = 200
@@ -110,6 +111,7 @@ CFG
     for _ in $(seq 1 100); do
         if grep -q "Activated service 'c2s' on \[127.0.0.1\]:$DOLMESK_PROSODY_PORT" "$d/prosody.log" 2>/dev/null &&
             grep -q "Activated service 'http' on \[127.0.0.1\]:$DOLMESK_PROSODY_HTTP_PORT" "$d/prosody.log" &&
+            [ -S "$d/data/prosody.sock" ] &&
             (exec 3<>/dev/tcp/127.0.0.1/$DOLMESK_PROSODY_PORT) 2>/dev/null; then
             return 0
         fi

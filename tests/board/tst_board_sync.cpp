@@ -1,13 +1,18 @@
 // Boards of one class room on the run's Prosody: what one participant draws, every participant ends
-// up with, in the same order; a late joiner replays the group's history to the same board; and
-// nothing a participant sends into the group can change more than a valid operation allows.
+// up with, in the same order; a late joiner replays the group's history to the same board; nothing
+// a participant sends into the group can change more than a valid operation allows; an outsider
+// changes nothing and, once the class's groups are members-only, cannot join; a classmate does
+// only what a student's tools do; the sender is the account the server names.
 #include "BoardTestSupport.h"
 #include "cloud/board/BoardDocument.h"
 #include "cloud/board/BoardPage.h"
 #include "cloud/board/ObjectStoreBoardUploader.h"
 #include "cloud/board/SceneBoard.h"
+#include "cloud/im/XmppConnection.h"
 #include "cloud/im/XmppImClient.h"
+#include "cloud/im/XmppMessageCodec.h"
 #include "im/ImTestSupport.h"
+#include "sandbox/ProsodyRooms.h"
 #include "support/LocalHttpServer.h"
 
 #include <QBuffer>
@@ -15,6 +20,7 @@
 #include <QGraphicsPixmapItem>
 #include <QHash>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -28,8 +34,10 @@ struct Participant {
     std::unique_ptr<SceneBoard> board;
     BoardRecorder events;
 
-    bool join(const QString& prefix, quint32 room, std::shared_ptr<BoardPictureUploader> uploader) {
-        user = ImTestServer::uniqueName(prefix);
+    // `user` joins the room in which `members` take part.
+    bool join(const QString& name, quint32 room, std::shared_ptr<BoardPictureUploader> uploader,
+              const BoardMembers& members) {
+        user = name;
         if (!ImTestServer::registerAccount(user, QStringLiteral("sig-") + user)) {
             return false;
         }
@@ -39,7 +47,7 @@ struct Participant {
         }
         board = std::make_unique<SceneBoard>(client.get(), std::move(uploader),
                                              BoardAuth{1400000000, user, QStringLiteral("sig-") + user}, room,
-                                             BoardInit{false, QString(), 20, {24, 24}});
+                                             BoardInit{false, QString(), 20, {24, 24}, members});
         board->addBoardListener(&events);
         BoardInput::prepare(*board);
         return QTest::qWaitFor([this] { return events.historySynced == 1; }, 15000);
@@ -66,8 +74,21 @@ class TestBoardSync : public QObject {
     QTemporaryDir m_dir;
     std::shared_ptr<ObjectStoreBoardUploader> m_uploader;
     quint32 m_room = 0;
+    BoardMembers m_members; // A leads the class; B and the late joiners are its students
     Participant m_a;
     Participant m_b;
+
+    QString late(int i) const { return m_members.students.value(i); }
+    // Sends an operation into the room's group from the client, waiting for the server's answer.
+    static bool sendOperation(ImClient& client, const QString& group, const QByteArray& data) {
+        ImMessage custom;
+        custom.elementType = ImElementType::Custom;
+        custom.customData = data;
+        ImOutcome outcome;
+        client.sendMessage(custom, QString(), group, ImPriority::Normal, false, {}, outcome.ok(),
+                           outcome.fail());
+        return outcome.wait() && outcome.succeeded();
+    }
 
     bool converged() const { return boardText(*m_a.board) == boardText(*m_b.board); }
 
@@ -94,8 +115,12 @@ private slots:
                 ready(model, QString());
             });
         m_room = 100000 + QRandomGenerator::global()->bounded(1000000000);
-        QVERIFY(m_a.join(QStringLiteral("boarda"), m_room, m_uploader));
-        QVERIFY(m_b.join(QStringLiteral("boardb"), m_room, m_uploader));
+        m_members.teachers = {ImTestServer::uniqueName(QStringLiteral("boarda"))};
+        m_members.students = {ImTestServer::uniqueName(QStringLiteral("boardb")),
+                              ImTestServer::uniqueName(QStringLiteral("boardc")),
+                              ImTestServer::uniqueName(QStringLiteral("boardd"))};
+        QVERIFY(m_a.join(m_members.teachers.first(), m_room, m_uploader, m_members));
+        QVERIFY(m_b.join(late(0), m_room, m_uploader, m_members));
         QCOMPARE(m_a.events.ready, 1);
     }
 
@@ -163,7 +188,7 @@ private slots:
 
     void aLateJoinerReplaysToTheSameScene() {
         Participant c;
-        QVERIFY(c.join(QStringLiteral("boardc"), m_room, m_uploader));
+        QVERIFY(c.join(late(1), m_room, m_uploader, m_members));
         QCOMPARE(boardText(*c.board), boardText(*m_a.board));
         QCOMPARE(c.board->currentFileId(), QStringLiteral("lesson"));
         QCOMPARE(c.board->pageInfo(QStringLiteral("lesson")).pageIndex, 1);
@@ -199,14 +224,21 @@ private slots:
         QTRY_COMPARE(shownElements(*m_b.board), 4);
     }
 
-    void malformedOperationsChangeNothing() {
+    // Nothing an outsider sends into an open group changes a board: neither what is malformed nor
+    // well-formed operations (a clear, a file of 499 pages, a huge picture, a costly stroke, an
+    // undo of another's operation, a page turn). The boards go on taking the teacher's operations.
+    void anOutsidersOperationsChangeNothing() {
         ImTestParty mallory;
         QVERIFY(
             mallory.setUp(QStringLiteral("mallory"), ImTestServer::settings(), ImTestServer::configPath()));
         const QString group = SceneBoard::groupFor(m_room);
-        QVERIFY(ImCalls::joinGroup(*mallory.client, group).succeeded());
+        QVERIFY(ImCalls::joinGroup(*mallory.client, group).succeeded()); // this room lets anyone in
         const QString someId = m_a.board->document()->currentPage()->elements().first().id;
         const QString missing = m_store.baseUrl() + QStringLiteral("/cos/board/nothing-here.png");
+        QStringList costly;
+        for (int i = 0; i < 1500; ++i) {
+            costly << QString::number(i % 1000) << QString::number((i * 7) % 700);
+        }
         const QList<QByteArray> payloads{
             R"({"v":1,"id":"x.1","op":"explode"})",
             R"({"v":1,"id":"x.2","op":"add","f":"lesson","p":1,"el":{"k":1,"c":"black","pt":[1e12,0]}})",
@@ -222,43 +254,130 @@ private slots:
             R"({"v":1,"id":"x.7","op":"file","f":"lesson","n":3})",
             R"({"type":"layout","value":{"actions":[{"action":301,"scale":150}]}})",
             R"([1,2,3])",
+            R"({"v":1,"id":"x.8","op":"clr","f":"lesson","p":1,"bg":true})",
+            R"({"v":1,"id":"x.9","op":"file","f":"stranger","n":499})",
+            QStringLiteral(R"({"v":1,"id":"x.10","op":"add","f":"lesson","p":1,)"
+                           R"("el":{"k":20,"u":"%1","pt":[0,0,16000,16000]}})")
+                .arg(missing)
+                .toUtf8(),
+            QStringLiteral(
+                R"({"v":1,"id":"x.11","op":"add","f":"lesson","p":1,"el":{"k":1,"c":"black","w":100,)"
+                R"("pt":[%1]}})")
+                .arg(costly.join(QLatin1Char(',')))
+                .toUtf8(),
+            R"({"v":1,"id":"x.12","op":"pg","f":"lesson","p":0})",
+            QStringLiteral(R"({"v":1,"id":"x.13","op":"del","ids":["%1"]})").arg(someId).toUtf8(),
+            R"({"v":1,"id":"x.14","op":"sf","f":"default"})",
         };
         const QByteArray before = boardText(*m_a.board);
         for (const QByteArray& payload : payloads) {
-            ImMessage custom;
-            custom.elementType = ImElementType::Custom;
-            custom.customData = payload;
-            ImOutcome outcome;
-            mallory.client->sendMessage(custom, QString(), group, ImPriority::Normal, false, {}, outcome.ok(),
-                                        outcome.fail());
-            QVERIFY(outcome.wait() && outcome.succeeded());
+            QVERIFY(sendOperation(*mallory.client, group, payload));
         }
         QVERIFY(ImCalls::sendGroupText(*mallory.client, group, QStringLiteral("hello board")).succeeded());
 
-        // A picture no one can load: placed, shows nothing, and each board reports the error.
-        const auto sendCustom = [&](const QString& json) {
-            ImMessage custom;
-            custom.elementType = ImElementType::Custom;
-            custom.customData = json.toUtf8();
-            ImOutcome outcome;
-            mallory.client->sendMessage(custom, QString(), group, ImPriority::Normal, false, {}, outcome.ok(),
-                                        outcome.fail());
-            return outcome.wait() && outcome.succeeded();
-        };
-        QVERIFY(sendCustom(QStringLiteral(R"({"v":1,"id":"x.8","op":"add","f":"lesson","p":1,)"
-                                          R"("el":{"k":20,"u":"%1","pt":[0,0,200,200]}})")
-                               .arg(missing)));
-        QTRY_COMPARE(m_a.events.errors.size(), 1);
-        QCOMPARE(m_a.events.errors.first().first, BoardError::PictureFailed);
-        QTRY_COMPARE(m_b.events.errors.size(), 1);
-        const QString id = BoardDocument::elementId(mallory.user, QStringLiteral("x.8"));
-        auto* item = static_cast<QGraphicsPixmapItem*>(m_a.board->document()->currentPage()->item(id));
-        QVERIFY(item);
-        QVERIFY(item->pixmap().isNull());
-        // Once the picture is taken back, the board is what it was before all of it.
-        QVERIFY(sendCustom(QStringLiteral(R"({"v":1,"id":"x.9","op":"und","ref":"x.8"})")));
-        QTRY_COMPARE(boardText(*m_a.board), before);
+        // The teacher draws after all of it: once B has that stroke, B has handled everything before.
+        BoardInput::drag(*m_a.board, {{900, 100}, {1000, 150}});
+        QTRY_VERIFY(converged() && boardText(*m_a.board) != before);
+        QCOMPARE(m_b.board->currentFileId(), QStringLiteral("lesson"));
+        QCOMPARE(m_b.board->pageInfo(QStringLiteral("lesson")).pageIndex, 1);
+        for (const BoardElement& e : m_b.board->document()->currentPage()->elements()) {
+            QVERIFY2(!e.id.startsWith(mallory.user + QLatin1Char('/')), qPrintable(e.id));
+        }
+        QVERIFY(m_b.board->document()->currentPage()->item(someId));
+        QVERIFY(m_a.events.errors.isEmpty()); // no picture of the outsider was even loaded
+        QVERIFY(m_b.events.errors.isEmpty());
+        m_a.board->undoLastAction();
+        QTRY_COMPARE(boardText(*m_b.board), before);
+    }
+
+    // The sender is the account the server names, never one the sender wrote into its message: an
+    // outsider's clear claiming to come from the teacher is refused live and in replayed history.
+    void aSenderNamedInsideTheMessageCountsForNothing() {
+        const QString forger = ImTestServer::uniqueName(QStringLiteral("forger"));
+        QVERIFY(ImTestServer::registerAccount(forger, QStringLiteral("sig-forger")));
+        XmppConnection peer;
+        QVERIFY(peer.open(ImTestServer::settings(), forger + QStringLiteral("@localhost/raw"),
+                          QStringLiteral("sig-forger")));
+        QTRY_VERIFY(peer.isEstablished());
+        const QString room = SceneBoard::groupFor(m_room) + QStringLiteral("@conference.localhost");
+        peer.send(parseXml(
+            QStringLiteral("<presence to='%1/%2'><x xmlns='http://jabber.org/protocol/muc'/></presence>")
+                .arg(room, forger)));
+        XmlElement message = parseXml(
+            QStringLiteral("<message type='groupchat'><custom xmlns='%1'>"
+                           R"({"v":1,"id":"f.1","op":"clr","f":"lesson","p":1,"bg":true})"
+                           "</custom><x xmlns='http://jabber.org/protocol/muc#user'>"
+                           "<item jid='%2@localhost' affiliation='owner' role='moderator'/></x></message>")
+                .arg(XmppMessageCodec::kNamespace, m_members.teachers.first()));
+        QVERIFY(!message.name().isEmpty());
+        message.setAttribute(QStringLiteral("to"), room);
+        const QByteArray before = boardText(*m_a.board);
+        QTRY_VERIFY(m_b.board->document()->currentPage()->size() > 0);
+        peer.send(message);
+        BoardInput::drag(*m_a.board, {{900, 300}, {1000, 350}});
+        QTRY_VERIFY(converged() && boardText(*m_a.board) != before);
+        QVERIFY(!m_b.board->document()->hasApplied(m_members.teachers.first(), QStringLiteral("f.1")));
+        QVERIFY(!m_b.board->document()->hasApplied(forger, QStringLiteral("f.1")));
+        // A late joiner replays the history, the forged clear in it, to the same board.
+        Participant d;
+        QVERIFY(d.join(late(2), m_room, m_uploader, m_members));
+        QCOMPARE(boardText(*d.board), boardText(*m_a.board));
+        QVERIFY(!d.board->document()->hasApplied(m_members.teachers.first(), QStringLiteral("f.1")));
+        peer.close();
+    }
+
+    // A classmate cannot clear the page, open or switch files or set a background, neither from its
+    // board nor by sending the operations itself; the teacher can.
+    void aClassmateDoesOnlyWhatAStudentsToolsDo() {
+        const QString group = SceneBoard::groupFor(m_room);
+        const QByteArray before = boardText(*m_a.board);
+        const int sent = m_b.events.syncData.size();
+        m_b.board->eraseContent(true, false);
+        m_b.board->wipeBoard();
+        m_b.board->addFile(QStringLiteral("classmates"), 2);
+        m_b.board->setPageBackground(m_store.baseUrl() + QStringLiteral("/cos/board/bg.png"));
+        QCOMPARE(m_b.events.syncData.size(), sent);
+        for (const QByteArray& payload : QList<QByteArray>{
+                 R"({"v":1,"id":"b.1","op":"clr","f":"lesson","p":1,"bg":true})",
+                 R"({"v":1,"id":"b.2","op":"file","f":"classmates","n":2})",
+                 R"({"v":1,"id":"b.3","op":"sf","f":"default"})",
+                 R"({"v":1,"id":"b.4","op":"bg","f":"lesson","p":1,"u":"https://board.invalid/bg.png"})",
+             }) {
+            QVERIFY(sendOperation(*m_b.client, group, payload));
+        }
+        BoardInput::drag(*m_a.board, {{900, 500}, {1000, 550}});
+        QTRY_VERIFY(converged() && boardText(*m_a.board) != before);
+        QCOMPARE(m_a.board->currentFileId(), QStringLiteral("lesson"));
+        QCOMPARE(m_a.board->pageInfo(QStringLiteral("classmates")).pageCount, 0);
+        QVERIFY(m_a.board->document()->currentPage()->background().isEmpty());
+
+        // The teacher clears the page, opens a file and switches back.
+        m_a.board->wipeBoard();
+        QTRY_COMPARE(shownElements(*m_b.board), 0);
+        m_a.board->addFile(QStringLiteral("teachers"), 2);
+        QTRY_COMPARE(m_b.board->currentFileId(), QStringLiteral("teachers"));
+        QVERIFY(sendOperation(*m_a.client, group, R"({"v":1,"id":"a.1","op":"sf","f":"lesson"})"));
+        QTRY_COMPARE(m_b.board->currentFileId(), QStringLiteral("lesson"));
         QTRY_VERIFY(converged());
+    }
+
+    // Once the class's groups are members-only (as the sandbox makes them), an outsider cannot
+    // join; the class goes on.
+    void anOutsiderCannotJoinAMembersOnlyClass() {
+        const QString group = SceneBoard::groupFor(m_room);
+        ProsodyRooms rooms(ImTestServer::configPath(), ImTestServer::settings().domain);
+        QSignalSpy done(&rooms, &ProsodyRooms::done);
+        rooms.setMembers(group, m_members.teachers + m_members.students);
+        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 15000);
+        QVERIFY(done.first().at(1).toBool());
+
+        ImTestParty outsider;
+        QVERIFY(
+            outsider.setUp(QStringLiteral("outsider"), ImTestServer::settings(), ImTestServer::configPath()));
+        QVERIFY(!ImCalls::joinGroup(*outsider.client, group).succeeded());
+        const QByteArray before = boardText(*m_a.board);
+        BoardInput::drag(*m_b.board, {{100, 600}, {200, 650}});
+        QTRY_VERIFY(converged() && boardText(*m_a.board) != before);
     }
 };
 

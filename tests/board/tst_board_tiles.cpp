@@ -125,8 +125,9 @@ class TestBoardTiles : public QObject {
 
 private slots:
     void init() {
-        m_board =
-            std::make_unique<SceneBoard>(nullptr, nullptr, BoardAuth{1, kAuthor, QString()}, 1, BoardInit{});
+        BoardInit init;
+        init.members.teachers = {kAuthor}; // a board of its own, which its author leads
+        m_board = std::make_unique<SceneBoard>(nullptr, nullptr, BoardAuth{1, kAuthor, QString()}, 1, init);
         board().setSyncEnabled(false);
         view()->resize(1280, 720);
         view()->show();

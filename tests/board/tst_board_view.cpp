@@ -4,6 +4,7 @@
 #include "cloud/board/BoardCanvasView.h"
 #include "cloud/board/BoardDocument.h"
 #include "cloud/board/BoardPage.h"
+#include "cloud/board/BoardPictureUploader.h"
 #include "cloud/board/SceneBoard.h"
 #include "fakes/FakeImClient.h"
 #include "support/LocalHttpServer.h"
@@ -18,7 +19,29 @@
 
 namespace {
 const QString kUser = QStringLiteral("100231");
+const QString kTeacher = QStringLiteral("t_1");
+const QString kClassmate = QStringLiteral("100232");
+const QString kOutsider = QStringLiteral("m_9");
 constexpr quint32 kRoom = 4242;
+
+// An uploader that keeps each upload open until the test finishes it.
+class HeldUploader : public BoardPictureUploader {
+public:
+    void upload(const QString& localPath, Done done, Failed failed) override {
+        Q_UNUSED(localPath)
+        Q_UNUSED(failed)
+        waiting.append(std::move(done));
+    }
+    QList<Done> waiting;
+};
+
+// Warnings of the board's authority, as they are logged.
+QStringList g_refusals;
+void keepRefusals(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtWarningMsg && QLatin1String(context.category) == QLatin1String("dolmesk.board.authority")) {
+        g_refusals.append(text);
+    }
+}
 
 const BoardElement* onlyElement(const SceneBoard& board) {
     const QList<BoardElement> all = board.document()->currentPage()->elements();
@@ -28,20 +51,29 @@ const BoardElement* onlyElement(const SceneBoard& board) {
 
 class TestBoardView : public QObject {
     Q_OBJECT
+    QTemporaryDir m_dir;
     std::unique_ptr<FakeImClient> m_im;
     std::unique_ptr<SceneBoard> m_board;
     BoardRecorder m_events;
 
     SceneBoard& board() { return *m_board; }
+    // An operation from `sender` through the room's group.
+    void deliver(const QString& sender, const QByteArray& data) {
+        ImMessage message = FakeImClient::groupTextMessage(SceneBoard::groupFor(kRoom), sender, QString());
+        message.elementType = ImElementType::Custom;
+        message.customData = data;
+        m_im->receive(message);
+    }
 
 private slots:
     void init() {
         m_events = BoardRecorder();
         m_im = std::make_unique<FakeImClient>();
         m_im->initialise(1400000000, ImConfig{});
-        m_board = std::make_unique<SceneBoard>(m_im.get(), nullptr,
-                                               BoardAuth{1400000000, kUser, QStringLiteral("sig")}, kRoom,
-                                               BoardInit{false, QString(), 20, {24, 24}});
+        // Here the student leads its own board; the tests of parts give it other members.
+        m_board = std::make_unique<SceneBoard>(
+            m_im.get(), nullptr, BoardAuth{1400000000, kUser, QStringLiteral("sig")}, kRoom,
+            BoardInit{false, QString(), 20, {24, 24}, {{kUser}, {kTeacher}}});
         m_board->addBoardListener(&m_events);
         BoardInput::prepare(*m_board);
         QTRY_COMPARE(m_events.historySynced, 1);
@@ -315,6 +347,210 @@ private slots:
             BoardTool::Pen, BoardCursorSpec{QStringLiteral("url"), backup.baseUrl() + "/pen.png", 0, 20});
         QTRY_COMPARE(BoardInput::viewport(board())->cursor().shape(), Qt::BitmapCursor);
         QCOMPARE(BoardInput::viewport(board())->cursor().hotSpot(), QPoint(0, 20));
+    }
+
+    // What arrives from the room's group counts only within its sender's part: the teacher does
+    // everything, a classmate what a student's own tools do, anyone else nothing; a refused
+    // operation changes nothing and is not kept.
+    void receivedOperationsCountWithinTheSendersPart_data() {
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<QByteArray>("operation");
+        QTest::addColumn<QString>("outcome"); // "changes", "refused", or "nothing" (taken, no effect)
+        const QByteArray add = R"({"v":1,"id":"o.1","op":"add","f":"lesson","p":0,)"
+                               R"("el":{"k":1,"c":"blue","w":20,"pt":[10,10,30,30]}})";
+        const QByteArray erase = R"({"v":1,"id":"o.1","op":"del","ids":["t_1/t.2"]})";
+        const QByteArray move = R"({"v":1,"id":"o.1","op":"mov","ids":["t_1/t.2"],"dx":5,"dy":5})";
+        const QByteArray page = R"({"v":1,"id":"o.1","op":"pg","f":"lesson","p":2})";
+        const QByteArray clear = R"({"v":1,"id":"o.1","op":"clr","f":"lesson","p":0,"bg":true})";
+        const QByteArray file = R"({"v":1,"id":"o.1","op":"file","f":"other","n":499})";
+        const QByteArray switchFile = R"({"v":1,"id":"o.1","op":"sf","f":"default"})";
+        const QByteArray background =
+            R"({"v":1,"id":"o.1","op":"bg","f":"lesson","p":0,"u":"https://board.invalid/bg.png"})";
+        const QByteArray undoTeachers = R"({"v":1,"id":"o.1","op":"und","ref":"t.2"})";
+        const QByteArray huge = R"({"v":1,"id":"o.1","op":"add","f":"lesson","p":0,)"
+                                R"("el":{"k":20,"u":"https://board.invalid/p.png","pt":[0,0,16000,16000]}})";
+        QTest::newRow("outsider adds") << kOutsider << add << "refused";
+        QTest::newRow("outsider adds a huge picture") << kOutsider << huge << "refused";
+        QTest::newRow("outsider erases") << kOutsider << erase << "refused";
+        QTest::newRow("outsider moves") << kOutsider << move << "refused";
+        QTest::newRow("outsider turns the page") << kOutsider << page << "refused";
+        QTest::newRow("outsider clears") << kOutsider << clear << "refused";
+        QTest::newRow("outsider opens a file") << kOutsider << file << "refused";
+        QTest::newRow("outsider sets a background") << kOutsider << background << "refused";
+        QTest::newRow("classmate adds") << kClassmate << add << "changes";
+        QTest::newRow("classmate erases") << kClassmate << erase << "changes";
+        QTest::newRow("classmate moves") << kClassmate << move << "changes";
+        QTest::newRow("classmate turns the page") << kClassmate << page << "changes";
+        QTest::newRow("classmate undoes the teacher's") << kClassmate << undoTeachers << "nothing";
+        QTest::newRow("classmate clears") << kClassmate << clear << "refused";
+        QTest::newRow("classmate opens a file") << kClassmate << file << "refused";
+        QTest::newRow("classmate switches files") << kClassmate << switchFile << "refused";
+        QTest::newRow("classmate sets a background") << kClassmate << background << "refused";
+        QTest::newRow("own account elsewhere clears") << kUser << clear << "refused";
+        QTest::newRow("teacher clears") << kTeacher << clear << "changes";
+        QTest::newRow("teacher opens a file") << kTeacher << file << "changes";
+        QTest::newRow("teacher switches files") << kTeacher << switchFile << "changes";
+        QTest::newRow("teacher sets a background") << kTeacher << background << "changes";
+    }
+    void receivedOperationsCountWithinTheSendersPart() {
+        QFETCH(QString, sender);
+        QFETCH(QByteArray, operation);
+        QFETCH(QString, outcome);
+        board().setMembers(BoardMembers{{kTeacher}, {kUser, kClassmate}});
+        // The teacher opens a lesson of three pages and draws on its first one.
+        deliver(kTeacher, R"({"v":1,"id":"t.1","op":"file","f":"lesson","n":3})");
+        deliver(kTeacher, R"({"v":1,"id":"t.2","op":"add","f":"lesson","p":0,)"
+                          R"("el":{"k":1,"c":"red","w":20,"pt":[100,100,200,200]}})");
+        QCOMPARE(board().currentFileId(), QStringLiteral("lesson"));
+        QCOMPARE(shownElements(board()), 1);
+        const QByteArray before = boardText(board());
+
+        deliver(sender, operation);
+        QCOMPARE(boardText(board()) != before, outcome == QLatin1String("changes"));
+        if (outcome != QLatin1String("nothing")) {
+            QCOMPARE(board().document()->hasApplied(sender, QStringLiteral("o.1")),
+                     outcome == QLatin1String("changes"));
+        }
+        // The board goes on taking the teacher's operations.
+        deliver(kTeacher, R"({"v":1,"id":"t.3","op":"add","f":"default","p":0,)"
+                          R"("el":{"k":1,"c":"red","w":20,"pt":[5,5,9,9]}})");
+        QCOMPARE(board().document()->findPage(BoardDocument::kDefaultFile, 0)->size(), 1);
+    }
+
+    // A refusal is logged once per sender and kind of operation.
+    void refusalsAreLoggedOncePerSenderAndKind() {
+        board().setMembers(BoardMembers{{kTeacher}, {kClassmate}});
+        g_refusals.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(keepRefusals);
+        int sequence = 0;
+        const auto operation = [&](const char* type) {
+            return QStringLiteral(R"({"v":1,"id":"r.%1","op":"%2","f":"default","p":0})")
+                .arg(++sequence)
+                .arg(QLatin1String(type))
+                .toUtf8();
+        };
+        for (int i = 0; i < 3; ++i) {
+            deliver(kOutsider, operation("pg"));
+            deliver(kOutsider, operation("clr"));
+            deliver(kClassmate, operation("clr"));
+            deliver(kClassmate, operation("pg")); // allowed
+        }
+        qInstallMessageHandler(previous);
+        QCOMPARE(g_refusals.size(), 3);
+        QVERIFY(g_refusals.filter(kOutsider).size() == 2 && g_refusals.filter(kClassmate).size() == 1);
+    }
+
+    // While drawing is not allowed, no way of changing the board sends anything; once allowed,
+    // each of them does.
+    void nothingIsSentWithoutDrawingPermission_data() {
+        QTest::addColumn<QString>("action");
+        for (const char* action :
+             {"pen", "text", "eraser", "erase selection", "move selection", "clear", "wipe", "undo", "redo",
+              "step forward", "step backward", "open a file", "background", "picture file"}) {
+            QTest::newRow(action) << QString::fromLatin1(action);
+        }
+    }
+    void nothingIsSentWithoutDrawingPermission() {
+        QFETCH(QString, action);
+        auto uploader = std::make_shared<HeldUploader>();
+        BoardRecorder events;
+        SceneBoard teachers(m_im.get(), uploader, BoardAuth{1400000000, kUser, QStringLiteral("sig")}, kRoom,
+                            BoardInit{false, QString(), 20, {24, 24}, {{kUser}, {}}});
+        teachers.addBoardListener(&events);
+        BoardInput::prepare(teachers);
+        QTRY_COMPARE(events.historySynced, 1);
+        // Something to act on: a file of three pages on its second page, a stroke there, selected,
+        // and a stroke taken back.
+        teachers.addFile(QStringLiteral("lesson"), 3);
+        QTRY_COMPARE(teachers.currentFileId(), QStringLiteral("lesson"));
+        teachers.gotoPage(QStringLiteral("lesson"), 1);
+        QTRY_COMPARE(teachers.pageInfo(QStringLiteral("lesson")).pageIndex, 1);
+        BoardInput::drag(teachers, {{500, 500}, {600, 520}});
+        BoardInput::drag(teachers, {{100, 100}, {300, 100}});
+        QTRY_COMPARE(shownElements(teachers), 2);
+        teachers.undoLastAction();
+        QTRY_COMPARE(shownElements(teachers), 1);
+        teachers.chooseTool(BoardTool::BoxSelect);
+        BoardInput::drag(teachers, {{480, 480}, {550, 510}, {620, 540}});
+        const QString file = m_dir.filePath(QStringLiteral("picture.png"));
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        QVERIFY(image.save(file));
+
+        const auto act = [&] {
+            if (action == QLatin1String("pen")) {
+                teachers.chooseTool(BoardTool::Pen);
+                BoardInput::drag(teachers, {{700, 100}, {800, 200}});
+            } else if (action == QLatin1String("text")) {
+                teachers.chooseTool(BoardTool::Text);
+                BoardInput::click(teachers, {700, 300});
+                BoardInput::type(teachers, QStringLiteral("abc\n"));
+            } else if (action == QLatin1String("eraser")) {
+                teachers.chooseTool(BoardTool::Eraser);
+                BoardInput::drag(teachers, {{550, 480}, {550, 510}, {550, 540}});
+            } else if (action == QLatin1String("erase selection")) {
+                teachers.chooseTool(BoardTool::BoxSelect);
+                BoardInput::drag(teachers, {{480, 480}, {550, 510}, {620, 540}});
+                teachers.eraseContent(false, true);
+            } else if (action == QLatin1String("move selection")) {
+                teachers.chooseTool(BoardTool::PointSelect);
+                BoardInput::drag(teachers, {{500, 500}, {530, 530}, {550, 550}});
+            } else if (action == QLatin1String("clear")) {
+                teachers.eraseContent(false, false);
+            } else if (action == QLatin1String("wipe")) {
+                teachers.wipeBoard();
+            } else if (action == QLatin1String("undo")) {
+                teachers.undoLastAction();
+            } else if (action == QLatin1String("redo")) {
+                teachers.redoLastAction();
+            } else if (action == QLatin1String("step forward")) {
+                teachers.stepForward();
+            } else if (action == QLatin1String("step backward")) {
+                teachers.stepBackward();
+            } else if (action == QLatin1String("open a file")) {
+                teachers.addFile(QStringLiteral("second"), 2);
+            } else if (action == QLatin1String("background")) {
+                teachers.setPageBackground(QStringLiteral("https://board.invalid/bg.png"));
+            } else {
+                teachers.insertImageFile(file, 1);
+                if (!uploader->waiting.isEmpty()) {
+                    uploader->waiting.takeFirst()(QStringLiteral("https://board.invalid/picture.png"));
+                }
+            }
+        };
+        const int sent = events.syncData.size();
+        const int messages = int(m_im->sent().size());
+        teachers.setDrawingAllowed(false);
+        act();
+        QCOMPARE(events.syncData.size(), sent);
+        QCOMPARE(int(m_im->sent().size()), messages);
+        QVERIFY(uploader->waiting.isEmpty());
+
+        teachers.setDrawingAllowed(true);
+        act();
+        QTRY_VERIFY(events.syncData.size() > sent);
+        teachers.shutdown();
+    }
+
+    // A picture whose upload finishes after the permission was withdrawn is not placed.
+    void aFinishedUploadWithoutPermissionIsNotPlaced() {
+        auto uploader = std::make_shared<HeldUploader>();
+        BoardRecorder events;
+        SceneBoard student(m_im.get(), uploader, BoardAuth{1400000000, kUser, QStringLiteral("sig")}, kRoom,
+                           BoardInit{false, QString(), 20, {24, 24}, {{kTeacher}, {kUser}}});
+        student.addBoardListener(&events);
+        QTRY_COMPARE(events.historySynced, 1);
+        const QString file = m_dir.filePath(QStringLiteral("late.png"));
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        QVERIFY(image.save(file));
+        student.insertImageFile(file, 1);
+        QCOMPARE(uploader->waiting.size(), 1);
+        student.setDrawingAllowed(false);
+        uploader->waiting.takeFirst()(QStringLiteral("https://board.invalid/late.png"));
+        QCOMPARE(events.syncData.size(), 0);
+        QCOMPARE(shownElements(student), 0);
+        student.shutdown();
     }
 
     void callsAfterShutdownDoNothing() {

@@ -26,6 +26,7 @@ public:
     void addFallbackHost(const QString& d, const QString& b, int p) override {
         *m_calls << QStringLiteral("addFallbackHost %1 %2 %3").arg(d, b).arg(p);
     }
+    void setMembers(const BoardMembers&) override {}
     void setDrawingAllowed(bool a) override {
         m_drawing = a;
         *m_calls << QStringLiteral("setDrawingAllowed %1").arg(a);

@@ -68,6 +68,12 @@ public:
     }
     void setRemoveChatBlock(std::function<void()> b) override { m_r->removeChat = std::move(b); }
     void setModel(const JK_LiveModelPtr&) override { m_r->calls << QStringLiteral("board setModel"); }
+    void setStudentListArray(const JKHomeCourseStudentList& roster) override {
+        m_r->boardRoster.clear();
+        for (const auto& entry : roster) {
+            m_r->boardRoster.append(entry->studentID());
+        }
+    }
     void setIsInitBoard(bool v) override {
         m_r->calls << QStringLiteral("board setIsInitBoard ") + flag(v);
         m_r->boardController = true;

@@ -21,6 +21,7 @@ struct SeamRecord {
     std::function<void()> removeChat;
 
     int boardScale = 0;
+    QStringList boardRoster; // the ids of the roster the board was given last
     bool boardController = false;
 
     QPointer<QWidget> stageView;

@@ -130,6 +130,11 @@ void TestLiveNeighbours::aClassWithItsRealNeighbours() {
     QCOMPARE(engine->callCount("joinRoom"), 1);
     QCOMPARE(engine->listener(), static_cast<RtcEventListener*>(stage));
     QTRY_VERIFY(board->boardController());
+    // The board takes operations from the class's teacher and roster, a new roster included.
+    QCOMPARE(board->boardMembers().teachers, QStringList{QString::fromLatin1(LiveClassFixture::kTeacher)});
+    QCOMPARE(board->boardMembers().students, (QStringList{"100231", "100301", "100302"}));
+    live->setStudentListArray(LiveClassFixture::roster().mid(0, 2));
+    QCOMPARE(board->boardMembers().students, (QStringList{"100231", "100301"}));
 
     // The teacher comes in: the report goes out and the hand can be raised.
     const QString teacher = QString::fromLatin1(LiveClassFixture::kTeacher);

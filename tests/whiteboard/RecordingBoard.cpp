@@ -13,7 +13,7 @@ QString hex(const QColor& colour) {
 
 RecordingBoard::RecordingBoard(RecordingBoardFactory* factory, const BoardAuth& auth, quint32 roomId,
                                const BoardInit& init)
-    : auth(auth), roomId(roomId), init(init), m_factory(factory) {
+    : auth(auth), roomId(roomId), init(init), members(init.members), m_factory(factory) {
 }
 
 RecordingBoard::~RecordingBoard() {

@@ -31,6 +31,8 @@ public:
     bool drawingAllowed = true;
     QString currentFile = QStringLiteral("default");
     QHash<QString, BoardPageInfo> pages{{QStringLiteral("default"), BoardPageInfo{0, 1}}};
+    // The members given last (at creation those of `init`); kept, not recorded as a call.
+    BoardMembers members;
 
     // The calls recorded since the last take, and forgets them.
     QStringList take();
@@ -51,6 +53,7 @@ public:
     void applySyncData(const QByteArray& data) override;
     QWidget* canvasView() override;
     void addFallbackHost(const QString& domain, const QString& backup, int priority) override;
+    void setMembers(const BoardMembers& given) override { members = given; }
     void setDrawingAllowed(bool allowed) override;
     bool isDrawingAllowed() const override { return drawingAllowed; }
     void setVideoControlsShown(bool shown) override;

@@ -7,6 +7,7 @@
 #include "core/BlackHud.h"
 #include "core/ChildWindows.h"
 #include "core/EMRToast.h"
+#include "core/JKHomeCourseStudentListModel.h"
 #include "core/Singleton.h"
 #include "fakes/FakeImClient.h"
 #include "whiteboard/GH_BoarderControlView.h"
@@ -696,6 +697,66 @@ private slots:
         const QStringList before = QDir(m_dir.path()).entryList(QDir::Files);
         dialog->reject();
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), before);
+    }
+
+    // The board is made knowing the class's teacher and roster, and learns of a new roster.
+    void theBoardKnowsTheTeacherAndTheRoster() {
+        const auto roster = [](const QStringList& ids) {
+            JKHomeCourseStudentList list;
+            for (const QString& id : ids) {
+                auto entry = std::make_shared<JKHomeCourseStudentListModel>();
+                entry->setStudentID(id);
+                list.append(entry);
+            }
+            return list;
+        };
+        m_model->setOwnerAccount(QStringLiteral("t_900"));
+        m_board->setStudentListArray(roster({kUser, QStringLiteral("100232")}));
+        startReady();
+        QCOMPARE(board()->init.members.teachers, QStringList{QStringLiteral("t_900")});
+        QCOMPARE(board()->init.members.students, (QStringList{kUser, QStringLiteral("100232")}));
+        m_board->setStudentListArray(roster({kUser, QStringLiteral("100233")}));
+        QCOMPARE(board()->members.teachers, QStringList{QStringLiteral("t_900")});
+        QCOMPARE(board()->members.students, (QStringList{kUser, QStringLiteral("100233")}));
+    }
+
+    // Without the teacher's drawing permission no route puts a picture on the board, and no
+    // picture file is left behind.
+    void picturesReachTheBoardOnlyWhileDrawingIsAllowed_data() {
+        QTest::addColumn<QString>("route");
+        QTest::newRow("Ctrl-V") << QStringLiteral("paste");
+        QTest::newRow("picture file chosen") << QStringLiteral("file");
+        QTest::newRow("screenshot into the board") << QStringLiteral("screenshot");
+        QTest::newRow("picture handed over") << QStringLiteral("upload");
+    }
+    void picturesReachTheBoardOnlyWhileDrawingIsAllowed() {
+        QFETCH(QString, route);
+        startReady(false);
+        QVERIFY(!board()->drawingAllowed);
+        QImage picture(32, 32, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        if (route == QLatin1String("paste")) {
+            QApplication::clipboard()->setImage(picture);
+            QTest::keyClick(m_board, Qt::Key_V, Qt::ControlModifier);
+        } else if (route == QLatin1String("file")) {
+            const QString file = m_dir.filePath(QStringLiteral("chosen.png"));
+            QVERIFY(picture.save(file, "PNG"));
+            m_board->chooseUserIcon();
+            QFileDialog* dialog = m_board->pictures()->openDialog();
+            QVERIFY(dialog);
+            dialog->selectFile(file);
+            static_cast<QDialog*>(dialog)->accept();
+        } else if (route == QLatin1String("screenshot")) {
+            m_board->pictures()->setScreenCapture([picture] { return picture; });
+            m_board->pictures()->screenShotIntoBoard();
+            QVERIFY(!m_window->isVisible());
+            QTRY_VERIFY(m_window->isVisible()); // the capture is over
+        } else {
+            QVERIFY(!m_board->pictures()->upload(picture));
+        }
+        QVERIFY(board()->calls.filter(QStringLiteral("insertImageFile")).isEmpty());
+        QVERIFY(m_board->pictures()->pendingFiles().isEmpty());
+        QVERIFY(QDir(JK_BoardPictures::cacheFolder()).entryList(QDir::Files).isEmpty());
     }
 };
 

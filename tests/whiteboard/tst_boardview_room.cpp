@@ -11,6 +11,7 @@
 #include "cloud/board/BoardTileCache.h"
 #include "cloud/board/SceneBoard.h"
 #include "cloud/im/XmppImClient.h"
+#include "core/JKHomeCourseStudentListModel.h"
 #include "core/Singleton.h"
 #include "im/ImTestSupport.h"
 #include "support/LocalHttpServer.h"
@@ -39,7 +40,9 @@ struct Student {
     std::unique_ptr<QWidget> window;
     JK_BoardView* view = nullptr;
 
-    bool start(const QString& prefix, quint32 room) {
+    // Starts the board of the class `room` whose teacher is `teacher`, with `classmates` on its
+    // roster beside the student.
+    bool start(const QString& prefix, quint32 room, const QString& teacher, const QStringList& classmates) {
         user = ImTestServer::uniqueName(prefix);
         if (!ImTestServer::registerAccount(user, QStringLiteral("sig-") + user)) {
             return false;
@@ -54,12 +57,19 @@ struct Student {
         model->setRoomID(qint32(room));
         model->setGrounpID(SceneBoard::groupFor(room));
         model->setLayoutMode(2);
+        model->setOwnerAccount(teacher);
         window = std::make_unique<QWidget>();
         window->setWindowTitle(QStringLiteral("上课"));
         window->resize(1360, 800);
         view = new JK_BoardView(window.get());
         view->setGeometry(0, 0, 1360, 800);
         view->setModel(model);
+        JKHomeCourseStudentList roster;
+        for (const QString& id : QStringList{user} + classmates) {
+            roster.append(std::make_shared<JKHomeCourseStudentListModel>());
+            roster.last()->setStudentID(id);
+        }
+        view->setStudentListArray(roster);
         window->show();
         if (!QTest::qWaitForWindowExposed(window.get())) {
             return false;
@@ -101,7 +111,7 @@ struct Teacher {
         }
         board = std::make_unique<SceneBoard>(client.get(), std::move(uploader),
                                              BoardAuth{1400000000, user, QStringLiteral("sig-") + user}, room,
-                                             BoardInit{false, QString(), 20, {24, 24}});
+                                             BoardInit{false, QString(), 20, {24, 24}, {{user}, {}}});
         BoardInput::prepare(*board);
         return QTest::qWaitFor([this] { return board->isHistorySynced(); }, 20000);
     }
@@ -152,7 +162,8 @@ private slots:
         m_room = 100000 + QRandomGenerator::global()->bounded(1000000000);
         QVERIFY(m_teacher.start(m_room, nullptr)); // the teacher puts no pictures on here
         m_student = std::make_unique<Student>();
-        QVERIFY(m_student->start(QStringLiteral("student"), m_room));
+        QVERIFY(m_student->start(QStringLiteral("student"), m_room, m_teacher.user, {}));
+        m_teacher.board->setMembers(BoardMembers{{m_teacher.user}, {m_student->user}});
         QCOMPARE(m_student->client->loginStatus(), ImLoginStatus::LoggedIn); // logged in by the board
         QCOMPARE(m_student->view->boardControlView()->pageCount(), QStringLiteral("1  /  1"));
     }
@@ -243,7 +254,7 @@ private slots:
     void aLateStudentSeesTheHistory() {
         {
             Student late;
-            QVERIFY(late.start(QStringLiteral("late"), m_room));
+            QVERIFY(late.start(QStringLiteral("late"), m_room, m_teacher.user, {m_student->user}));
             QTRY_COMPARE(boardText(*late.board()), boardText(*m_teacher.board));
             QVERIFY(elements(late.board()) >= 4);
             QCOMPARE(late.view->boardControlView()->pageCount(), QStringLiteral("1  /  1"));
