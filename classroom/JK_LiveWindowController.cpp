@@ -1,7 +1,6 @@
 #include "classroom/JK_LiveWindowController.h"
 
 #include "chat/JK_LiveChatWiring.h"
-#include "classroom/ClassroomSignalling.h"
 #include "classroom/JK_AlertWindowController.h"
 #include "classroom/JK_ShareDrawWindowController.h"
 #include "classroom/LiveClassClock.h"
@@ -310,10 +309,15 @@ void JK_LiveWindowController::onNetworkFigure(const QString& figure) {
     if (!m_view || m_leaving->hasLeft()) {
         return;
     }
-    m_view->wifiStatusBtn->setText(figure + QStringLiteral("ms"));
-    const qint64 value = ClassroomSignalling::integerValue(figure);
-    const QString tint = value < 100 ? QStringLiteral("#4DC975")
-                                     : (value <= 300 ? QStringLiteral("#FFE346") : QStringLiteral("#FF0000"));
+    // A measured delay is a count of milliseconds; anything else ("不可用") says the network is
+    // unusable and is shown as it stands, in red.
+    bool measured = false;
+    const qint64 value = figure.toLongLong(&measured);
+    measured = measured && value >= 0;
+    m_view->wifiStatusBtn->setText(measured ? figure + QStringLiteral("ms") : figure);
+    const QString tint = !measured || value > 300
+                             ? QStringLiteral("#FF0000")
+                             : (value < 100 ? QStringLiteral("#4DC975") : QStringLiteral("#FFE346"));
     WidgetStyle::set(m_view->wifiStatusBtn, QStringLiteral("color"), tint);
     m_view->wifiStatusBtn->setProperty("tint", tint);
 }

@@ -192,9 +192,9 @@ void TestLiveOpening::networkFigure_data() {
     QTest::newRow("301") << "301"
                          << "301ms"
                          << "#FF0000";
-    QTest::newRow("no figure") << "不可用"
-                               << "不可用ms"
-                               << "#4DC975";
+    QTest::newRow("unusable") << "不可用"
+                              << "不可用"
+                              << "#FF0000";
 }
 
 void TestLiveOpening::networkFigure() {
