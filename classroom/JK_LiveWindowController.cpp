@@ -22,6 +22,7 @@
 #include "core/DialogCover.h"
 #include "core/GH_TxCos_UpLoad.h"
 #include "core/MaskView.h"
+#include "core/WindowBackgroundDrag.h"
 #include "devicecheck/JK_AuditorLiveDeviceTestWindowController.h"
 #include "devicecheck/JK_LiveDeviceTestWindowController.h"
 #include "devicecheck/JK_LiveSetViewController.h"
@@ -195,6 +196,9 @@ void JK_LiveWindowController::setShareDrawView(JK_ShareDrawWindowController* ove
 
 void JK_LiveWindowController::windowDidLoad() {
     BaseWindowController::windowDidLoad();
+    // The background drag asks at each press: a maximised window stays where it is.
+    const QPointer<JK_LiveWindowController> movable(this);
+    WindowBackgroundDrag::setMayMove(window(), [movable] { return movable && movable->m_state.isMovable; });
     if (!m_model) {
         m_model = std::make_shared<JK_LiveModel>();
     }
@@ -426,15 +430,6 @@ void JK_LiveWindowController::removeKeyMonitor() {
 
 void JK_LiveWindowController::setMovable(bool movable) {
     m_state.isMovable = movable;
-}
-
-bool JK_LiveWindowController::eventFilter(QObject* watched, QEvent* event) {
-    // A window that cannot be moved is not dragged by its background.
-    if (watched == window() && !m_state.isMovable &&
-        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove)) {
-        return false;
-    }
-    return BaseWindowController::eventFilter(watched, event);
 }
 
 // The window's operations, as its views, neighbours and helpers call them.
