@@ -4,6 +4,7 @@
 #include "chat/TConversationCellData.h"
 #include "cloud/im/ImMessageListener.h"
 #include "core/JKHomeCourseStudentListModel.h"
+#include "core/OutgoingPicture.h"
 
 #include <QList>
 #include <QObject>
@@ -68,7 +69,6 @@ public:
     // The emoji popover, made on first use.
     JK_EmojiPopover* popover();
     QFileDialog* openPanel() const;
-    QPixmap selectImage() const { return m_selectImage; }
 
     // Replaces the list by the group's last 100 messages.
     void loadMessage();
@@ -93,6 +93,8 @@ public:
 
     static constexpr int kInputHeight = 50;
     static constexpr int kHistoryCount = 100;
+    // The most pixels a side of a picture sent as the student chose it; larger ones are scaled down.
+    static constexpr int kMaxPictureSide = 8192;
 
 protected:
     void viewDidLoad();
@@ -108,6 +110,7 @@ private:
     bool hasGroup() const;
     QString groupId() const;
     void sendPicture(const QString& chosenPath);
+    void sendPreparedPicture(const OutgoingPicture::Result& picture);
     void showToast(const QString& text);
     void restoreText(const QString& text);
     static void postResetShareView();
@@ -131,5 +134,4 @@ private:
     QPushButton* m_picBtn = nullptr;
     QPointer<JK_EmojiPopover> m_popover;
     QPointer<QFileDialog> m_openPanel;
-    QPixmap m_selectImage;
 };
