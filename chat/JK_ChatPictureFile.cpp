@@ -10,8 +10,8 @@ QString JK_ChatPictureFile::folder() {
     return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/chat-pictures");
 }
 
-QString JK_ChatPictureFile::write(const QImage& image) {
-    if (image.isNull()) {
+QString JK_ChatPictureFile::write(const QByteArray& bytes, const QString& suffix) {
+    if (bytes.isEmpty() || (suffix != QLatin1String("jpg") && suffix != QLatin1String("png"))) {
         return QString();
     }
     const QString dir = folder();
@@ -22,7 +22,7 @@ QString JK_ChatPictureFile::write(const QImage& image) {
     const QString stem = QString::number(QDateTime::currentMSecsSinceEpoch());
     for (int n = 0; n < 1000; ++n) {
         const QString name = n == 0 ? stem : stem + QStringLiteral("-%1").arg(n);
-        const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
+        const QString path = dir + QLatin1Char('/') + name + QLatin1Char('.') + suffix;
         if (QFileInfo::exists(path)) {
             continue;
         }
@@ -33,7 +33,7 @@ QString JK_ChatPictureFile::write(const QImage& image) {
         }
         claim.close();
         QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
             QFile::remove(path);
             return QString();
         }
@@ -48,7 +48,7 @@ void JK_ChatPictureFile::remove(const QString& path) {
     }
     const QFileInfo info(path);
     if (info.absolutePath() == QFileInfo(folder()).absoluteFilePath() &&
-        info.fileName().endsWith(QLatin1String(".png"))) {
+        (info.suffix() == QLatin1String("png") || info.suffix() == QLatin1String("jpg"))) {
         QFile::remove(path);
     }
 }

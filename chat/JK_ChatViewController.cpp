@@ -12,6 +12,7 @@
 #include "cloud/im/ImCode.h"
 #include "cloud/im/ImErrorTable.h"
 #include "cloud/im/ImMessage.h"
+#include "cloud/im/XmppUpload.h"
 #include "core/BaseView.h"
 #include "core/EMRToast.h"
 #include "core/NSButton.h"
@@ -22,8 +23,6 @@
 
 #include <QEvent>
 #include <QFileDialog>
-#include <QFileInfo>
-#include <QImageReader>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -408,41 +407,51 @@ void JK_ChatViewController::selectPicClick() {
 }
 
 void JK_ChatViewController::sendPicture(const QString& chosenPath) {
-    // Only a file whose bytes are a picture is sent.
-    QImage image;
-    if (QFileInfo(chosenPath).isFile()) {
-        QImageReader reader(chosenPath);
-        reader.setAutoTransform(true);
-        image = reader.read();
-    }
-    if (image.isNull()) {
+    // The picture is made ready off the GUI thread: the chosen file itself when the messaging
+    // service takes it as it is, else a JPEG of it scaled down.
+    const OutgoingPicture::Limits limits{XmppUpload::kMaxFileBytes, kMaxPictureSide};
+    OutgoingPicture::prepare(
+        [chosenPath, limits] {
+            return OutgoingPicture::fromFile(chosenPath, limits, &JK_ChatPictureFile::write);
+        },
+        this, [this](const OutgoingPicture::Result& picture) { sendPreparedPicture(picture); });
+}
+
+void JK_ChatViewController::sendPreparedPicture(const OutgoingPicture::Result& picture) {
+    switch (picture.outcome) {
+    case OutgoingPicture::Outcome::Ready:
+        break;
+    case OutgoingPicture::Outcome::NotAPicture:
         showToast(QStringLiteral("所选文件不是图片，未发送"));
         return;
-    }
-    m_selectImage = QPixmap::fromImage(image);
-    const QString path = JK_ChatPictureFile::write(image);
-    if (path.isEmpty()) {
+    case OutgoingPicture::Outcome::TooLarge:
+        showToast(ImErrorTable::textFor(ImCode::FileTooLarge, QStringLiteral("picture too large")));
+        return;
+    case OutgoingPicture::Outcome::WriteFailed:
         showToast(QStringLiteral("图片保存失败，未发送"));
         return;
     }
+    // Only a file made for this send is removed after it.
+    const QString path = picture.path;
+    const QString ownFile = picture.written ? path : QString();
     ImClient* client = ImClient::sharedInstance();
     const std::optional<ImMessage> message = client->createImageMessage(path);
     if (!message) {
-        JK_ChatPictureFile::remove(path);
+        JK_ChatPictureFile::remove(ownFile);
         showToast(ImErrorTable::textFor(ImCode::InvalidImage, QStringLiteral("no readable picture")));
         return;
     }
     QPointer<JK_ChatViewController> self(this);
     client->sendMessage(
         *message, QString(), groupId(), ImPriority::Default, false, [](int) {},
-        [self, path] {
-            JK_ChatPictureFile::remove(path);
+        [self, ownFile] {
+            JK_ChatPictureFile::remove(ownFile);
             if (self) {
                 self->loadMessage();
             }
         },
-        [self, path](int code, const QString& description) {
-            JK_ChatPictureFile::remove(path);
+        [self, ownFile](int code, const QString& description) {
+            JK_ChatPictureFile::remove(ownFile);
             if (self) {
                 self->showToast(ImErrorTable::textFor(code, description));
             }

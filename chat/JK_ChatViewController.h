@@ -6,6 +6,7 @@
 #include "cloud/im/ImConversationStore.h"
 #include "cloud/im/ImMessageListener.h"
 #include "core/JKHomeCourseStudentListModel.h"
+#include "core/OutgoingPicture.h"
 
 #include <QList>
 #include <QObject>
@@ -70,7 +71,6 @@ public:
     // The emoji popover, made on first use.
     JK_EmojiPopover* popover();
     QFileDialog* openPanel() const;
-    QPixmap selectImage() const { return m_selectImage; }
 
     // Replaces the list by the group's last 100 messages.
     void loadMessage();
@@ -98,6 +98,8 @@ public:
     static constexpr int kHistoryCount = 100;
     // The most messages the list holds, as many as the messaging store keeps per conversation.
     static constexpr int kMaxMessages = ImConversationStore::kMaxMessagesPerConversation;
+    // The most pixels a side of a picture sent as the student chose it; larger ones are scaled down.
+    static constexpr int kMaxPictureSide = 8192;
 
 protected:
     void viewDidLoad();
@@ -113,6 +115,7 @@ private:
     bool hasGroup() const;
     QString groupId() const;
     void sendPicture(const QString& chosenPath);
+    void sendPreparedPicture(const OutgoingPicture::Result& picture);
     void showToast(const QString& text);
     void restoreText(const QString& text);
     static void postResetShareView();
@@ -137,5 +140,4 @@ private:
     QPushButton* m_picBtn = nullptr;
     QPointer<JK_EmojiPopover> m_popover;
     QPointer<QFileDialog> m_openPanel;
-    QPixmap m_selectImage;
 };

@@ -1,7 +1,6 @@
 #include "classroom/JK_LiveWindowController.h"
 
 #include "chat/JK_LiveChatWiring.h"
-#include "classroom/ClassroomSignalling.h"
 #include "classroom/JK_AlertWindowController.h"
 #include "classroom/JK_ShareDrawWindowController.h"
 #include "classroom/LiveClassClock.h"
@@ -23,6 +22,7 @@
 #include "core/DialogCover.h"
 #include "core/GH_TxCos_UpLoad.h"
 #include "core/MaskView.h"
+#include "core/WindowBackgroundDrag.h"
 #include "devicecheck/JK_AuditorLiveDeviceTestWindowController.h"
 #include "devicecheck/JK_LiveDeviceTestWindowController.h"
 #include "devicecheck/JK_LiveSetViewController.h"
@@ -204,6 +204,9 @@ void JK_LiveWindowController::setShareDrawView(JK_ShareDrawWindowController* ove
 
 void JK_LiveWindowController::windowDidLoad() {
     BaseWindowController::windowDidLoad();
+    // The background drag asks at each press: a maximised window stays where it is.
+    const QPointer<JK_LiveWindowController> movable(this);
+    WindowBackgroundDrag::setMayMove(window(), [movable] { return movable && movable->m_state.isMovable; });
     if (!m_model) {
         m_model = std::make_shared<JK_LiveModel>();
     }
@@ -318,10 +321,15 @@ void JK_LiveWindowController::onNetworkFigure(const QString& figure) {
     if (!m_view || m_leaving->hasLeft()) {
         return;
     }
-    m_view->wifiStatusBtn->setText(figure + QStringLiteral("ms"));
-    const qint64 value = ClassroomSignalling::integerValue(figure);
-    const QString tint = value < 100 ? QStringLiteral("#4DC975")
-                                     : (value <= 300 ? QStringLiteral("#FFE346") : QStringLiteral("#FF0000"));
+    // A measured delay is a count of milliseconds; anything else ("不可用") says the network is
+    // unusable and is shown as it stands, in red.
+    bool measured = false;
+    const qint64 value = figure.toLongLong(&measured);
+    measured = measured && value >= 0;
+    m_view->wifiStatusBtn->setText(measured ? figure + QStringLiteral("ms") : figure);
+    const QString tint = !measured || value > 300
+                             ? QStringLiteral("#FF0000")
+                             : (value < 100 ? QStringLiteral("#4DC975") : QStringLiteral("#FFE346"));
     WidgetStyle::set(m_view->wifiStatusBtn, QStringLiteral("color"), tint);
     m_view->wifiStatusBtn->setProperty("tint", tint);
 }
@@ -430,15 +438,6 @@ void JK_LiveWindowController::removeKeyMonitor() {
 
 void JK_LiveWindowController::setMovable(bool movable) {
     m_state.isMovable = movable;
-}
-
-bool JK_LiveWindowController::eventFilter(QObject* watched, QEvent* event) {
-    // A window that cannot be moved is not dragged by its background.
-    if (watched == window() && !m_state.isMovable &&
-        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove)) {
-        return false;
-    }
-    return BaseWindowController::eventFilter(watched, event);
 }
 
 // The window's operations, as its views, neighbours and helpers call them.

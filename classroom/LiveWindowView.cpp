@@ -72,6 +72,8 @@ void LiveWindowView::buildTopBar() {
     static_cast<BaseView*>(view2)->setColor(NSColor::colorWithHexString(QStringLiteral("#4DC975")));
     classNameLabel = WidgetFactory::label(topNavView, QString(), 13, QStringLiteral("#333333"));
 
+    // The captions of the top bar (room and student number, class clock, delay, hand) are read as
+    // they show: their accessible name is their text, and the description says what they are.
     IDTitleBtn = new QPushButton(topNavView);
     NSButton::setTitleColor(IDTitleBtn, Qt::white, NSColor::colorWithHexString(QStringLiteral("#4DC975")),
                             QStringLiteral("ID"), 0, 11);
@@ -81,13 +83,13 @@ void LiveWindowView::buildTopBar() {
     NSButton::setBackGroundColor(IDBtn, Qt::white, NSColor::colorWithHexString(QStringLiteral("#4DC975")), 1,
                                  3);
     WidgetFactory::setPixelSize(IDBtn, 11);
-    IDBtn->setAccessibleName(QStringLiteral("房间号和学生号"));
+    IDBtn->setAccessibleDescription(QStringLiteral("房间号和学生号"));
     IDBtn->setFocusPolicy(Qt::NoFocus);
 
     timeBtn = new QPushButton(topNavView);
     NSButton::setTitleColor(timeBtn, NSColor::colorWithHexString(QStringLiteral("#4DC975")), Qt::white,
                             QStringLiteral("即将开课：--:--"), 0, 12);
-    timeBtn->setAccessibleName(QStringLiteral("上课时间"));
+    timeBtn->setAccessibleDescription(QStringLiteral("上课时间"));
     timeBtn->setFocusPolicy(Qt::NoFocus);
 
     wifiImageBtn = new QLabel(topNavView);
@@ -100,7 +102,7 @@ void LiveWindowView::buildTopBar() {
                                  NSColor::colorWithHexString(QStringLiteral("#4DC975")), 1, 3);
     WidgetFactory::setPixelSize(wifiStatusBtn, 11);
     wifiStatusBtn->setText(QStringLiteral("0ms"));
-    wifiStatusBtn->setAccessibleName(QStringLiteral("网络延迟"));
+    wifiStatusBtn->setAccessibleDescription(QStringLiteral("网络延迟"));
     wifiStatusBtn->setFocusPolicy(Qt::NoFocus);
 
     rapidModeView = WidgetFactory::label(topNavView, QStringLiteral("极速模式"), 11,
@@ -110,7 +112,7 @@ void LiveWindowView::buildTopBar() {
     rapidModeView->hide();
 
     handBtn = new QPushButton(topNavView);
-    handBtn->setAccessibleName(QStringLiteral("举手"));
+    handBtn->setAccessibleDescription(QStringLiteral("举手"));
     handBtn->setCursor(Qt::PointingHandCursor);
     setHandLook(QStringLiteral("举手"), Qt::white);
 

@@ -1,12 +1,15 @@
 #include "core/AppDelegate.h"
 
+#include "chat/JK_ChatPictureFile.h"
 #include "core/BaseWindow.h"
 #include "core/WindowBackgroundDrag.h"
 #include "platform/NotificationCenter.h"
 #include "signin/JK_LoginViewController.h"
+#include "whiteboard/JK_BoardPictures.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QScreen>
 #include <QSemaphore>
 #include <QThread>
@@ -15,6 +18,16 @@
 #include <cstdio>
 
 AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
+}
+
+void AppDelegate::removeLeftoverPictures() {
+    // Picture files are removed when their send or upload ends; a quit in between leaves them.
+    for (const QString& folder : {JK_ChatPictureFile::folder(), JK_BoardPictures::cacheFolder()}) {
+        QDir dir(folder);
+        for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+            dir.remove(name);
+        }
+    }
 }
 
 AppDelegate::~AppDelegate() {
@@ -31,6 +44,7 @@ AppDelegate::~AppDelegate() {
 }
 
 void AppDelegate::applicationWillFinishLaunching() {
+    removeLeftoverPictures();
     m_window = new BaseWindow;
     m_window->setObjectName(QStringLiteral("mainWindow"));
     m_window->setWindowTitle(QStringLiteral("Dolmesk"));

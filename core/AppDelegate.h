@@ -22,6 +22,7 @@ public:
     QWidget* window() const { return m_window; }
     JK_LoginViewController* loginVC() const { return m_loginVC; }
 
+    // Also removes the chat's and the board's picture files that an earlier run left behind.
     void applicationWillFinishLaunching();
     void applicationDidFinishLaunching();
     void applicationWillTerminate() {}
@@ -46,6 +47,7 @@ protected:
 
 private:
     static void postRefreshAndWait();
+    static void removeLeftoverPictures();
 
     BaseWindow* m_window = nullptr;
     JK_LoginViewController* m_loginVC = nullptr;

@@ -26,6 +26,14 @@ bool WindowBackgroundDrag::isInstalled(const QWidget* window) {
            window->findChild<WindowBackgroundDrag*>(QLatin1String(kName), Qt::FindDirectChildrenOnly);
 }
 
+void WindowBackgroundDrag::setMayMove(QWidget* window, std::function<bool()> mayMove) {
+    if (auto* drag = window ? window->findChild<WindowBackgroundDrag*>(QLatin1String(kName),
+                                                                       Qt::FindDirectChildrenOnly)
+                            : nullptr) {
+        drag->m_mayMove = std::move(mayMove);
+    }
+}
+
 bool WindowBackgroundDrag::eventFilter(QObject* watched, QEvent* event) {
     // Only mouse events of the window itself are looked at (the window is whole then); every other
     // event passes untouched, also while the window is being destroyed.
@@ -41,6 +49,10 @@ bool WindowBackgroundDrag::eventFilter(QObject* watched, QEvent* event) {
     switch (type) {
     case QEvent::MouseButtonPress:
         if (mouse->button() == Qt::LeftButton) {
+            if (m_mayMove && !m_mayMove()) {
+                m_dragging = false;
+                break; // the press goes on to the window, which stays where it is
+            }
             if (window->windowHandle() && window->windowHandle()->startSystemMove()) {
                 return true;
             }

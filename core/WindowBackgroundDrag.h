@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPoint>
+#include <functional>
 
 class QWidget;
 
@@ -14,12 +15,16 @@ public:
     // Installs the helper on `window` (once; a second call does nothing).
     static void install(QWidget* window);
     static bool isInstalled(const QWidget* window);
+    // What the helper of `window` asks at every press whether the window may move now (without
+    // one, it always may). Nothing happens when the window has no helper.
+    static void setMayMove(QWidget* window, std::function<bool()> mayMove);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     explicit WindowBackgroundDrag(QWidget* window);
+    std::function<bool()> m_mayMove;
     QPoint m_dragOffset;
     bool m_dragging = false;
 };

@@ -1,6 +1,7 @@
 #include "whiteboard/JK_BoardPictures.h"
 
 #include "cloud/board/BoardController.h"
+#include "cloud/board/BoardPictureLoader.h"
 #include "core/EMRToast.h"
 #include "whiteboard/JK_BoardView.h"
 
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QMimeData>
 #include <QSaveFile>
@@ -48,29 +48,60 @@ bool JK_BoardPictures::boardTakesPictures() const {
     return board && board->isDrawingAllowed();
 }
 
+OutgoingPicture::Limits JK_BoardPictures::limits() {
+    return {BoardPictureLoader::kMaxBytes, BoardPictureLoader::kMaxSide};
+}
+
+QString JK_BoardPictures::writeFile(const QByteArray& bytes, const QString& suffix) {
+    if (!QDir().mkpath(cacheFolder())) {
+        return QString();
+    }
+    QTemporaryFile file(cacheFolder() + QStringLiteral("/XXXXXXXX.") + suffix);
+    file.setAutoRemove(false);
+    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush()) {
+        file.remove();
+        return QString();
+    }
+    file.close();
+    return file.fileName();
+}
+
 bool JK_BoardPictures::upload(const QImage& image) {
     if (image.isNull() || !boardTakesPictures()) {
         return false;
     }
-    if (!QDir().mkpath(cacheFolder())) {
-        return false;
-    }
-    QTemporaryFile file(cacheFolder() + QStringLiteral("/XXXXXXXX.png"));
-    file.setAutoRemove(false);
-    if (!file.open() || !image.save(&file, "PNG")) {
-        file.remove();
-        return false;
-    }
-    file.close();
-    const QString path = file.fileName();
-    BoardController* board = m_board->boardController();
-    if (!board) {
-        QFile::remove(path); // no board to take it
-        return false;
-    }
-    m_pending.insert(path);
-    board->insertImageFile(path, 1);
+    const OutgoingPicture::Limits fit = limits();
+    OutgoingPicture::prepare([image, fit] { return OutgoingPicture::fromImage(image, fit, &writeFile); },
+                             this, [this](const OutgoingPicture::Result& picture) { place(picture); });
     return true;
+}
+
+void JK_BoardPictures::place(const OutgoingPicture::Result& picture) {
+    switch (picture.outcome) {
+    case OutgoingPicture::Outcome::Ready:
+        break;
+    case OutgoingPicture::Outcome::NotAPicture:
+        toast(QStringLiteral("请选择图片文件"));
+        return;
+    case OutgoingPicture::Outcome::TooLarge:
+        toast(QStringLiteral("图片文件过大"));
+        return;
+    case OutgoingPicture::Outcome::WriteFailed:
+        toast(QStringLiteral("图片保存失败"));
+        return;
+    }
+    BoardController* board = m_board->boardController();
+    if (!board || !board->isDrawingAllowed()) {
+        if (picture.written) {
+            QFile::remove(picture.path); // no board to take it, or drawing was withdrawn meanwhile
+        }
+        return;
+    }
+    // Only files made here are the board's to give back; a chosen file stays where it is.
+    if (picture.written) {
+        m_pending.insert(picture.path);
+    }
+    board->insertImageFile(picture.path, 1);
 }
 
 void JK_BoardPictures::release(const QString& path) {
@@ -138,14 +169,9 @@ void JK_BoardPictures::chooseUserIcon() {
     dialog->setWindowModality(Qt::WindowModal);
     m_dialog = dialog;
     connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {
-        QImageReader reader(path);
-        reader.setDecideFormatFromContent(true);
-        const QImage image = QFileInfo(path).isFile() ? reader.read() : QImage();
-        if (image.isNull()) {
-            toast(QStringLiteral("请选择图片文件"));
-            return;
-        }
-        upload(image);
+        const OutgoingPicture::Limits fit = limits();
+        OutgoingPicture::prepare([path, fit] { return OutgoingPicture::fromFile(path, fit, &writeFile); },
+                                 this, [this](const OutgoingPicture::Result& picture) { place(picture); });
     });
     dialog->open();
 }

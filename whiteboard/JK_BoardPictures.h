@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/OutgoingPicture.h"
+
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -11,9 +13,11 @@ class JK_BoardView;
 class QFileDialog;
 
 // The three ways a picture reaches the class board (a screenshot of the main display, a picture
-// file, a picture pasted), and the board's picture files: each picture goes onto the board as a PNG
-// file of its own (a unique name in the program's cache folder), removed once the board has
-// uploaded it or given it up, and at the latest with the board view.
+// file, a picture pasted), and the board's picture files. A chosen file that every participant can
+// load as it is goes as it is; any other picture is made ready off the GUI thread as a file of its
+// own (a unique name in the program's cache folder: PNG, or a JPEG scaled down when that is too
+// large), removed once the board has uploaded it or given it up, at the latest with the board view,
+// and what a quit left behind at the next start.
 class JK_BoardPictures : public QObject {
     Q_OBJECT
 public:
@@ -25,8 +29,8 @@ public:
 
     // Captures the main display into the board's screenshot and offers to save it.
     void screenShot();
-    // Puts the picture onto the board (through a picture file); false when nothing was added,
-    // as when there is no board or the teacher has not allowed drawing.
+    // Puts the picture onto the board (through a picture file made ready on a worker thread); false
+    // when it cannot go (no picture, no board, or the teacher has not allowed drawing).
     bool upload(const QImage& image);
     // Asks for a picture file and puts it onto the board; anything that is no picture is refused
     // with a message.
@@ -50,6 +54,11 @@ public:
     static constexpr int kHiddenBeforeCaptureMs = 300;
 
 private:
+    // What every participant can load (the board's download limits).
+    static OutgoingPicture::Limits limits();
+    // A file of the board's folder with the bytes; safe on any thread.
+    static QString writeFile(const QByteArray& bytes, const QString& suffix);
+    void place(const OutgoingPicture::Result& picture);
     static QImage captureMainDisplay();
     // A board exists and the teacher allows drawing on it.
     bool boardTakesPictures() const;

@@ -11,7 +11,8 @@
 class ObjectStoreClient;
 
 // Board pictures through the object store: asks for temporary credentials (a credential reply of
-// the service, as GHUploadImageModel), then uploads the file with GH_TxCos_UpLoad.
+// the service, as GHUploadImageModel), then uploads the file with GH_TxCos_UpLoad. A file larger
+// than the participants load is refused before anything is asked.
 class ObjectStoreBoardUploader : public QObject, public BoardPictureUploader {
     Q_OBJECT
 public:

@@ -13,10 +13,14 @@
 #include "core/Singleton.h"
 #include "fakes/FakeImClient.h"
 #include "platform/NotificationCenter.h"
+#include "support/PhotoFiles.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QImageReader>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QThreadPool>
 #include <QtTest>
 #include <memory>
 
@@ -347,8 +351,8 @@ private Q_SLOTS:
         QCOMPARE(callCount(*m_im, QStringLiteral("createImageMessage")), 0);
         QCOMPARE(callCount(*m_im, QStringLiteral("sendMessage")), 0);
 
-        // A picture: written as a PNG of its own, sent to the group, removed after the send, and the
-        // list reloaded from the group's history.
+        // A picture the service takes as it is: the chosen file itself goes to the group (nothing
+        // is written, the student's file stays), and the list is reloaded from the group's history.
         const int loads = callCount(*m_im, QStringLiteral("loadGroupHistory"));
         answerNextFileDialog(picture);
         m_chat->picBtn()->click();
@@ -357,13 +361,11 @@ private Q_SLOTS:
         QCOMPARE(sent.groupId, kGroup);
         QCOMPARE(sent.message.elementType, ImElementType::Image);
         QCOMPARE(sent.message.images.first().width, 40);
-        QVERIFY(QFileInfo(sent.message.localImagePath).absolutePath() ==
-                QFileInfo(cache.path()).absoluteFilePath());
-        QVERIFY(sent.message.localImagePath.endsWith(QLatin1String(".png")));
+        QCOMPARE(sent.message.localImagePath, QFileInfo(picture).absoluteFilePath());
         QTRY_VERIFY(callCount(*m_im, QStringLiteral("loadGroupHistory")) > loads);
-        QTRY_VERIFY(!QFileInfo::exists(sent.message.localImagePath));
         QTRY_COMPARE(texts(*m_chat), QStringList{QStringLiteral("<picture>")});
-        QCOMPARE(m_chat->selectImage().size(), QSize(40, 30));
+        QVERIFY(QFileInfo::exists(picture));
+        QVERIFY(cache.entryList(QDir::Files).isEmpty());
 
         // A failed send removes the file too and says why.
         m_im->failNext(FakeImClient::Operation::SendMessage, ImCode::UploadFailed);
@@ -374,12 +376,96 @@ private Q_SLOTS:
         QTRY_VERIFY(cache.entryList(QDir::Files).isEmpty());
     }
 
+    // Photos as cameras make them: what the service takes goes as it is; a larger one is scaled
+    // down and sent as JPEG; one that no decoder takes is "too large", not "no picture".
+    void photos_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QSize>("sentSize");
+        QTest::addColumn<bool>("asChosen");
+        QTest::newRow("12-megapixel JPEG") << "jpeg12" << QSize(4000, 3000) << true;
+        QTest::newRow("12-megapixel PNG over 10 MB") << "png12" << QSize(4000, 3000) << false;
+        QTest::newRow("48-megapixel JPEG over 10 MB") << "jpeg48" << QSize(4096, 3072) << false;
+    }
+
+    void photos() {
+        QFETCH(QString, kind);
+        QFETCH(QSize, sentSize);
+        QFETCH(bool, asChosen);
+        makeChat();
+        QTemporaryDir dir;
+        const QString photo =
+            dir.filePath(kind == "png12" ? QStringLiteral("photo.png") : QStringLiteral("photo.jpg"));
+        if (kind == "jpeg12") {
+            QVERIFY(PhotoFiles::writeJpeg(photo, QSize(4000, 3000)));
+            QVERIFY(QFileInfo(photo).size() > 2 * 1024 * 1024); // as large as a camera's
+        } else if (kind == "png12") {
+            QVERIFY(PhotoFiles::writePng(photo, QSize(4000, 3000)));
+        } else {
+            QVERIFY(PhotoFiles::writeJpeg(photo, QSize(8000, 6000), 95));
+        }
+        if (!asChosen) {
+            QVERIFY(QFileInfo(photo).size() > 10 * 1024 * 1024);
+        }
+        const QDir cache(JK_ChatPictureFile::folder());
+        answerNextFileDialog(photo);
+        m_chat->picBtn()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(callCount(*m_im, QStringLiteral("sendMessage:g1")), 1, 30000);
+        const ImMessage sent = m_im->sent().last().message;
+        QCOMPARE(QSize(sent.images.first().width, sent.images.first().height), sentSize);
+        QVERIFY(toastTexts(m_window.get()).isEmpty());
+        if (asChosen) {
+            QCOMPARE(sent.localImagePath, QFileInfo(photo).absoluteFilePath());
+        } else {
+            QCOMPARE(QFileInfo(sent.localImagePath).absolutePath(),
+                     QFileInfo(cache.path()).absoluteFilePath());
+            QImageReader reader(sent.localImagePath);
+            QCOMPARE(reader.format(), QByteArray("jpeg"));
+            QCOMPARE(reader.size(), sentSize);
+            QVERIFY(sent.images.first().size <= 10 * 1024 * 1024);
+            QTRY_VERIFY(!QFileInfo::exists(sent.localImagePath)); // gone after the send
+        }
+        QVERIFY(QFileInfo::exists(photo));
+    }
+
+    void aPictureNoDecoderTakesIsTooLarge() {
+        makeChat();
+        QTemporaryDir dir;
+        const QString huge = dir.filePath(QStringLiteral("huge.png"));
+        QVERIFY(PhotoFiles::writeHugePng(huge, 30000));
+        answerNextFileDialog(huge);
+        m_chat->picBtn()->click();
+        QTRY_VERIFY(
+            toastTexts(m_window.get()).contains(ImErrorTable::textFor(ImCode::FileTooLarge, QString())));
+        QVERIFY(!toastTexts(m_window.get()).contains(QStringLiteral("所选文件不是图片，未发送")));
+        QCOMPARE(callCount(*m_im, QStringLiteral("sendMessage")), 0);
+    }
+
+    // A chat that goes while its picture is being made ready sends nothing and leaves no file.
+    void aPictureReadyAfterTheChatWentIsDropped() {
+        makeChat();
+        QTemporaryDir dir;
+        const QString photo = dir.filePath(QStringLiteral("photo.png"));
+        QVERIFY(PhotoFiles::writePng(photo, QSize(4000, 3000)));
+        answerNextFileDialog(photo);
+        m_chat->picBtn()->click();
+        m_chat.reset();
+        m_window.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(callCount(*m_im, QStringLiteral("createImageMessage")), 0);
+        QCOMPARE(callCount(*m_im, QStringLiteral("sendMessage")), 0);
+        QVERIFY(QDir(JK_ChatPictureFile::folder()).entryList(QDir::Files).isEmpty());
+    }
+
     void pictureFilesHaveNamesOfTheirOwn() {
         QImage image(4, 4, QImage::Format_RGB32);
         image.fill(Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG"));
         QStringList paths;
         for (int i = 0; i < 5; ++i) {
-            paths << JK_ChatPictureFile::write(image);
+            paths << JK_ChatPictureFile::write(png, QStringLiteral("png"));
         }
         QCOMPARE(QSet<QString>(paths.cbegin(), paths.cend()).size(), 5);
         for (const QString& path : paths) {

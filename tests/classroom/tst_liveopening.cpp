@@ -26,6 +26,7 @@ private Q_SLOTS:
     void networkFigure_data();
     void networkFigure();
     void escapeRestoresOnlyAMaximisedWindow();
+    void onlyAMovableWindowIsDraggedByItsBackground();
     void boardSettingsFollowTheEntry();
 };
 
@@ -192,9 +193,9 @@ void TestLiveOpening::networkFigure_data() {
     QTest::newRow("301") << "301"
                          << "301ms"
                          << "#FF0000";
-    QTest::newRow("no figure") << "不可用"
-                               << "不可用ms"
-                               << "#4DC975";
+    QTest::newRow("unusable") << "不可用"
+                              << "不可用"
+                              << "#FF0000";
 }
 
 void TestLiveOpening::networkFigure() {
@@ -236,6 +237,46 @@ void TestLiveOpening::escapeRestoresOnlyAMaximisedWindow() {
     f.seams->clear();
     QTest::keyClick(live->window()->windowHandle(), Qt::Key_Escape);
     QVERIFY(f.seams->calls.isEmpty());
+}
+
+namespace {
+
+// Presses the left button on the bare top bar of the window, moves the pointer by `by` and lets go.
+void dragTheBackground(LiveWindowView* view, QPoint by) {
+    QWidget* bar = view->topNavView;
+    QPoint bare(-1, -1);
+    for (int x = bar->width() / 2; x < bar->width() && bare.x() < 0; x += 5) {
+        for (int y = 2; y < bar->height(); y += 3) {
+            if (!bar->childAt(x, y)) {
+                bare = QPoint(x, y);
+                break;
+            }
+        }
+    }
+    QVERIFY(bare.x() >= 0);
+    QTest::mousePress(bar, Qt::LeftButton, {}, bare);
+    QTest::mouseMove(bar, bare + by);
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, bare + by);
+}
+
+} // namespace
+
+void TestLiveOpening::onlyAMovableWindowIsDraggedByItsBackground() {
+    LiveClassFixture f;
+    auto live = f.open(LiveClassFixture::classModel(2));
+    QWidget* window = live->window();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(!live->state().isMovable); // maximised
+    const QPoint maximised = window->pos();
+    dragTheBackground(live->views(), QPoint(100, 0));
+    QCOMPARE(window->pos(), maximised);
+
+    // Restored, it follows the pointer.
+    QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+    QVERIFY(live->state().isMovable);
+    const QPoint restored = window->pos();
+    dragTheBackground(live->views(), QPoint(100, 0));
+    QTRY_COMPARE(window->pos(), restored + QPoint(100, 0));
 }
 
 void TestLiveOpening::boardSettingsFollowTheEntry() {

@@ -1,5 +1,8 @@
 // Uploads through the object-store client and the upload helper against a local server that checks
 // each request's signature the way the service's object store does.
+#include "cloud/board/BoardPictureLoader.h"
+#include "cloud/board/BoardTypes.h"
+#include "cloud/board/ObjectStoreBoardUploader.h"
 #include "cloud/objectstore/HttpObjectStoreClient.h"
 #include "core/GH_TxCos_UpLoad.h"
 #include "core/Singleton.h"
@@ -214,6 +217,40 @@ private slots:
         QTRY_COMPARE(m_stored.size(), 1); // the transfer itself finishes
         QTest::qWait(100);
         QCOMPARE(*calls, 0);
+    }
+
+    // A board picture larger than every participant loads is refused before anything is asked or
+    // sent; one within the limit is stored.
+    void boardPicturesBeyondWhatParticipantsLoadAreNotSent() {
+        auto asked = std::make_shared<int>(0);
+        ObjectStoreBoardUploader uploader([this, asked](ObjectStoreBoardUploader::CredentialsReady ready) {
+            ++*asked;
+            GHUploadImageModel m = model("boardpic", QString());
+            ready(m, QString());
+        });
+        const QString large = writeFile("large.png", QByteArray::fromHex("89504e470d0a1a0a"));
+        QVERIFY(QFile::resize(large, BoardPictureLoader::kMaxBytes + 1));
+        const QString small = writeFile("small.png", QByteArray::fromHex("89504e470d0a1a0a") + "small");
+        for (const QString& path : {large, small}) {
+            auto answer = std::make_shared<QString>();
+            uploader.upload(
+                path, [answer](const QString& url) { *answer = QStringLiteral("done ") + url; },
+                [answer](int code, const QString& message) {
+                    *answer = QStringLiteral("failed %1 ").arg(code) + message;
+                });
+            QVERIFY(answer->isEmpty()); // later, never at once
+            QTRY_VERIFY(!answer->isEmpty());
+            if (path == large) {
+                QVERIFY2(answer->startsWith(QStringLiteral("failed %1").arg(BoardError::PictureFailed)),
+                         qPrintable(*answer));
+                QCOMPARE(*asked, 0);
+                QVERIFY(m_stored.isEmpty());
+            } else {
+                QVERIFY2(answer->startsWith(QStringLiteral("done ")), qPrintable(*answer));
+                QCOMPARE(*asked, 1);
+                QCOMPARE(m_stored.size(), 1);
+            }
+        }
     }
 
     void endpointFromRegion() {

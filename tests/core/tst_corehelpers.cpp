@@ -9,9 +9,12 @@
 #include "core/NSColor.h"
 #include "core/NSString.h"
 #include "core/OnlyIntegerValueFormatter.h"
+#include "core/OutgoingPicture.h"
 #include "platform/JsonMapper.h"
 
 #include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtTest>
 #include <openssl/evp.h>
 
@@ -251,6 +254,44 @@ private slots:
         QCOMPARE(m.credentials().tmpSecretKey(), QString("key"));
         QCOMPARE(m.credentials().sessionToken(), QString("st"));
         QVERIFY(m.startTime().isNull());
+    }
+
+    // A picture is made ready on a worker thread and the answer comes back on the GUI thread, unless
+    // its receiver went meanwhile: then nothing is answered and a file made for it is removed.
+    void outgoingPicturesAreMadeReadyOffTheGuiThread() {
+        QTemporaryDir dir;
+        const QString made = dir.filePath(QStringLiteral("made.jpg"));
+        auto workedOn = std::make_shared<QThread*>(nullptr);
+        const auto work = [workedOn, made] {
+            *workedOn = QThread::currentThread();
+            QFile file(made);
+            file.open(QIODevice::WriteOnly);
+            file.write("jpeg");
+            return OutgoingPicture::Result{OutgoingPicture::Outcome::Ready, made, true, QSize(1, 1)};
+        };
+        QThread* answeredOn = nullptr;
+        QString answer;
+        {
+            QObject receiver;
+            OutgoingPicture::prepare(work, &receiver, [&](const OutgoingPicture::Result& r) {
+                answeredOn = QThread::currentThread();
+                answer = r.path;
+            });
+            QTRY_COMPARE(answer, made);
+        }
+        QVERIFY(*workedOn && *workedOn != QThread::currentThread());
+        QCOMPARE(answeredOn, QThread::currentThread());
+        QVERIFY(QFile::exists(made));
+
+        answer.clear();
+        auto receiver = std::make_unique<QObject>();
+        OutgoingPicture::prepare(work, receiver.get(),
+                                 [&](const OutgoingPicture::Result& r) { answer = r.path; });
+        receiver.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(answer.isEmpty());
+        QVERIFY(!QFile::exists(made));
     }
 
     void newModelsAreEmpty() {

@@ -1,4 +1,5 @@
 // Toasts, the base window and page classes, dim covers and the start-up's window notifications.
+#include "chat/JK_ChatPictureFile.h"
 #include "core/AppDelegate.h"
 #include "core/BaseView.h"
 #include "core/BaseViewController.h"
@@ -16,6 +17,7 @@
 #include "platform/NotificationCenter.h"
 #include "signin/JK_LoginViewController.h"
 #include "support/WindowManager.h"
+#include "whiteboard/JK_BoardPictures.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -416,6 +418,25 @@ private slots:
         QTest::mouseMove(under, local + QPoint(40, 30));
         QTest::mouseRelease(under, Qt::LeftButton, {}, local + QPoint(40, 30));
         QTRY_COMPARE(window->pos(), before + QPoint(40, 30));
+    }
+
+    // Picture files a quit left in the chat's and the board's folders go when the program starts.
+    void leftoverPictureFilesGoAtStart() {
+        const QStringList folders{JK_ChatPictureFile::folder(), JK_BoardPictures::cacheFolder()};
+        for (const QString& folder : folders) {
+            QVERIFY(QDir().mkpath(folder));
+            for (const QString& name :
+                 {QStringLiteral("1718416800000.jpg"), QStringLiteral("Ab12Cd34.png")}) {
+                QFile file(folder + '/' + name);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write("left by a quit during an upload");
+            }
+        }
+        AppDelegate delegate;
+        delegate.applicationWillFinishLaunching();
+        for (const QString& folder : folders) {
+            QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
+        }
     }
 
     void mainWindowCloseQuits() {

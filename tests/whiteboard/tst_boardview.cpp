@@ -10,6 +10,7 @@
 #include "core/JKHomeCourseStudentListModel.h"
 #include "core/Singleton.h"
 #include "fakes/FakeImClient.h"
+#include "support/PhotoFiles.h"
 #include "whiteboard/GH_BoarderControlView.h"
 #include "whiteboard/GH_BoderTools.h"
 #include "whiteboard/GH_ColorsSelectView.h"
@@ -587,29 +588,77 @@ private slots:
 
     // --- Pictures ---
 
+    // Chooses the file in the board's picture dialog; the board's calls once one came.
+    QStringList chooseFile(const QString& file) {
+        m_board->chooseUserIcon();
+        QFileDialog* dialog = m_board->pictures()->openDialog();
+        if (!dialog || dialog->fileMode() != QFileDialog::ExistingFile) {
+            return {};
+        }
+        dialog->selectFile(file);
+        static_cast<QDialog*>(dialog)->accept();
+        QTRY_VERIFY_WITH_TIMEOUT(!board()->calls.isEmpty(), 30000);
+        return board()->take();
+    }
+
     void aChosenPictureFileGoesOnTheBoard() {
         startReady();
         QImage picture(64, 40, QImage::Format_RGB32);
         picture.fill(Qt::darkCyan);
         const QString file = m_dir.filePath(QStringLiteral("photo.jpg"));
         QVERIFY(picture.save(file, "JPG"));
-        m_board->chooseUserIcon();
-        QFileDialog* dialog = m_board->pictures()->openDialog();
-        QVERIFY(dialog);
-        QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFile);
-        dialog->selectFile(file);
-        static_cast<QDialog*>(dialog)->accept();
-        const QStringList calls = board()->take();
+        // Every participant loads it as it is: the chosen file itself goes.
+        const QStringList calls = chooseFile(file);
+        QCOMPARE(calls, QStringList{QStringLiteral("insertImageFile %1 1").arg(file)});
+        // Released by the board: the student's file stays.
+        board()->imageFileReleased(file);
+        QVERIFY(QFile::exists(file));
+        QVERIFY(m_board->pictures()->pendingFiles().isEmpty());
+    }
+
+    // Photos larger than the participants load go scaled down, as JPEG files of the board's own
+    // that go when the board releases them; a 12-megapixel photo goes as it is.
+    void photosTheParticipantsCannotLoadAreScaledDown_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QSize>("sent");
+        QTest::newRow("12 megapixels") << QSize(4000, 3000) << QSize();
+        QTest::newRow("wider than 8192") << QSize(9000, 3000) << QSize(4096, 1365);
+    }
+
+    void photosTheParticipantsCannotLoadAreScaledDown() {
+        QFETCH(QSize, size);
+        QFETCH(QSize, sent);
+        startReady();
+        const QString file = m_dir.filePath(QStringLiteral("photo.jpg"));
+        QVERIFY(PhotoFiles::writeJpeg(file, size));
+        const QStringList calls = chooseFile(file);
         QCOMPARE(calls.size(), 1);
         const QString path = calls.first().section(' ', 1, 1);
-        QCOMPARE(calls.first(), QStringLiteral("insertImageFile %1 1").arg(path));
+        if (!sent.isValid()) {
+            QCOMPARE(path, file);
+            return;
+        }
         QVERIFY(path.startsWith(JK_BoardPictures::cacheFolder() + '/'));
         QImageReader reader(path);
-        QCOMPARE(reader.format(), QByteArray("png"));
-        QCOMPARE(reader.size(), QSize(64, 40));
-        // Released by the board: the file goes.
+        QCOMPARE(reader.format(), QByteArray("jpeg"));
+        QCOMPARE(reader.size(), sent);
         board()->imageFileReleased(path);
         QVERIFY(!QFile::exists(path));
+        QVERIFY(QFile::exists(file));
+    }
+
+    void aPictureNoDecoderTakesIsTooLarge() {
+        startReady();
+        const QString file = m_dir.filePath(QStringLiteral("huge.png"));
+        QVERIFY(PhotoFiles::writeHugePng(file, 30000));
+        m_board->chooseUserIcon();
+        QFileDialog* dialog = m_board->pictures()->openDialog();
+        dialog->selectFile(file);
+        static_cast<QDialog*>(dialog)->accept();
+        QTRY_COMPARE(m_window->findChildren<EMRToast*>().size(), 1);
+        QCOMPARE(m_window->findChildren<EMRToast*>().first()->contentLabel()->text(),
+                 QStringLiteral("图片文件过大"));
+        QVERIFY(board()->take().isEmpty());
     }
 
     void somethingThatIsNoPictureIsRefused() {
@@ -623,6 +672,7 @@ private slots:
         QFileDialog* dialog = m_board->pictures()->openDialog();
         dialog->selectFile(file);
         static_cast<QDialog*>(dialog)->accept();
+        QTRY_COMPARE(m_window->findChildren<EMRToast*>().size(), 1);
         QVERIFY(board()->take().isEmpty());
         const QList<EMRToast*> toasts = m_window->findChildren<EMRToast*>();
         QCOMPARE(toasts.size(), 1);
@@ -636,8 +686,8 @@ private slots:
         QApplication::clipboard()->setImage(picture);
         QTest::keyClick(m_board, Qt::Key_V, Qt::ControlModifier);
         QTest::keyClick(m_board, Qt::Key_V, Qt::ControlModifier); // within the same second
+        QTRY_COMPARE(board()->calls.size(), 2);
         const QStringList calls = board()->take();
-        QCOMPARE(calls.size(), 2);
         QVERIFY(calls[0] != calls[1]);
         QCOMPARE(m_board->screenshotImage().size(), QSize(32, 32));
         QCOMPARE(m_board->pictures()->pendingFiles().size(), 2);
