@@ -1,4 +1,5 @@
 #include "core/AppDelegate.h"
+#include "platform/TerminationWatcher.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -33,6 +34,12 @@ int main(int argc, char* argv[]) {
     QApplication::setOrganizationName(QStringLiteral("Dolmesk"));
     QApplication::setApplicationVersion(QStringLiteral(DOLMESK_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // SIGTERM (also the desktop session ending), SIGINT and SIGHUP quit as the application's own
+    // quit does: a running class says goodbye first. exit, not quit: quitting asks every window to
+    // close, and some of them only hide.
+    TerminationWatcher termination;
+    QObject::connect(&termination, &TerminationWatcher::requested, &app, [] { QCoreApplication::exit(0); });
 
     AppDelegate delegate;
     delegate.applicationWillFinishLaunching();

@@ -4,7 +4,7 @@
 #include "cloud/rtc/JanusPublisher.h"
 #include "cloud/rtc/JanusRoom.h"
 #include "cloud/rtc/RtcPcm.h"
-#include "sandbox/teacher/TerminationWatcher.h"
+#include "platform/TerminationWatcher.h"
 #include "support/RtcTestRoomServer.h"
 
 #include <QCoreApplication>

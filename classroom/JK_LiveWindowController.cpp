@@ -21,7 +21,9 @@
 #include "core/ChildWindows.h"
 #include "core/DialogCover.h"
 #include "core/GH_TxCos_UpLoad.h"
+#include "core/GetManager.h"
 #include "core/MaskView.h"
+#include "core/QuitFarewell.h"
 #include "core/WindowBackgroundDrag.h"
 #include "devicecheck/JK_AuditorLiveDeviceTestWindowController.h"
 #include "devicecheck/JK_LiveDeviceTestWindowController.h"
@@ -234,6 +236,15 @@ void JK_LiveWindowController::windowDidLoad() {
     showDeviceTest();
     NotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("ResetShareView"),
                                                      [this](const Notification&) { resetShareView(); });
+    // The service ended the session: the class ends as when forced offline, before the sign-in view
+    // shows.
+    NotificationCenter::defaultCenter()->addObserver(
+        this, GetManager::kSessionEndingNotification,
+        [this](const Notification&) { outClassActionByTeacher(false); });
+    // The application quits: the class says goodbye first.
+    NotificationCenter::defaultCenter()->addObserver(
+        this, QuitFarewell::kQuitNotification,
+        [this](const Notification& n) { m_leaving->leaveForQuit(qobject_cast<QuitFarewell*>(n.object)); });
 }
 
 void JK_LiveWindowController::setUpUI() {
@@ -438,6 +449,24 @@ void JK_LiveWindowController::removeKeyMonitor() {
 
 void JK_LiveWindowController::setMovable(bool movable) {
     m_state.isMovable = movable;
+}
+
+bool JK_LiveWindowController::eventFilter(QObject* watched, QEvent* event) {
+    // The window manager's close (its title bar, Alt+F4, the taskbar) is the window's exit button:
+    // the exit confirmation comes, and the class goes on unless the student confirms. Closed by
+    // the program (leaving the class), the window closes.
+    if (watched == window() && event->type() == QEvent::Close && event->spontaneous() &&
+        !m_leaving->hasLeft()) {
+        event->ignore();
+        QPointer<JK_LiveWindowController> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self) {
+                self->closeClick();
+            }
+        });
+        return true;
+    }
+    return BaseWindowController::eventFilter(watched, event);
 }
 
 // The window's operations, as its views, neighbours and helpers call them.

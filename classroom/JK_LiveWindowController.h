@@ -168,6 +168,7 @@ protected:
     BaseWindow* makeWindow() override;
     QSize defaultWindowSize() const override { return QSize(1280, 720); }
     void windowDidLoad() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void installStageCallbacks();

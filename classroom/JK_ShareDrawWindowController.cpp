@@ -8,6 +8,7 @@
 #include "core/AppConfig.h"
 
 #include <QDebug>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
@@ -182,6 +183,20 @@ void JK_ShareDrawWindowController::clear() {
         m_boardController->wipeBoard();
         m_boardController->setDrawingAllowed(allowed);
     }
+}
+
+bool JK_ShareDrawWindowController::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Close && event->spontaneous() && isWindowLoaded() && watched == window()) {
+        event->ignore();
+        QPointer<JK_ShareDrawWindowController> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self) {
+                emit self->closeRequested();
+            }
+        });
+        return true;
+    }
+    return BaseWindowController::eventFilter(watched, event);
 }
 
 void JK_ShareDrawWindowController::closeOverlay() {

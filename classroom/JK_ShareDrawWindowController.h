@@ -15,7 +15,8 @@ class BoardFactory;
 // screen that lets every mouse event through and shows a whiteboard of its own, on which only the
 // others draw. Its board lives in a room of the student's own ("1" followed by the user id), so the
 // teacher's client finds it from the user id alone. The live window opens it when the share starts
-// and closes it (for good) when the share stops or the class is left.
+// and closes it (for good) when the share stops or the class is left. The window manager's close of
+// it does not close it: it asks to end the share (closeRequested), as the share bar's stop button.
 class JK_ShareDrawWindowController : public BaseWindowController, public BoardListener {
     Q_OBJECT
 public:
@@ -50,9 +51,14 @@ public:
     void onBoardSyncData(const QByteArray& data) override;
     void onBoardHistorySynced() override {}
 
+signals:
+    // The window manager asked the overlay to close.
+    void closeRequested();
+
 protected:
     BaseWindow* makeWindow() override;
     void windowDidLoad() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void applyFrame();

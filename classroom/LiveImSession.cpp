@@ -84,14 +84,24 @@ void LiveImSession::endListening() {
     client->removeSessionListener(this);
 }
 
-void LiveImSession::endSession() {
+void LiveImSession::endSession(std::function<void()> loggedOut) {
     m_ended = true;
     ++m_login;
     endListening();
     ImClient* client = ImClient::sharedInstance();
     client->quitGroup(
         w.model()->chatGroupId(), [] {}, [](int, const QString&) {});
-    client->logout([] {}, [](int, const QString&) {});
+    client->logout(
+        [loggedOut] {
+            if (loggedOut) {
+                loggedOut();
+            }
+        },
+        [loggedOut](int, const QString&) {
+            if (loggedOut) {
+                loggedOut();
+            }
+        });
 }
 
 void LiveImSession::onNewMessage(const ImMessage& message) {

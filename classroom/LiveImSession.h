@@ -4,6 +4,7 @@
 #include "cloud/im/ImSessionListener.h"
 
 #include <QObject>
+#include <functional>
 
 class JK_LiveWindowController;
 
@@ -20,8 +21,9 @@ public:
     // Initialises the client (log level 3, the class's application id) and logs in with the class's
     // user id and signature.
     void ImInitAndLogin();
-    // The teardown: listening ends, the chat group is left and the session logged out.
-    void endSession();
+    // The teardown: listening ends, the chat group is left and the session logged out; `loggedOut`
+    // runs once the logout is over (done or failed).
+    void endSession(std::function<void()> loggedOut = {});
     // Listening ends (also when the window goes without a teardown).
     void endListening();
     bool isListening() const { return m_listening; }

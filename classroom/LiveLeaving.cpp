@@ -17,6 +17,7 @@
 #include "core/ChildWindows.h"
 #include "core/DialogCover.h"
 #include "core/MaskView.h"
+#include "core/QuitFarewell.h"
 #include "home/JK_HomeWindowController.h"
 #include "platform/NotificationCenter.h"
 
@@ -77,6 +78,11 @@ void LiveLeaving::closeClick() {
     // The cover goes with the confirmation, however it goes.
     DialogCover::lay(w.views()->blackMaskView(), dialogWindow);
     const LiveWindowState& s = w.state();
+    if (s.isShareSelf) {
+        // Asked from the own share's strip (the window manager's close of it).
+        w.ownShare()->placeBelowStrip(dialogWindow);
+        return;
+    }
     dialogWindow->move(
         LiveLayoutGeometry::dialogOrigin(w.window()->geometry(), s.windowWidth, s.windowHeight).toPoint());
 }
@@ -136,7 +142,12 @@ void LiveLeaving::outClassActionByTeacher(bool removedByTeacher) {
     w.clearEngine();
     RtcEngine::destroySharedInstance();
     // 10. Messaging, and the chat with it.
-    w.imSession()->endSession();
+    QPointer<QuitFarewell> farewell = m_farewell;
+    w.imSession()->endSession([farewell] {
+        if (farewell) {
+            farewell->release();
+        }
+    });
     w.endChat();
     // 11. Every clock of the window.
     w.classClock()->stop();
@@ -150,13 +161,24 @@ void LiveLeaving::outClassActionByTeacher(bool removedByTeacher) {
         }
         w.window()->close();
     }
-    if (JK_HomeWindowController* home = w.homeWC()) {
+    if (JK_HomeWindowController* home = w.homeWC(); home && !m_farewell) {
         home->showWindow();
     }
     // 13. No notification reaches the window any more.
     NotificationCenter::defaultCenter()->removeObserver(&w);
     // 14. The log upload.
     QTimer::singleShot(w.delays().logUpload, this, &LiveLeaving::uploadLog);
+}
+
+void LiveLeaving::leaveForQuit(QuitFarewell* farewell) {
+    if (m_left) {
+        return;
+    }
+    m_farewell = farewell;
+    if (farewell) {
+        farewell->hold();
+    }
+    outClassActionByTeacher(false);
 }
 
 void LiveLeaving::uploadLog() {

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class JK_LiveWindowController;
+class QuitFarewell;
 
 // The end of a class: the exit button's confirmation, and the one teardown every way out runs (the
-// confirmation, the teacher's removal, a sign-in elsewhere or a forced logout, the stage giving up)
+// confirmation, the teacher's removal, a sign-in elsewhere or a forced logout, the service ending the
+// session, the stage giving up, the application quitting)
 // in a fixed order; a second trigger while leaving does nothing. Two seconds later the engine's
 // newest log files go to the object store. Also the minimise button.
 class LiveLeaving : public QObject {
@@ -17,6 +20,9 @@ public:
     void closeClick();
     void minSizeClick();
     void outClassActionByTeacher(bool removedByTeacher);
+    // The application quits: the class is left as by the other ways out, the farewell held until
+    // the messaging has logged out; the home window does not come back.
+    void leaveForQuit(QuitFarewell* farewell);
     // The log upload, from the engine's log folder noted at the teardown.
     void uploadLog();
     bool hasLeft() const { return m_left; }
@@ -28,4 +34,5 @@ private:
     JK_LiveWindowController& w;
     bool m_left = false;
     QString m_logFolder;
+    QPointer<QuitFarewell> m_farewell;
 };

@@ -158,6 +158,8 @@ void LiveOwnShare::shareUpdateUI() {
             overlay->setBoardFactory(m_boardFactory);
         }
         w.setShareDrawView(overlay);
+        connect(overlay, &JK_ShareDrawWindowController::closeRequested, &w,
+                &JK_LiveWindowController::closeShareSelfView);
         QWidget* overlayWindow = overlay->window();
         overlayWindow->setWindowFlag(Qt::WindowStaysOnTopHint, true);
         overlayWindow->show();
@@ -226,12 +228,15 @@ void LiveOwnShare::closeShareSelfView() {
     // The cover goes with the confirmation, however it goes (also the window system's close).
     DialogCover::lay(w.views()->maskView(), confirm->window());
     if (w.state().isShareSelf) {
-        // Centred over the 145-high strip it would hang off the screen's top and hide the strip: it
-        // opens just below the strip instead.
-        QWidget* dialog = confirm->window();
-        const QRect strip = w.window()->frameGeometry();
-        dialog->move(strip.center().x() - dialog->width() / 2, strip.bottom() + 1 + kConfirmGap);
+        placeBelowStrip(confirm->window());
     }
+}
+
+void LiveOwnShare::placeBelowStrip(QWidget* dialog) const {
+    // Centred over the 145-high strip it would hang off the screen's top and hide the strip: it
+    // opens just below the strip instead.
+    const QRect strip = w.window()->frameGeometry();
+    dialog->move(strip.center().x() - dialog->width() / 2, strip.bottom() + 1 + kConfirmGap);
 }
 
 void LiveOwnShare::closeShareSureClick() {

@@ -40,6 +40,8 @@ public:
     void closeShareSelfView();
     // The stop.
     void closeShareSureClick();
+    // A confirmation over the strip opens just below it.
+    void placeBelowStrip(QWidget* dialog) const;
     // The drawing overlay closes for good (the end of the share, leaving the class).
     void closeOverlay();
 

@@ -19,7 +19,11 @@ public:
                 engine->setEventListener(nullptr);
             }
         }
-        delete m_stage.data();
+        // The stage may be going from inside one of its own callbacks (the countdown's timer ends
+        // the class): it is deleted once that callback has returned.
+        if (m_stage) {
+            m_stage->deleteLater();
+        }
     }
 
     QWidget* view() const override { return m_stage; }

@@ -2,6 +2,7 @@
 
 #include "chat/JK_ChatPictureFile.h"
 #include "core/BaseWindow.h"
+#include "core/QuitFarewell.h"
 #include "core/WindowBackgroundDrag.h"
 #include "platform/NotificationCenter.h"
 #include "signin/JK_LoginViewController.h"
@@ -70,6 +71,16 @@ void AppDelegate::applicationWillFinishLaunching() {
 void AppDelegate::applicationDidFinishLaunching() {
     qApp->installEventFilter(this);
     refreshMySchedule();
+}
+
+void AppDelegate::applicationWillTerminate() {
+    if (m_terminated) {
+        return;
+    }
+    m_terminated = true;
+    QuitFarewell farewell;
+    NotificationCenter::defaultCenter()->postNotificationName(QuitFarewell::kQuitNotification, &farewell);
+    farewell.wait(kFarewellMs);
 }
 
 void AppDelegate::close() {

@@ -12,7 +12,8 @@ class QThread;
 // Start-up: the main window with the sign-in view, the window notifications ("changeWindow1" at
 // once and "changeWindow" 10 ms after any window is resized, "changeWindow" when one enters full
 // screen), the main window's close button quitting, and the thread that posts "refreshMyschedule"
-// every 600 s. The main window can be dragged by its background.
+// every 600 s. The main window can be dragged by its background. Quitting lets a running class say
+// goodbye first.
 class AppDelegate : public QObject {
     Q_OBJECT
 public:
@@ -25,7 +26,10 @@ public:
     // Also removes the chat's and the board's picture files that an earlier run left behind.
     void applicationWillFinishLaunching();
     void applicationDidFinishLaunching();
-    void applicationWillTerminate() {}
+    // The application quits (its event loop is over): every running class leaves its room and logs
+    // out of its messaging first, waited for at most kFarewellMs.
+    void applicationWillTerminate();
+    static constexpr int kFarewellMs = 1500;
 
     // Quits the application.
     void close();
@@ -53,4 +57,5 @@ private:
     JK_LoginViewController* m_loginVC = nullptr;
     QThread* m_refreshThread = nullptr;
     int m_refreshIntervalMs = kRefreshIntervalMs;
+    bool m_terminated = false;
 };

@@ -57,6 +57,7 @@ bool acceptableContentType(const QVariant& header) {
 } // namespace
 
 const QString GetManager::kSessionEndedNotification = QStringLiteral("sessionEnded");
+const QString GetManager::kSessionEndingNotification = QStringLiteral("sessionEnding");
 
 int GetManager::pendingRequestCount() {
     const QObject* holder = pendingRequests(false);
@@ -173,6 +174,7 @@ void GetManager::handleTransportError(int code) {
 }
 
 void GetManager::endSession() {
+    NotificationCenter::defaultCenter()->postNotificationName(kSessionEndingNotification);
     Singleton* store = Singleton::defaultSingleton();
     const QString empty = QStringLiteral("");
     store->setUserID(empty);

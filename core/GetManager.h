@@ -31,6 +31,9 @@ public:
     // Posted (no sender, no user info) when a reply says the session is no longer valid, after the
     // session store was cleared: the sign-in view comes back and the windows of the session go.
     static const QString kSessionEndedNotification;
+    // Posted (no sender, no user info) just before, while the session is still as it was: what runs
+    // in the session's name (a live class) ends first, before anything else is shown.
+    static const QString kSessionEndingNotification;
     // Requests sent and not answered yet. Those still on their way when the application object
     // goes are cancelled and freed first (their callbacks do not run).
     static int pendingRequestCount();

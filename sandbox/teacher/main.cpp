@@ -4,7 +4,7 @@
 #include "TeacherConsole.h"
 #include "TeacherOptions.h"
 #include "TeacherSession.h"
-#include "TerminationWatcher.h"
+#include "platform/TerminationWatcher.h"
 
 #include <QApplication>
 #include <csignal>

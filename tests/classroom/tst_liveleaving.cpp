@@ -1,19 +1,33 @@
 #include "LiveClassFixture.h"
+#include "RecordingBoardController.h"
 #include "TitleBarClose.h"
+#include "chat/JK_ChatWindowController.h"
+#include "chat/JK_LiveChatWiring.h"
 #include "classroom/JK_AlertWindowController.h"
+#include "classroom/JK_ShareDrawWindowController.h"
 #include "classroom/LiveClassClock.h"
 #include "classroom/LiveImSession.h"
 #include "classroom/LiveLeaving.h"
+#include "classroom/LiveOwnShare.h"
 #include "classroom/LiveRemoteShare.h"
 #include "classroom/LiveWindowView.h"
+#include "core/AppDelegate.h"
+#include "core/BaseView.h"
 #include "core/ChildWindows.h"
+#include "core/DialogCover.h"
 #include "core/EMRToast.h"
+#include "core/GetManager.h"
 #include "core/MaskView.h"
+#include "devicecheck/JK_LiveSetViewController.h"
+#include "devicecheck/JK_LiveSetWindowController.h"
 #include "home/JK_HomeWindowController.h"
+#include "home/JK_loginOutAlertWindowController.h"
 #include "platform/NotificationCenter.h"
+#include "support/WindowManager.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -42,6 +56,29 @@ int credentialRequests(const LocalHttpServer& server) {
     return n;
 }
 
+// No cover of the live window is left on screen without a dialog that holds it.
+bool noStrayCover(JK_LiveWindowController* live) {
+    for (QWidget* cover : {static_cast<QWidget*>(live->views()->blackMaskView()),
+                           static_cast<QWidget*>(live->views()->maskView())}) {
+        if (!cover->isVisible()) {
+            continue;
+        }
+        bool held = false;
+        for (QWidget* dialog : DialogCover::dialogsOf(cover)) {
+            held |= dialog->isVisible();
+        }
+        if (!held) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The class went on screen, or it was left and the home window is on screen.
+bool classOnScreenOrLeft(JK_LiveWindowController* live, JK_HomeWindowController* home) {
+    return live->leaving()->hasLeft() ? home->window()->isVisible() : live->window()->isVisible();
+}
+
 } // namespace
 
 class TestLiveLeaving : public QObject {
@@ -53,6 +90,11 @@ private Q_SLOTS:
     void otherWaysOut();
     void theExitConfirmation();
     void noLogFilesNoUpload();
+    void windowManagerCloseOfTheLiveWindow();
+    void windowManagerCloseOfEveryClassWindow_data();
+    void windowManagerCloseOfEveryClassWindow();
+    void everyWayOutLeavesTheRoomFirst_data();
+    void everyWayOutLeavesTheRoomFirst();
 };
 
 void TestLiveLeaving::removalByTheTeacherTearsDownInOrder() {
@@ -213,6 +255,192 @@ void TestLiveLeaving::noLogFilesNoUpload() {
     live->outClassActionByTeacher(false);
     QTest::qWait(LiveClassFixture::shortDelays().logUpload * 4);
     QCOMPARE(credentialRequests(f.server), 0);
+}
+
+void TestLiveLeaving::windowManagerCloseOfTheLiveWindow() {
+    LiveClassFixture f;
+    auto live = f.open(LiveClassFixture::classModel(2));
+    JK_HomeWindowController* home = plainHome(live.get());
+    live->setHomeWC(home);
+    QWidget* window = live->window();
+
+    // The window manager's close asks as the exit button does; the window stays meanwhile.
+    WindowManager::close(window);
+    QVERIFY(window->isVisible());
+    QTRY_VERIFY(live->alertWC() && live->alertWC()->cancelBtn()->isVisible());
+    QCOMPARE(live->alertWC()->textLabel()->text(), QStringLiteral("是否确定退出课堂?"));
+    QVERIFY(ChildWindows::isAttached(window, live->alertWC()->window()));
+    QVERIFY(live->views()->blackMaskView()->isVisible());
+
+    // Cancelled: the class goes on, on screen.
+    live->alertWC()->cancelBtn()->click();
+    QVERIFY(!live->leaving()->hasLeft());
+    QVERIFY(window->isVisible());
+    QVERIFY(!live->views()->blackMaskView()->isVisible());
+    QVERIFY(!f.im.calls().contains("logout"));
+
+    // Confirmed: the class is left and the home window comes back.
+    WindowManager::close(window);
+    QTRY_VERIFY(live->alertWC() && live->alertWC()->sureBtn()->isVisible());
+    live->alertWC()->sureBtn()->click();
+    QVERIFY(live->leaving()->hasLeft());
+    QVERIFY(!window->isVisible());
+    QVERIFY(home->window()->isVisible());
+    QVERIFY(f.engineCalls().contains("leaveRoom"));
+    QVERIFY(f.im.calls().contains("logout"));
+}
+
+void TestLiveLeaving::windowManagerCloseOfEveryClassWindow_data() {
+    QTest::addColumn<QString>("which");
+    QTest::newRow("exit confirmation") << "confirmation";
+    QTest::newRow("settings window") << "settings";
+    QTest::newRow("floating chat window") << "chat";
+    QTest::newRow("picture viewer") << "picture";
+    QTest::newRow("own-share strip") << "strip";
+    QTest::newRow("own-share drawing overlay") << "overlay";
+    QTest::newRow("own-share stop confirmation") << "stop";
+}
+
+void TestLiveLeaving::windowManagerCloseOfEveryClassWindow() {
+    QFETCH(QString, which);
+    LiveClassFixture f;
+    RecordingBoardFactory boards;
+    JK_LiveModelPtr model = LiveClassFixture::classModel(2);
+    model->setOpenPainting(true);
+    auto live = f.open(model);
+    JK_HomeWindowController* home = plainHome(live.get());
+    live->setHomeWC(home);
+    live->ownShare()->setOverlayBoardFactory(std::shared_ptr<BoardFactory>(&boards, [](BoardFactory*) {}));
+    const bool sharing = which == "strip" || which == "overlay" || which == "stop";
+    if (sharing) {
+        f.command("students_share", "", "startSharingRequest");
+        live->ownShare()->acceptButton()->click();
+        QTRY_VERIFY(live->shareDrawView() && live->views()->shareSelfNavView->isVisible());
+    }
+
+    QWidget* target = nullptr;
+    if (which == "confirmation") {
+        live->views()->outClassBtn->click();
+        QTRY_VERIFY(live->alertWC());
+        target = live->alertWC()->window();
+    } else if (which == "settings") {
+        live->views()->setBtn->click();
+        QVERIFY(live->setWindowController());
+        target = live->setWindowController()->window();
+    } else if (which == "chat") {
+        live->messageClick();
+        target = live->chat()->chatWindowController()->window();
+    } else if (which == "picture") {
+        live->chat()->openChatImage(QStringLiteral("https://static.example.com/pic/1.png"));
+        target = live->chat()->bigImageWindowController()->window();
+    } else if (which == "strip") {
+        target = live->window();
+    } else if (which == "overlay") {
+        target = live->shareDrawView()->window();
+    } else {
+        live->views()->shareSelfStopBtn->click();
+        QVERIFY(live->loginOutWC());
+        target = live->loginOutWC()->window();
+    }
+    QTRY_VERIFY(target->isVisible());
+    QPointer<QWidget> closed(target);
+    WindowManager::close(target);
+
+    if (which == "strip") {
+        // The strip's close is the exit button's: the confirmation, just below the strip.
+        QTRY_VERIFY(live->alertWC() && live->alertWC()->window()->isVisible());
+        QVERIFY(live->window()->isVisible());
+        QCOMPARE(live->alertWC()->window()->y(),
+                 live->window()->frameGeometry().bottom() + 1 + LiveOwnShare::kConfirmGap);
+        live->alertWC()->cancelBtn()->click();
+        QVERIFY(live->state().isShareSelf);
+    } else if (which == "overlay") {
+        // The overlay stays while the share goes on; its close asks to end the share.
+        QTRY_VERIFY(live->loginOutWC() && live->loginOutWC()->window()->isVisible());
+        QVERIFY(closed && closed->isVisible());
+        QVERIFY(live->state().isShareSelf);
+    } else {
+        QTRY_VERIFY(!closed || !closed->isVisible());
+    }
+    QTRY_VERIFY(noStrayCover(live.get()));
+    QVERIFY(classOnScreenOrLeft(live.get(), home));
+    QVERIFY(!live->leaving()->hasLeft());
+}
+
+void TestLiveLeaving::everyWayOutLeavesTheRoomFirst_data() {
+    QTest::addColumn<QString>("way");
+    QTest::newRow("the exit button, confirmed") << "exit";
+    QTest::newRow("the window manager's close, confirmed") << "window manager";
+    QTest::newRow("removed by the teacher") << "removal";
+    QTest::newRow("the teacher's countdown ran out") << "countdown";
+    QTest::newRow("signed in elsewhere") << "kicked";
+    QTest::newRow("the service ended the session (-1002)") << "session";
+    QTest::newRow("the application quits") << "quit";
+}
+
+void TestLiveLeaving::everyWayOutLeavesTheRoomFirst() {
+    QFETCH(QString, way);
+    LiveClassFixture f;
+    f.server.setHandler([&f](const LocalHttpServer::Request& request) {
+        if (request.path == "/api/student/handsRaised") {
+            return LocalHttpServer::json(R"({"code":-1002,"data":"","msg":"请重新登录"})");
+        }
+        if (request.path == "/api/common/selectServerTime") {
+            return LocalHttpServer::json(
+                QJsonDocument(QJsonObject{{"code", 200}, {"msg", "ok"}, {"data", double(f.serverTime)}})
+                    .toJson());
+        }
+        return LocalHttpServer::json(R"({"code":200,"data":{},"msg":"ok"})");
+    });
+    auto live = f.open(LiveClassFixture::classModel(2));
+    QPointer<JK_HomeWindowController> home = plainHome(live.get());
+    live->setHomeWC(home);
+    home->window()->hide();
+
+    // What anyone shown after the class finds: the room left, the devices off, the messaging out.
+    bool leftFirst = false;
+    QObject watcher;
+    NotificationCenter::defaultCenter()->addObserver(
+        &watcher, GetManager::kSessionEndedNotification, [&](const Notification&) {
+            const QStringList engine = f.engineCalls();
+            leftFirst = engine.contains("leaveRoom") && f.im.calls().contains("logout");
+        });
+    AppDelegate delegate;
+    if (way == "exit" || way == "window manager") {
+        if (way == "exit") {
+            live->views()->outClassBtn->click();
+        } else {
+            WindowManager::close(live->window());
+        }
+        QTRY_VERIFY(live->alertWC() && live->alertWC()->sureBtn()->isVisible());
+        live->alertWC()->sureBtn()->click();
+    } else if (way == "removal") {
+        f.command("removeClassroom", "1");
+    } else if (way == "countdown") {
+        f.seams->back();
+    } else if (way == "kicked") {
+        f.im.kickOffline();
+    } else if (way == "session") {
+        live->riseHandClick();
+        QTRY_VERIFY(live->leaving()->hasLeft());
+        QVERIFY(leftFirst);
+    } else {
+        delegate.applicationWillTerminate();
+    }
+    QTRY_VERIFY(live->leaving()->hasLeft());
+    const QStringList engine = f.engineCalls();
+    QVERIFY(engine.contains("leaveRoom"));
+    QVERIFY(engine.contains("stopMicrophoneCapture"));
+    QVERIFY(engine.contains("stopCameraCapture"));
+    QVERIFY(f.im.calls().contains("quitGroup:chat_8801"));
+    QVERIFY(f.im.calls().contains("logout"));
+    QVERIFY(!live->window()->isVisible());
+    if (way == "session") {
+        // The home window the class brought back goes with the session.
+        QTRY_VERIFY(!home || !home->window()->isVisible());
+    } else if (way != "quit") {
+        QVERIFY(home->window()->isVisible());
+    }
 }
 
 QTEST_MAIN(TestLiveLeaving)

@@ -18,6 +18,7 @@ class TestLiveNeighbours : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void theStageSeamDrivesTheStage();
+    void theCountdownEndsTheClassFromItsOwnTimer();
     void theBoardSeamDrivesTheBoardsWhiteboard();
     void aClassWithItsRealNeighbours();
 };
@@ -70,11 +71,46 @@ void TestLiveNeighbours::theStageSeamDrivesTheStage() {
     stage->stopTeacherCountdown();
     QVERIFY(!trtc->timer());
 
-    // A stage that goes is no longer the engine's listener.
+    // A stage that goes is no longer the engine's listener; its view goes once control is back in
+    // the event loop.
     QPointer<JK_TRTCView> gone(trtc);
     stage.reset();
-    QVERIFY(!gone);
     QVERIFY(!engine->listener());
+    QTRY_VERIFY(!gone);
+}
+
+void TestLiveNeighbours::theCountdownEndsTheClassFromItsOwnTimer() {
+    LiveClassFixture f;
+    UserDefaults::setValue(QStringLiteral("ownerAccount"), QString::fromLatin1(LiveClassFixture::kTeacher));
+    std::unique_ptr<StageSeam> stage = StageSeam::make(QRect(930, 695, 350, 695), 2);
+    auto* trtc = qobject_cast<JK_TRTCView*>(stage->view());
+    stage->setStudentListArray(LiveClassFixture::roster());
+    stage->setModel(LiveClassFixture::classModel(2));
+    FakeRtcEngine* engine = FakeRtcEngine::created();
+    engine->listener()->remoteUserEntered(QString::fromLatin1(LiveClassFixture::kTeacher));
+    engine->listener()->remoteUserLeft(QString::fromLatin1(LiveClassFixture::kTeacher), 1);
+    QVERIFY(trtc->timer());
+    while (trtc->time() > 0) {
+        trtc->timeji();
+    }
+
+    // The class ends from the countdown timer's own timeout, and the window lets the stage go right
+    // there, as leaving does: the stage and its timer stay whole until the timeout is over.
+    QPointer<JK_TRTCView> view(trtc);
+    QPointer<QTimer> timer(trtc->timer());
+    bool ended = false;
+    bool wholeAfterLeaving = false;
+    stage->setBackBlock([&] {
+        ended = true;
+        stage->stopTeacherCountdown();
+        stage.reset();
+        wholeAfterLeaving = view && timer;
+    });
+    timer->start(0);
+    QTRY_VERIFY(ended);
+    QVERIFY(wholeAfterLeaving);
+    QVERIFY(!engine->listener());
+    QTRY_VERIFY(!view);
 }
 
 void TestLiveNeighbours::theBoardSeamDrivesTheBoardsWhiteboard() {
@@ -169,7 +205,7 @@ void TestLiveNeighbours::aClassWithItsRealNeighbours() {
     boards.calls.clear();
     QPointer<JK_TRTCView> stageAlive(stage);
     live->outClassActionByTeacher(false);
-    QVERIFY(!stageAlive);
+    QTRY_VERIFY(!stageAlive);
     const QStringList calls = f.engineCalls();
     const qsizetype leave = calls.lastIndexOf("leaveRoom");
     QVERIFY(leave > 0);

@@ -1,4 +1,4 @@
-#include "TerminationWatcher.h"
+#include "platform/TerminationWatcher.h"
 
 #include <csignal>
 #include <sys/socket.h>

@@ -1,0 +1,32 @@
+#include "core/QuitFarewell.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+const QString QuitFarewell::kQuitNotification = QStringLiteral("applicationWillTerminate");
+
+QuitFarewell::QuitFarewell(QObject* parent) : QObject(parent) {
+}
+
+void QuitFarewell::hold() {
+    ++m_pending;
+}
+
+void QuitFarewell::release() {
+    if (m_pending > 0 && --m_pending == 0) {
+        emit allReleased();
+    }
+}
+
+bool QuitFarewell::wait(int timeoutMs) {
+    if (m_pending > 0) {
+        QEventLoop loop;
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+        connect(this, &QuitFarewell::allReleased, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    // What the last goodbye wrote is handed to the sockets before the process goes.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return m_pending == 0;
+}
