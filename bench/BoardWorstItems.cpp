@@ -155,18 +155,19 @@ void strokeRow(bool handwriting) {
     printRow(what.constData(), time, resident, peak);
 }
 
+// A picture of few colours, so that its file stays within what the loader fetches.
 QByteArray pictureFile(QSize size) {
     QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
     QPainter painter(&image);
-    QLinearGradient gradient(0, 0, size.width(), size.height());
-    gradient.setColorAt(0, Qt::yellow);
-    gradient.setColorAt(1, Qt::darkCyan);
-    painter.fillRect(image.rect(), gradient);
+    painter.setBrush(Qt::yellow);
+    painter.drawEllipse(
+        image.rect().adjusted(size.width() / 8, size.height() / 8, -size.width() / 8, -size.height() / 8));
     painter.end();
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG", 100);
+    image.save(&buffer, "PNG");
     return png;
 }
 
