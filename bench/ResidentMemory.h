@@ -3,16 +3,22 @@
 #include <QByteArray>
 #include <QFile>
 
-// This process's resident memory in MB (VmRSS of /proc/self/status); -1 when it cannot be read.
-inline double residentMb() {
+// A memory figure of this process in MB from /proc/self/status ("VmRSS", "VmHWM", ...); -1 when it
+// cannot be read.
+inline double statusMb(const QByteArray& field) {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly)) {
         return -1;
     }
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        if (line.startsWith(field + ':')) {
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
         }
     }
     return -1;
+}
+
+// This process's resident memory in MB.
+inline double residentMb() {
+    return statusMb("VmRSS");
 }

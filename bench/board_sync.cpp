@@ -7,9 +7,13 @@
 //   a pointer move and the events it causes, the repaint of the changed region included, median
 //   and 95th percentile (budget 16 ms).
 //
+// - the costliest single operations a board accepts (the longest stroke at the widest pen, the
+//   largest picture over the largest rectangle): GUI-thread time and memory (BoardWorstItems).
+//
 //   bench-board [--strokes N]   (default 100 strokes sent, after 10 for warm-up)
 // The first figure needs the Prosody of scripts/lib/services.sh (DOLMESK_PROSODY_PORT,
 // DOLMESK_PROSODY_CONFIG) and is left out without it.
+#include "BoardWorstItems.h"
 #include "cloud/board/BoardDocument.h"
 #include "cloud/board/BoardOperation.h"
 #include "cloud/board/BoardPage.h"
@@ -242,5 +246,6 @@ int main(int argc, char** argv) {
     std::printf("  frame while drawing on it: median %.2f ms, p95 %.2f ms (budget %.0f ms: %s; %d moves)\n",
                 percentile(frames, 0.5) / 1000.0, p95, kFrameBudgetMs,
                 p95 <= kFrameBudgetMs ? "met" : "MISSED", int(frames.size()));
+    BoardWorstItems::report();
     return 0;
 }

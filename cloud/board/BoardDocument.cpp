@@ -40,6 +40,7 @@ void BoardDocument::addFile(const QString& id, int pages) {
     for (int i = 0; i < pages; ++i) {
         f.pages.push_back(std::make_unique<BoardPage>(QStringLiteral("%1#%2").arg(id).arg(i), m_pageRect));
     }
+    m_totalPages += pages;
     m_files.push_back(std::move(f));
 }
 
@@ -76,7 +77,33 @@ void BoardDocument::setPageRect(const QRectF& rect) {
 }
 
 bool BoardDocument::hasApplied(const QString& author, const QString& opId) const {
-    return m_records.contains(recordKey(author, opId));
+    const QString key = recordKey(author, opId);
+    return m_records.contains(key) || m_recent.contains(key);
+}
+
+bool BoardDocument::remember(const QString& key) {
+    if (m_records.contains(key) || m_recent.contains(key)) {
+        return false;
+    }
+    m_recent.insert(key);
+    m_recentOrder.push_back(key);
+    if (m_recentOrder.size() > size_t(kRecentIds)) {
+        m_recent.remove(m_recentOrder.front());
+        m_recentOrder.pop_front();
+    }
+    return true;
+}
+
+void BoardDocument::keep(const QString& key, Record record) {
+    if (record.op.type == BoardOperation::Add) {
+        record.op.element.reset(); // what it placed is in `added`
+    }
+    m_records.insert(key, std::move(record));
+    m_recordOrder.push_back(key);
+    if (m_recordOrder.size() > size_t(kMaxRecords)) {
+        m_records.remove(m_recordOrder.front());
+        m_recordOrder.pop_front();
+    }
 }
 
 void BoardDocument::addElement(BoardPage* page, const BoardElement& element) {
@@ -117,13 +144,12 @@ bool BoardDocument::show(File* f, int page) {
 
 bool BoardDocument::apply(const BoardOperation& op, const QString& author) {
     const QString key = recordKey(author, op.id);
-    if (m_records.contains(key)) {
+    if (!remember(key)) {
         return false;
     }
     switch (op.type) {
     case BoardOperation::Undo:
     case BoardOperation::Redo: {
-        m_records.insert(key, Record{op});
         const auto it = m_records.find(recordKey(author, op.ids.value(0)));
         if (it == m_records.end() || !it->op.isUndoable() ||
             it->undone != (op.type == BoardOperation::Redo)) {
@@ -133,16 +159,13 @@ bool BoardDocument::apply(const BoardOperation& op, const QString& author) {
         return it->undone ? applyBackward(*it) : applyForward(*it, author);
     }
     case BoardOperation::GotoPage:
-        m_records.insert(key, Record{op});
         return show(file(op.file), op.page);
     case BoardOperation::SwitchFile: {
-        m_records.insert(key, Record{op});
         File* f = file(op.file);
         return f && show(f, f->current);
     }
     case BoardOperation::AddFile:
-        m_records.insert(key, Record{op});
-        if (file(op.file) || int(m_files.size()) >= kMaxFiles) {
+        if (file(op.file) || int(m_files.size()) >= kMaxFiles || m_totalPages + op.count > kMaxTotalPages) {
             return false;
         }
         addFile(op.file, op.count);
@@ -150,8 +173,12 @@ bool BoardDocument::apply(const BoardOperation& op, const QString& author) {
     default:
         break;
     }
-    Record& record = *m_records.insert(key, Record{op});
-    return applyForward(record, author);
+    Record record{op};
+    if (!applyForward(record, author)) {
+        return false;
+    }
+    keep(key, std::move(record));
+    return true;
 }
 
 bool BoardDocument::applyForward(Record& record, const QString& author) {
@@ -172,7 +199,6 @@ bool BoardDocument::applyForward(Record& record, const QString& author) {
         BoardElement element = *op.element;
         element.id = elementId(author, op.id);
         if (!page || m_elementPages.contains(element.id) || page->size() >= kMaxElementsPerPage) {
-            record.applied = false;
             return false;
         }
         addElement(page, element);

@@ -78,6 +78,27 @@ qreal BoardElement::penWidth(int thickness) {
     return qMax(1.0, thickness / 5.0);
 }
 
+bool BoardElement::isAffordable() const {
+    return kind != Stroke || points.size() * penWidth(thickness) <= kMaxStrokeInk;
+}
+
+void BoardElement::halvePoints() {
+    QList<QPointF> fewer;
+    for (qsizetype i = 0; i < points.size(); i += 2) {
+        fewer.append(points[i]);
+    }
+    if (!points.isEmpty() && fewer.last() != points.last()) {
+        fewer.append(points.last());
+    }
+    points = fewer;
+}
+
+void BoardElement::thinOut() {
+    while (!isAffordable() && points.size() > 2) {
+        halvePoints();
+    }
+}
+
 QJsonObject BoardElement::toJson() const {
     QJsonObject json{{QStringLiteral("k"), int(kind)}};
     switch (kind) {
@@ -165,6 +186,10 @@ std::optional<BoardElement> BoardElement::fromJson(const QJsonObject& json, QStr
             return std::nullopt;
         }
         e.handwriting = handwriting == 1;
+        if (!e.isAffordable()) {
+            *reason = QStringLiteral("stroke too long for its width");
+            return std::nullopt;
+        }
         break;
     }
     return e;

@@ -27,6 +27,8 @@ public:
     };
 
     static constexpr int kMaxPoints = 4000;
+    // A stroke's points times its pen width (page units) at most: what drawing it may cost.
+    static constexpr double kMaxStrokeInk = 8000;
     static constexpr double kMaxCoordinate = 20000.0;
     static constexpr int kMaxTextLength = 2000;
     static constexpr int kMaxUrlLength = 2048;
@@ -46,6 +48,12 @@ public:
 
     // The page width a stroke of `thickness` covers.
     static qreal penWidth(int thickness);
+    // Within kMaxStrokeInk (any element but a stroke is).
+    bool isAffordable() const;
+    // Leaves out every other point of the path, keeping the last one.
+    void halvePoints();
+    // Halves the points of a stroke until it is affordable.
+    void thinOut();
     // Compact JSON; points as whole half-units, each after the first as a step from the one before.
     QJsonObject toJson() const;
     static std::optional<BoardElement> fromJson(const QJsonObject& json, QString* reason);

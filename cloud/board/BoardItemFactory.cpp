@@ -17,6 +17,9 @@
 
 namespace {
 
+// Strokes of up to this many points are drawn whole wherever they are drawn.
+constexpr qsizetype kWholeStroke = 16;
+
 QPen penFor(const BoardElement& element) {
     QPen pen(element.colour, BoardElement::penWidth(element.thickness), Qt::SolidLine, Qt::RoundCap,
              Qt::RoundJoin);
@@ -89,13 +92,14 @@ void paintText(QPainter* painter, const BoardElement& element) {
 
 } // namespace
 
-void BoardItemFactory::paint(QPainter* painter, const BoardElement& element, const QImage& picture) {
+void BoardItemFactory::paint(QPainter* painter, const BoardElement& element, const QImage& picture,
+                             const QRectF& area) {
     switch (element.kind) {
     case BoardElement::Stroke:
     case BoardElement::Line:
         painter->setPen(penFor(element));
         painter->setBrush(Qt::NoBrush);
-        painter->drawPath(strokePath(element));
+        painter->drawPath(strokePath(element, area));
         break;
     case BoardElement::Ellipse:
     case BoardElement::FilledEllipse:
@@ -116,32 +120,63 @@ void BoardItemFactory::paint(QPainter* painter, const BoardElement& element, con
         break;
     case BoardElement::Picture:
         if (!picture.isNull()) {
-            painter->drawImage(element.rect.topLeft(), picture);
+            painter->drawImage(element.rect, picture);
         }
         break;
     }
 }
 
-QPainterPath BoardItemFactory::strokePath(const BoardElement& element) {
+QPainterPath BoardItemFactory::strokePath(const BoardElement& element, const QRectF& area) {
     QPainterPath path;
     const QList<QPointF>& p = element.points;
     if (p.isEmpty()) {
         return path;
     }
-    path.moveTo(p.first());
     if (p.size() == 1) {
+        path.moveTo(p.first());
         path.lineTo(p.first() + QPointF(0.01, 0)); // a dot
         return path;
     }
-    if (element.kind == BoardElement::Stroke && element.handwriting && p.size() > 2) {
-        for (qsizetype i = 1; i + 1 < p.size(); ++i) {
-            path.quadTo(p[i], (p[i] + p[i + 1]) / 2);
+    const bool smoothed = element.kind == BoardElement::Stroke && element.handwriting && p.size() > 2;
+    const bool pieces = element.kind == BoardElement::Stroke && !area.isEmpty() && p.size() > kWholeStroke;
+    const qreal reach = BoardElement::penWidth(element.thickness) / 2 + 1;
+    const QRectF within = area.adjusted(-reach, -reach, reach, reach);
+    // Segment i runs from `from` to `to`, bent towards `control` when smoothed.
+    bool open = false;
+    const auto segment = [&](QPointF from, QPointF control, QPointF to, bool bent) {
+        if (pieces) {
+            const qreal left = qMin(qMin(from.x(), to.x()), control.x());
+            const qreal top = qMin(qMin(from.y(), to.y()), control.y());
+            const qreal right = qMax(qMax(from.x(), to.x()), control.x());
+            const qreal bottom = qMax(qMax(from.y(), to.y()), control.y());
+            if (right < within.left() || left > within.right() || bottom < within.top() ||
+                top > within.bottom()) {
+                open = false;
+                return;
+            }
         }
-        path.lineTo(p.last());
+        if (!open) {
+            path.moveTo(from);
+            open = true;
+        }
+        if (bent) {
+            path.quadTo(control, to);
+        } else {
+            path.lineTo(to);
+        }
+    };
+    if (smoothed) {
+        QPointF from = p.first();
+        for (qsizetype i = 1; i + 1 < p.size(); ++i) {
+            const QPointF to = (p[i] + p[i + 1]) / 2;
+            segment(from, p[i], to, true);
+            from = to;
+        }
+        segment(from, from, p.last(), false);
         return path;
     }
     for (qsizetype i = 1; i < p.size(); ++i) {
-        path.lineTo(p[i]);
+        segment(p[i - 1], p[i - 1], p[i], false);
     }
     if (element.kind == BoardElement::Line) {
         const qreal width = BoardElement::penWidth(element.thickness);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QRectF>
+
 class BoardElement;
 class QGraphicsItem;
 class QImage;
@@ -14,10 +16,13 @@ public:
     static constexpr int kIdRole = 0;
 
     static QGraphicsItem* create(const BoardElement& element);
-    // The outline of a stroke or line, smoothed for handwriting.
-    static QPainterPath strokePath(const BoardElement& element);
+    // The outline of a stroke or line, smoothed for handwriting. With an `area`, a long stroke keeps
+    // only the pieces whose ink reaches into it (drawn with round caps and joins, the pieces cover
+    // the area as the whole stroke does).
+    static QPainterPath strokePath(const BoardElement& element, const QRectF& area = QRectF());
     // Draws the element in page coordinates as its item draws it (a picture element with its loaded
-    // picture, already scaled to the element's size). Uses no scene item, so it may run on any
-    // thread.
-    static void paint(QPainter* painter, const BoardElement& element, const QImage& picture);
+    // picture, stretched over the element's rectangle). Uses no scene item, so it may run on any
+    // thread. With an `area`, only what falls into it needs to be drawn.
+    static void paint(QPainter* painter, const BoardElement& element, const QImage& picture,
+                      const QRectF& area = QRectF());
 };

@@ -43,7 +43,30 @@ const BoardElement* BoardPage::element(const QString& id) const {
     return it == m_elements.cend() ? nullptr : &*it;
 }
 
+QRectF BoardPage::fittedInto(const QRectF& rect, const QRectF& page) {
+    QSizeF size = rect.size();
+    if (size.width() > page.width() || size.height() > page.height()) {
+        size.scale(page.size(), Qt::KeepAspectRatio);
+    }
+    const QPointF topLeft(qBound(page.left(), rect.left(), page.right() - size.width()),
+                          qBound(page.top(), rect.top(), page.bottom() - size.height()));
+    return QRectF(topLeft, size);
+}
+
+QSize BoardPage::heldPictureSize(const QSizeF& shown, const QSize& pixels) {
+    if (shown.isEmpty() || pixels.isEmpty()) {
+        return QSize(1, 1);
+    }
+    const qreal most = qMin(kMaxPictureUpscale * pixels.width() / shown.width(),
+                            kMaxPictureUpscale * pixels.height() / shown.height());
+    const QSizeF held = most < 1 ? shown * most : shown;
+    return QSize(qMax(1, qRound(held.width())), qMax(1, qRound(held.height())));
+}
+
 void BoardPage::add(BoardElement element) {
+    if (element.kind == BoardElement::Picture) {
+        element.rect = fittedInto(element.rect, pageRect());
+    }
     const bool onTop = element.z == 0 || element.z > m_topZ;
     if (element.z == 0) {
         element.z = ++m_topZ;
@@ -117,12 +140,17 @@ bool BoardPage::setPicture(const QString& id, const QImage& image) {
     if (!e || e->kind != BoardElement::Picture) {
         return false;
     }
-    const QImage scaled =
-        image.scaled(e->rect.size().toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Never larger than it is shown, nor scaled up here: the tiles stretch a small picture.
+    const QSize most = heldPictureSize(e->rect.size(), image.size());
+    const bool fits = image.width() <= most.width() && image.height() <= most.height();
+    const QImage scaled = (fits ? image : image.scaled(most, Qt::IgnoreAspectRatio, Qt::SmoothTransformation))
+                              .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QSize held = scaled.size();
     m_pictures.insert(id, scaled);
     auto* item = static_cast<QGraphicsPixmapItem*>(m_items.value(id));
     item->setPixmap(QPixmap::fromImage(scaled));
+    item->setTransform(
+        QTransform::fromScale(e->rect.width() / held.width(), e->rect.height() / held.height()));
     if (!m_live.contains(id)) {
         changed(Change::Dirty, itemBounds(id));
     }

@@ -18,6 +18,10 @@ class QGraphicsScene;
 // One page of a file: its elements, each held by one item of the page's own scene, in the order
 // they were first placed, and its background picture.
 //
+// A picture costs what the page shows of it, whatever its element says: its rectangle is fitted
+// into the page when placed, and the page holds its pixels at that size at most, and at no more
+// than kMaxPictureUpscale times the picture's own pixels (the tiles stretch it further).
+//
 // The items of settled elements paint nothing themselves: the render view draws the page's render
 // list (BoardTileCache) and uses the items for hit tests only. An element the student is working on
 // (selected, being moved or erased) is "live": its item paints it and the render list leaves it out.
@@ -43,6 +47,8 @@ public:
     };
     using RenderList = std::shared_ptr<const QList<RenderItem>>;
 
+    static constexpr int kMaxPictureUpscale = 4;
+
     BoardPage(QString boardId, const QRectF& pageRect);
     ~BoardPage();
     BoardPage(const BoardPage&) = delete;
@@ -63,8 +69,14 @@ public:
     // Every element, bottom first.
     QList<BoardElement> elements() const;
     int size() const { return int(m_elements.size()); }
-    // Shows the loaded picture of a picture element; false when the element is gone.
+    // Shows the loaded picture of a picture element, scaled down to heldPictureSize() when it is
+    // larger; false when the element is gone.
     bool setPicture(const QString& id, const QImage& image);
+    // The pixels the page holds of a picture of `pixels` shown over `shown` page units.
+    static QSize heldPictureSize(const QSizeF& shown, const QSize& pixels);
+    // The rectangle moved and shrunk (its sides in the same ratio) as little as needed to lie in
+    // `page`.
+    static QRectF fittedInto(const QRectF& rect, const QRectF& page);
 
     const QString& background() const { return m_background; }
     void setBackground(const QString& url) { m_background = url; }

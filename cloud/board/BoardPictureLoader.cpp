@@ -6,9 +6,12 @@
 #include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRunnable>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 QString hostOf(const QString& address) {
@@ -18,8 +21,64 @@ QString hostOf(const QString& address) {
 } // namespace
 
 BoardPictureLoader::BoardPictureLoader(QObject* parent)
-    : QObject(parent), m_network(new QNetworkAccessManager(this)) {
+    : QObject(parent), m_network(new QNetworkAccessManager(this)), m_workers(new QThreadPool(this)) {
     m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    m_workers->setMaxThreadCount(1); // one large picture in memory at a time
+}
+
+BoardPictureLoader::~BoardPictureLoader() {
+    m_closing->store(true);
+    m_workers->clear();
+    m_workers->waitForDone();
+}
+
+void BoardPictureLoader::onWorker(std::function<QImage(QString*)> work,
+                                  std::function<void(const QImage&, const QString&)> then) {
+    m_workers->start(
+        QRunnable::create([this, work = std::move(work), then = std::move(then), closing = m_closing] {
+            QString error;
+            const QImage image = work(&error);
+            if (!closing->load()) {
+                QMetaObject::invokeMethod(
+                    this, [then, image, error] { then(image, error); }, Qt::QueuedConnection);
+            }
+        }));
+}
+
+QImage BoardPictureLoader::decode(const QByteArray& data, QString* error) {
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const auto tooLarge = [](const QSize& size) {
+        return size.width() > kMaxSide || size.height() > kMaxSide;
+    };
+    const auto within = [](const QSize& size) {
+        const qreal factor = std::sqrt(qreal(kMaxPixels) / (qreal(size.width()) * size.height()));
+        return factor >= 1 ? size
+                           : QSize(qMax(1, int(size.width() * factor)), qMax(1, int(size.height() * factor)));
+    };
+    const QSize size = reader.size();
+    if (size.isValid() && tooLarge(size)) {
+        *error = QStringLiteral("picture larger than %1 pixels a side").arg(kMaxSide);
+        return QImage();
+    }
+    if (size.isValid() && !size.isEmpty() && within(size) != size) {
+        reader.setScaledSize(within(size));
+    }
+    QImage image;
+    if (!reader.read(&image) || image.isNull()) {
+        *error = QStringLiteral("not a picture: %1").arg(reader.errorString());
+        return QImage();
+    }
+    if (tooLarge(image.size())) {
+        *error = QStringLiteral("picture larger than %1 pixels a side").arg(kMaxSide);
+        return QImage();
+    }
+    if (within(image.size()) != image.size()) { // a format that states no size
+        image = image.scaled(within(image.size()), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    return image;
 }
 
 void BoardPictureLoader::addFallbackHost(const QString& domain, const QString& backup, int priority) {
@@ -47,9 +106,27 @@ QList<QString> BoardPictureLoader::fallbacksFor(const QString& address) const {
     return out;
 }
 
+void BoardPictureLoader::load(const QString& address, SizeFor sizeFor, Done done) {
+    load(address, [this, sizeFor = std::move(sizeFor), done = std::move(done)](const QImage& image,
+                                                                               const QString& error) {
+        const QSize wanted = image.isNull() ? QSize() : sizeFor(image.size());
+        if (image.isNull() || wanted == image.size() || wanted.isEmpty()) {
+            done(image, error);
+            return;
+        }
+        onWorker(
+            [image, wanted](QString*) {
+                return image.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                    .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            },
+            done);
+    });
+}
+
 void BoardPictureLoader::load(const QString& address, Done done) {
-    if (const auto it = m_cache.constFind(address); it != m_cache.cend()) {
-        QTimer::singleShot(0, this, [image = *it, done] { done(image, QString()); });
+    if (const auto it = m_cache.find(address); it != m_cache.end()) {
+        it->used = ++m_clock;
+        QTimer::singleShot(0, this, [image = it->image, done] { done(image, QString()); });
         return;
     }
     const QUrl url(address, QUrl::StrictMode);
@@ -73,39 +150,44 @@ void BoardPictureLoader::fetch(const QString& original, const QString& address, 
             reply->abort();
         }
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, original, fallbacks]() mutable {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, original, fallbacks] {
         reply->deleteLater();
-        QString error;
-        QImage image;
-        if (reply->error() != QNetworkReply::NoError) {
-            error = reply->errorString();
-        } else {
-            const QByteArray data = reply->readAll();
-            QBuffer buffer;
-            buffer.setData(data);
-            QImageReader reader(&buffer);
-            const QSize size = reader.size();
-            if (size.isValid() && (size.width() > kMaxSide || size.height() > kMaxSide)) {
-                error = QStringLiteral("picture larger than %1 pixels a side").arg(kMaxSide);
-            } else if (!reader.read(&image) || image.isNull()) {
-                error = QStringLiteral("not a picture: %1").arg(reader.errorString());
+        const auto next = [this, original, fallbacks](const QImage& image, const QString& error) {
+            if (!error.isEmpty() && !fallbacks.isEmpty()) {
+                fetch(original, fallbacks.first(), fallbacks.mid(1));
+                return;
             }
-        }
-        if (!error.isEmpty() && !fallbacks.isEmpty()) {
-            const QString next = fallbacks.takeFirst();
-            fetch(original, next, fallbacks);
+            finish(original, image, error);
+        };
+        if (reply->error() != QNetworkReply::NoError) {
+            next(QImage(), reply->errorString());
             return;
         }
-        finish(original, image, error);
+        onWorker([data = reply->readAll()](QString* error) { return decode(data, error); }, next);
     });
 }
 
 void BoardPictureLoader::finish(const QString& original, const QImage& image, const QString& error) {
     if (!image.isNull()) {
-        m_cache.insert(original, image);
+        cache(original, image);
     }
     const QList<Done> waiting = m_waiting.take(original);
     for (const Done& done : waiting) {
         done(image, error);
+    }
+}
+
+void BoardPictureLoader::cache(const QString& address, const QImage& image) {
+    if (image.sizeInBytes() > kMaxCacheBytes) {
+        return;
+    }
+    m_cacheBytes += image.sizeInBytes() - m_cache.value(address).image.sizeInBytes();
+    m_cache.insert(address, Cached{image, ++m_clock});
+    while (m_cacheBytes > kMaxCacheBytes) {
+        const auto oldest =
+            std::min_element(m_cache.cbegin(), m_cache.cend(),
+                             [](const Cached& a, const Cached& b) { return a.used < b.used; });
+        m_cacheBytes -= oldest->image.sizeInBytes();
+        m_cache.erase(oldest);
     }
 }

@@ -169,7 +169,9 @@ void BoardTileCache::paintOnto(QImage& image, const BoardPage::RenderItem& item,
                                qreal scale, QPoint tile) {
     QPainter painter(&image);
     setUpPainter(painter, pageRect, scale, tile);
-    BoardItemFactory::paint(&painter, item.element, item.picture);
+    const qreal slack = 2 / scale; // antialiasing beyond the bounds
+    BoardItemFactory::paint(&painter, item.element, item.picture,
+                            tileArea(pageRect, scale, tile).adjusted(-slack, -slack, slack, slack));
 }
 
 QImage BoardTileCache::drawTile(const QList<BoardPage::RenderItem>& items, const QRectF& pageRect,
@@ -188,7 +190,7 @@ QImage BoardTileCache::drawTile(const QList<BoardPage::RenderItem>& items, const
         }
         if (item.bounds.intersects(area)) {
             painter.save();
-            BoardItemFactory::paint(&painter, item.element, item.picture);
+            BoardItemFactory::paint(&painter, item.element, item.picture, area);
             painter.restore();
         }
     }

@@ -145,17 +145,12 @@ void SceneBoard::setSyncEnabled(bool enabled) {
 
 QString SceneBoard::submit(BoardOperation op) {
     op.id = m_tag + QLatin1Char('.') + QString::number(++m_sequence);
+    if (op.element) {
+        op.element->thinOut();
+    }
     QByteArray data = op.encode();
     while (data.size() > kMaxOperationBytes && op.element && op.element->points.size() > 2) {
-        QList<QPointF> fewer;
-        const QList<QPointF>& points = op.element->points;
-        for (qsizetype i = 0; i < points.size(); i += 2) {
-            fewer.append(points[i]);
-        }
-        if (fewer.last() != points.last()) {
-            fewer.append(points.last());
-        }
-        op.element->points = fewer;
+        op.element->halvePoints();
         data = op.encode();
     }
     if (data.size() > kMaxOperationBytes) {
@@ -529,7 +524,11 @@ void SceneBoard::loadBackground(BoardPage* page) {
 
 void SceneBoard::loadPicture(const QString& elementId, const QString& url) {
     const QPointer<SceneBoard> self(this);
-    m_pictures->load(url, [self, elementId](const QImage& image, const QString& error) {
+    const BoardPage* placed = m_document->pageOf(elementId);
+    const BoardElement* element = placed ? placed->element(elementId) : nullptr;
+    const QSizeF shown = element ? element->rect.size() : QSizeF();
+    const auto sizeFor = [shown](const QSize& pixels) { return BoardPage::heldPictureSize(shown, pixels); };
+    m_pictures->load(url, sizeFor, [self, elementId](const QImage& image, const QString& error) {
         if (!self || !self->live()) {
             return;
         }

@@ -4,8 +4,10 @@
 #include "cloud/board/BoardOperation.h"
 #include "cloud/board/BoardPage.h"
 
+#include <QGraphicsPixmapItem>
 #include <QJsonDocument>
 #include <QtTest>
+#include <functional>
 
 namespace {
 
@@ -31,7 +33,81 @@ QByteArray snapshotOf(const BoardDocument& doc) {
     return QJsonDocument(doc.snapshot()).toJson(QJsonDocument::Compact);
 }
 
+QByteArray picture(const QString& id, const QRectF& rect) {
+    return QStringLiteral(R"({"v":1,"id":"%1","op":"add","f":"default","p":0,"el":{"k":20,"u":"%6",)"
+                          R"("pt":[%2,%3,%4,%5]}})")
+        .arg(id)
+        .arg(qRound(rect.left() * 2))
+        .arg(qRound(rect.top() * 2))
+        .arg(qRound(rect.width() * 2))
+        .arg(qRound(rect.height() * 2))
+        .arg(QStringLiteral("https://pictures.test/a.png"))
+        .toUtf8();
+}
+
+// A stroke of `points` points at `width` zigzagging over the page.
+QByteArray longStroke(const QString& id, int points, int width) {
+    BoardElement e;
+    e.kind = BoardElement::Stroke;
+    e.colour = Qt::black;
+    e.thickness = width;
+    for (int i = 0; i < points; ++i) {
+        e.points.append(QPointF((i * 37) % 1280, (i * 53) % 720));
+    }
+    BoardOperation add;
+    add.id = id;
+    add.type = BoardOperation::Add;
+    add.file = BoardDocument::kDefaultFile;
+    add.element = e;
+    return add.encode();
+}
+
+// Operations built by a row of a table.
+using Operations = std::function<QList<QByteArray>()>;
+// What a document keeps of them, in the row's unit.
+using Kept = std::function<qint64(BoardDocument&)>;
+
+QList<QByteArray> repeated(int times, const std::function<QByteArray(int)>& make) {
+    QList<QByteArray> all;
+    for (int i = 0; i < times; ++i) {
+        all.append(make(i));
+    }
+    return all;
+}
+
+// A rectangle to the hundredth of a unit.
+QRectF rounded(const QRectF& rect) {
+    const auto hundredths = [](qreal v) { return qRound(v * 100) / 100.0; };
+    return QRectF(QPointF(hundredths(rect.left()), hundredths(rect.top())),
+                  QPointF(hundredths(rect.right()), hundredths(rect.bottom())));
+}
+
+// What the item of a picture element covers on its page.
+QRectF coveredBy(const BoardPage* page, const QString& id) {
+    const auto* item = static_cast<const QGraphicsPixmapItem*>(page->item(id));
+    return item->mapRectToScene(QRectF(QPointF(), item->pixmap().size()));
+}
+
+// The pixels a page holds of the picture element `id` once a picture of `pixels` has loaded.
+qint64 heldPicture(BoardDocument& doc, const QString& id, QSize pixels) {
+    BoardPage* page = doc.pageOf(id);
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::red);
+    if (!page || !page->setPicture(id, image)) {
+        return -1;
+    }
+    const QRectF rect = page->element(id)->rect;
+    if (!doc.pageRect().contains(rect) || rounded(coveredBy(page, id)) != rounded(rect)) {
+        return -2; // out of the page, or not shown over its rectangle
+    }
+    const QSize held = page->renderItem(id)->picture.size();
+    return qint64(held.width()) * held.height();
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Operations)
+Q_DECLARE_METATYPE(Kept)
 
 class TestBoardModel : public QObject {
     Q_OBJECT
@@ -80,6 +156,7 @@ private slots:
         QTest::newRow("text edit of two") << op(R"({"v":1,"id":"a","op":"txt","ids":["x","y"],"tx":"t"})");
         QTest::newRow("file of no pages") << op(R"({"v":1,"id":"a","op":"file","f":"f","n":0})");
         QTest::newRow("file of too many pages") << op(R"({"v":1,"id":"a","op":"file","f":"f","n":501})");
+        QTest::newRow("stroke of 1,500 points at width 100") << longStroke(QStringLiteral("a"), 1500, 100);
         QTest::newRow("background from ftp")
             << op(QStringLiteral(R"({"v":1,"id":"a","op":"bg","f":"default","p":0,"u":"%1"})")
                       .arg(QStringLiteral("ftp://x/a"))
@@ -203,6 +280,123 @@ private slots:
         QCOMPARE(doc.currentPage()->element(QStringLiteral("alice/a.5"))->points.first(), QPointF(20, 7.5));
         QVERIFY(apply(doc, op(R"({"v":1,"id":"a.7","op":"und","ref":"a.6"})"), alice));
         QCOMPARE(doc.currentPage()->element(QStringLiteral("alice/a.5"))->points.first(), QPointF(10, 10));
+    }
+
+    // What a hostile participant may send within the operation bounds is still bounded in what the
+    // board keeps of it; the ordinary use of the same kind of operation is kept whole.
+    void costIsBounded_data() {
+        QTest::addColumn<Operations>("hostile");
+        QTest::addColumn<Operations>("ordinary");
+        QTest::addColumn<Kept>("kept");
+        QTest::addColumn<qint64>("mostKept");
+        QTest::addColumn<qint64>("ordinaryKept");
+        const QRectF page(0, 0, 1280, 720);
+        QTest::newRow("picture over 16,000 x 16,000 units")
+            << Operations([] { return QList{picture(QStringLiteral("p.1"), QRectF(0, 0, 16000, 16000))}; })
+            << Operations([] { return QList{picture(QStringLiteral("p.1"), QRectF(100, 50, 400, 300))}; })
+            << Kept([](BoardDocument& doc) {
+                   return heldPicture(doc, QStringLiteral("t/p.1"), {800, 600});
+               })
+            << qint64(720 * 720) << qint64(400 * 300);
+        QTest::newRow("picture far off the page") << Operations([] {
+            return QList{picture(QStringLiteral("p.1"), QRectF(-20000, 9000, 30000, 10))};
+        }) << Operations([] {
+            return QList{picture(QStringLiteral("p.1"), QRectF(880, 420, 400, 300))};
+        }) << Kept([](BoardDocument& doc) {
+            return heldPicture(doc, QStringLiteral("t/p.1"), {800, 600});
+        }) << qint64(1280 * 1) << qint64(400 * 300);
+        QTest::newRow("tiny picture over the whole page")
+            << Operations([] { return QList{picture(QStringLiteral("p.1"), QRectF(0, 0, 1280, 720))}; })
+            << Operations([] { return QList{picture(QStringLiteral("p.1"), QRectF(100, 100, 8, 8))}; })
+            << Kept([](BoardDocument& doc) {
+                   return heldPicture(doc, QStringLiteral("t/p.1"), {2, 2});
+               })
+            << qint64(2 * 2) << qint64(2 * 2);
+        QTest::newRow("stroke of 1,500 points at width 100")
+            << Operations([] { return QList{longStroke(QStringLiteral("s.1"), 1500, 100)}; })
+            << Operations([] { return QList{longStroke(QStringLiteral("s.1"), 1500, 10)}; })
+            << Kept([](BoardDocument& doc) { return doc.currentPage()->size(); }) << qint64(0) << qint64(1);
+        QTest::newRow("50 files of 500 pages") << Operations([] {
+            return repeated(50, [](int i) {
+                return QStringLiteral(R"({"v":1,"id":"f.%1","op":"file","f":"f%1","n":500})").arg(i).toUtf8();
+            });
+        }) << Operations([] {
+            return repeated(3, [](int i) {
+                return QStringLiteral(R"({"v":1,"id":"f.%1","op":"file","f":"f%1","n":300})").arg(i).toUtf8();
+            });
+        }) << Kept([](BoardDocument& doc) { return doc.totalPages(); })
+                                               << qint64(BoardDocument::kMaxTotalPages)
+                                               << qint64(1 + 3 * 300);
+        QTest::newRow("30,000 page turns") << Operations([] {
+            QList<QByteArray> all{op(R"({"v":1,"id":"f.0","op":"file","f":"f","n":2})")};
+            all += repeated(30000, [](int i) {
+                return QStringLiteral(R"({"v":1,"id":"g.%1","op":"pg","f":"f","p":%2})")
+                    .arg(i)
+                    .arg((i + 1) % 2)
+                    .toUtf8();
+            });
+            return all;
+        }) << Operations([] { return QList{stroke(QStringLiteral("s.1"))}; })
+                                           << Kept([](BoardDocument& doc) { return doc.recordCount(); })
+                                           << qint64(0) << qint64(1);
+        QTest::newRow("more operations to take back than kept") << Operations([] {
+            QList<QByteArray> all{stroke(QStringLiteral("s.1"))};
+            all += repeated(BoardDocument::kMaxRecords + 500, [](int i) {
+                return QStringLiteral(R"({"v":1,"id":"m.%1","op":"mov","ids":["t/s.1"],"dx":%2,"dy":0})")
+                    .arg(i)
+                    .arg(i % 2 ? 1 : -1)
+                    .toUtf8();
+            });
+            return all;
+        }) << Operations([] {
+            return QList{stroke(QStringLiteral("s.1")),
+                         op(R"({"v":1,"id":"m.1","op":"mov","ids":["t/s.1"],"dx":5,"dy":5})")};
+        }) << Kept([](BoardDocument& doc) { return doc.recordCount(); })
+                                                                << qint64(BoardDocument::kMaxRecords)
+                                                                << qint64(2);
+    }
+    void costIsBounded() {
+        QFETCH(Operations, hostile);
+        QFETCH(Operations, ordinary);
+        QFETCH(Kept, kept);
+        QFETCH(qint64, mostKept);
+        QFETCH(qint64, ordinaryKept);
+        BoardDocument attacked;
+        for (const QByteArray& data : hostile()) {
+            apply(attacked, data, QStringLiteral("t"));
+        }
+        const qint64 keptOfHostile = kept(attacked);
+        QVERIFY2(keptOfHostile >= 0 && keptOfHostile <= mostKept,
+                 qPrintable(QStringLiteral("kept %1, at most %2").arg(keptOfHostile).arg(mostKept)));
+        BoardDocument used;
+        for (const QByteArray& data : ordinary()) {
+            QVERIFY2(apply(used, data, QStringLiteral("t")), data.constData());
+        }
+        QCOMPARE(kept(used), ordinaryKept);
+    }
+
+    // No record for what changed nothing, yet an operation delivered twice still changes nothing
+    // the second time, and operations kept can still be taken back.
+    void operationsThatChangedNothingAreNotKept() {
+        BoardDocument doc;
+        const QString t = QStringLiteral("t");
+        QVERIFY(apply(doc, stroke(QStringLiteral("s.1")), t));
+        QVERIFY(!apply(doc, op(R"({"v":1,"id":"e.1","op":"del","ids":["nobody/x"]})"), t));
+        QVERIFY(!apply(doc, op(R"({"v":1,"id":"g.1","op":"pg","f":"default","p":0})"), t));
+        QVERIFY(!apply(doc, stroke(QStringLiteral("s.2"), 4), t));
+        QCOMPARE(doc.recordCount(), 1);
+        QVERIFY(apply(doc, op(R"({"v":1,"id":"f.1","op":"file","f":"lesson","n":2})"), t));
+        QVERIFY(apply(doc, op(R"({"v":1,"id":"g.2","op":"pg","f":"lesson","p":1})"), t));
+        QVERIFY(apply(doc, op(R"({"v":1,"id":"g.3","op":"pg","f":"lesson","p":0})"), t));
+        QVERIFY(!apply(doc, op(R"({"v":1,"id":"g.2","op":"pg","f":"lesson","p":1})"), t)); // again
+        QVERIFY(doc.hasApplied(t, QStringLiteral("g.2")));
+        QCOMPARE(doc.pageInfo(QStringLiteral("lesson")).pageIndex, 0);
+        QCOMPARE(doc.recordCount(), 1);
+        QVERIFY(apply(doc, op(R"({"v":1,"id":"u.1","op":"und","ref":"s.1"})"), t));
+        QVERIFY(apply(doc, op(R"({"v":1,"id":"r.1","op":"red","ref":"s.1"})"), t));
+        QVERIFY(!apply(doc, op(R"({"v":1,"id":"u.1","op":"und","ref":"s.1"})"), t)); // again
+        QCOMPARE(doc.findPage(BoardDocument::kDefaultFile, 0)->size(), 1);
+        QCOMPARE(doc.recordCount(), 1);
     }
 
     void pagesAndFiles() {

@@ -181,6 +181,38 @@ private slots:
             t->view()->viewport()->repaint();
             t->board().gotoPage(BoardDocument::kDefaultFile, 0);
         });
+        // Long strokes at the widest pen, drawn onto each tile piece by piece.
+        QTest::newRow("long wide strokes over many tiles") << 20 << Change([](TestBoardTiles* t) {
+            t->board().setZoomPercent(150);
+            t->view()->viewport()->repaint();
+            QRandomGenerator random(13);
+            for (int i = 0; i < 3; ++i) {
+                BoardElement e = stroke(random, QPointF(), 0);
+                e.thickness = 100;
+                e.handwriting = i == 1;
+                for (int k = 0; k < 380; ++k) {
+                    e.points.append(QPointF(100 + (k * 97 + i * 40) % 1100, 80 + (k * 61) % 560));
+                }
+                QVERIFY(!t->add(e).isEmpty());
+            }
+        });
+        // A picture held at fewer pixels than its rectangle, stretched over it.
+        QTest::newRow("picture stretched over its rectangle") << 50 << Change([](TestBoardTiles* t) {
+            BoardElement e;
+            e.kind = BoardElement::Picture;
+            e.url = QStringLiteral("https://127.0.0.1:1/a.png");
+            e.rect = QRectF(300, 200, 500, 300);
+            const QString id = t->add(e);
+            QImage image(20, 12, QImage::Format_ARGB32_Premultiplied);
+            QPainter painter(&image);
+            QLinearGradient gradient(0, 0, 20, 12);
+            gradient.setColorAt(0, Qt::yellow);
+            gradient.setColorAt(1, Qt::darkCyan);
+            painter.fillRect(image.rect(), gradient);
+            painter.end();
+            QVERIFY(t->page()->setPicture(id, image));
+            QCOMPARE(t->page()->renderItem(id)->picture.size(), QSize(20, 12));
+        });
         // Thousands of strokes: crowded tiles are drawn by workers, strokes come meanwhile.
         QTest::newRow("crowded, drawn by workers") << 3000 << Change([](TestBoardTiles* t) {
             t->board().setZoomPercent(150);

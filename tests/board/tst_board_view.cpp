@@ -131,6 +131,26 @@ private slots:
         QCOMPARE(board().document()->currentPage()->scene()->items().size(), 1);
     }
 
+    // A long stroke at the widest pen is thinned out before it is sent, so that every board, this
+    // one too, takes it.
+    void aLongWideStrokeIsThinnedOut() {
+        board().chooseTool(BoardTool::Pen);
+        board().setStrokeWidth(100);
+        QList<QPoint> path;
+        for (int i = 0; i < 600; ++i) {
+            path.append(QPoint(20 + i * 2, 100 + (i % 2) * 40));
+        }
+        BoardInput::drag(board(), path);
+        QTRY_VERIFY(onlyElement(board()));
+        const BoardElement& e = *onlyElement(board());
+        QVERIFY(e.isAffordable());
+        QVERIFY2(e.points.size() * BoardElement::penWidth(100) > BoardElement::kMaxStrokeInk / 2,
+                 "thinned out more than needed");
+        QCOMPARE(e.points.first(), QPointF(path.first()));
+        QCOMPARE(e.points.last(), QPointF(path.last()));
+        QVERIFY(m_events.errors.isEmpty());
+    }
+
     void handwritingSmoothsStrokes() {
         board().setHandwritingMode(true);
         BoardInput::drag(board(), {{10, 10}, {40, 60}, {80, 20}, {120, 70}});
