@@ -352,8 +352,9 @@ void TestTeacherClass::chatAndBoardReachTheStudent() {
     auth.appId = m_room.value(QLatin1String("sdkAppId")).toString().toInt();
     auth.userId = m_student;
     auth.userSig = m_room.value(QLatin1String("userSig")).toString();
-    SceneBoard board(m_im.get(), nullptr, auth, quint32(m_room.value(QLatin1String("roomId")).toInt()),
-                     BoardInit{});
+    BoardInit init;
+    init.members.teachers = {m_teacher}; // the class's teacher, as the room reply names it
+    SceneBoard board(m_im.get(), nullptr, auth, quint32(m_room.value(QLatin1String("roomId")).toInt()), init);
     QTRY_VERIFY_WITH_TIMEOUT(board.isHistorySynced(), 15000);
     QCOMPARE(board.currentFileId(), QStringLiteral("lesson"));
     const int page = board.pageInfo(QStringLiteral("lesson")).pageIndex;
