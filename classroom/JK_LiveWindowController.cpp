@@ -338,6 +338,7 @@ void JK_LiveWindowController::onNetworkFigure(const QString& figure) {
     const qint64 value = figure.toLongLong(&measured);
     measured = measured && value >= 0;
     m_view->wifiStatusBtn->setText(measured ? figure + QStringLiteral("ms") : figure);
+    LiveWindowView::announceCaption(m_view->wifiStatusBtn);
     const QString tint = !measured || value > 300
                              ? QStringLiteral("#FF0000")
                              : (value < 100 ? QStringLiteral("#4DC975") : QStringLiteral("#FFE346"));

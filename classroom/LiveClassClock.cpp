@@ -74,12 +74,17 @@ void LiveClassClock::refreshTexts() {
     if (view->classNameLabel->text() != model->className() || view->IDBtn->text() != ids) {
         view->classNameLabel->setText(model->className());
         view->IDBtn->setText(ids);
+        LiveWindowView::announceCaption(view->IDBtn);
         view->layoutTopBar(s.navLeft, s.navTop, s.navRight);
     }
     const qint64 now = ClassClockTexts::millisAfter(s.enterClassTime, s.selfEnterSeconds);
     const ClassClockTexts::Texts t = ClassClockTexts::texts(
         s.liveTimeSeconds, now, ClassClockTexts::millisOf(model->endTime()), model->className());
+    const bool clockChanged = view->timeBtn->text() != t.button;
     NSButton::setTitleColor(view->timeBtn, t.colour, Qt::white, t.button, 0, 12);
+    if (clockChanged) {
+        LiveWindowView::announceCaption(view->timeBtn);
+    }
     view->timeBtn->setProperty("titleColour", t.colour);
     // The four spaces between name and clock stay four.
     view->shareSelfTitleLabel->setText(

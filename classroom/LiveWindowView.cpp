@@ -7,6 +7,7 @@
 #include "core/NSColor.h"
 #include "core/WidgetFactory.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
@@ -147,8 +148,14 @@ void LiveWindowView::setButtonImage(QPushButton* button, const QString& name) {
     button->setProperty("imageName", name);
 }
 
+void LiveWindowView::announceCaption(QWidget* caption) {
+    QAccessibleEvent event(caption, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
+}
+
 void LiveWindowView::setHandLook(const QString& title, const QColor& tint) {
     handBtn->setText(title);
+    announceCaption(handBtn);
     handBtn->setStyleSheet(
         QStringLiteral(
             "QPushButton { color: %1; font-size: 12px; border: none; border-radius: 7px;"

@@ -61,6 +61,8 @@ public:
     void setButtonImage(QPushButton* button, const QString& name);
     // The hand button's look: title and content tint.
     void setHandLook(const QString& title, const QColor& tint);
+    // Tells assistive tools that what a caption of the top bar shows (its accessible name) changed.
+    static void announceCaption(QWidget* caption);
 
 private:
     void buildTopBar();

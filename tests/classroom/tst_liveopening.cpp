@@ -241,22 +241,13 @@ void TestLiveOpening::escapeRestoresOnlyAMaximisedWindow() {
 
 namespace {
 
-// Presses the left button on the bare top bar of the window, moves the pointer by `by` and lets go.
-void dragTheBackground(LiveWindowView* view, QPoint by) {
-    QWidget* bar = view->topNavView;
-    QPoint bare(-1, -1);
-    for (int x = bar->width() / 2; x < bar->width() && bare.x() < 0; x += 5) {
-        for (int y = 2; y < bar->height(); y += 3) {
-            if (!bar->childAt(x, y)) {
-                bare = QPoint(x, y);
-                break;
-            }
-        }
-    }
-    QVERIFY(bare.x() >= 0);
-    QTest::mousePress(bar, Qt::LeftButton, {}, bare);
-    QTest::mouseMove(bar, bare + by);
-    QTest::mouseRelease(bar, Qt::LeftButton, {}, bare + by);
+// Presses the left button on the window itself (where its background shows), moves the pointer by
+// `by` and lets go.
+void dragTheBackground(QWidget* window, QPoint by) {
+    const QPoint at(5, 5);
+    QTest::mousePress(window, Qt::LeftButton, {}, at);
+    QTest::mouseMove(window, at + by);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, at + by);
 }
 
 } // namespace
@@ -268,14 +259,14 @@ void TestLiveOpening::onlyAMovableWindowIsDraggedByItsBackground() {
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QVERIFY(!live->state().isMovable); // maximised
     const QPoint maximised = window->pos();
-    dragTheBackground(live->views(), QPoint(100, 0));
+    dragTheBackground(window, QPoint(100, 0));
     QCOMPARE(window->pos(), maximised);
 
     // Restored, it follows the pointer.
     QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
     QVERIFY(live->state().isMovable);
     const QPoint restored = window->pos();
-    dragTheBackground(live->views(), QPoint(100, 0));
+    dragTheBackground(window, QPoint(100, 0));
     QTRY_COMPARE(window->pos(), restored + QPoint(100, 0));
 }
 

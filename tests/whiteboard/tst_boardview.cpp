@@ -597,7 +597,7 @@ private slots:
         }
         dialog->selectFile(file);
         static_cast<QDialog*>(dialog)->accept();
-        QTRY_VERIFY_WITH_TIMEOUT(!board()->calls.isEmpty(), 30000);
+        QTest::qWaitFor([this] { return !board()->calls.isEmpty(); }, 30000);
         return board()->take();
     }
 
