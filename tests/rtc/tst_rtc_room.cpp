@@ -134,6 +134,7 @@ private Q_SLOTS:
     void unreachableServerIsRetriedThenFails();
     void janusStoppedUnderAClient();
     void janusBackSoonIsReentered();
+    void frozenJanusIsNoticed_data();
     void frozenJanusIsNoticed();
     void badServerInputIsDropped();
 
@@ -570,17 +571,35 @@ void TestRtcRoom::janusBackSoonIsReentered() {
     QVERIFY(!a.events->has("left " + QString::number(rtc::LeftConnectionLost)));
 }
 
+void TestRtcRoom::frozenJanusIsNoticed_data() {
+    // Without media the unanswered keep-alives alone notice it (there is no media connection).
+    QTest::addColumn<bool>("media");
+    QTest::addColumn<int>("keepAliveMs");
+    QTest::newRow("signalling only") << false << 1000;
+    QTest::newRow("with media") << true << 1000;
+}
+
 void TestRtcRoom::frozenJanusIsNoticed() {
+    QFETCH(bool, media);
+    QFETCH(int, keepAliveMs);
     // Janus stops answering behind open connections (the gateway still answers WebSocket pings).
     useOwnJanus();
-    a.engine->setKeepAliveMs(1000);
-    b.engine->setKeepAliveMs(1000);
+    a.engine->setKeepAliveMs(keepAliveMs);
+    b.engine->setKeepAliveMs(keepAliveMs);
     QWidget previewB;
-    b.engine->startCameraCapture(&previewB);
+    if (media) {
+        b.engine->startCameraCapture(&previewB);
+    }
     enter(a, 0);
     enter(b, 1);
     const QString userB = m_server->userId(1);
-    QTRY_VERIFY_WITH_TIMEOUT(a.events->has("camera " + userB + " on"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(a.events->has("userEntered " + userB), 10000);
+    QWidget tile;
+    if (media) {
+        a.engine->attachRemoteVideo(userB, rtc::CameraStream, &tile);
+        QTRY_VERIFY_WITH_TIMEOUT(a.events->count("firstFrame " + userB + " 1 480x270") == 1, 10000);
+    }
+    QCOMPARE(a.engine->subscriber() && !a.engine->subscriber()->subscribed().isEmpty(), media);
     const qint64 janus = m_server->janusPid();
     QVERIFY(janus > 0);
     struct Resume {
@@ -589,10 +608,9 @@ void TestRtcRoom::frozenJanusIsNoticed() {
     } resume{janus};
 
     QCOMPARE(::kill(pid_t(janus), SIGSTOP), 0);
-    // The missing keep-alive answers count as a lost connection: reported, the members out of
-    // reach, and the room entered again.
+    // A lost connection: reported, the members out of reach, and the room entered again.
     QTRY_VERIFY_WITH_TIMEOUT(a.events->has("warning " + QString::number(rtc::WarningRoomReconnecting)),
-                             10000);
+                             20000);
     QVERIFY(a.events->has(QStringLiteral("userLeft %1 %2").arg(userB).arg(rtc::LeftDropped)));
     QVERIFY(!a.engine->isInRoom());
 
@@ -600,7 +618,9 @@ void TestRtcRoom::frozenJanusIsNoticed() {
     QTRY_VERIFY_WITH_TIMEOUT(a.events->has("reentered"), 30000);
     QVERIFY(a.engine->isInRoom());
     QTRY_VERIFY_WITH_TIMEOUT(a.events->count("userEntered " + userB) == 2, 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(a.events->count("camera " + userB + " on") == 2, 10000);
+    if (media) {
+        QTRY_VERIFY_WITH_TIMEOUT(a.events->count("camera " + userB + " on") == 2, 10000);
+    }
     QCOMPARE(a.events->enterResults.size(), 1);
     QVERIFY(!a.events->has("left " + QString::number(rtc::LeftConnectionLost)));
 }
