@@ -4,7 +4,8 @@
 // line) goes through every layout and the other commands, shares its screen, asks for the student's
 // screen and the student's state and devices, chats and draws; the student raises a hand and chats
 // back; the teacher removes the student, the home window comes back with the notice, and the engine's
-// log file reaches the sandbox's object store.
+// log file reaches the sandbox's object store. The student enters again and the application quits in
+// the class: the teacher sees the student go.
 #include "MemorySecretStore.h"
 #include "SandboxProcess.h"
 #include "SigninTestKit.h"
@@ -14,6 +15,7 @@
 #include "chat/JK_LiveChatWiring.h"
 #include "classroom/JK_AlertWindowController.h"
 #include "classroom/JK_LiveWindowController.h"
+#include "classroom/LiveLeaving.h"
 #include "classroom/LiveOwnShare.h"
 #include "classroom/LiveRemoteShare.h"
 #include "classroom/LiveWindowView.h"
@@ -22,6 +24,7 @@
 #include "cloud/board/SceneBoard.h"
 #include "cloud/rtc/RtcEngine.h"
 #include "cloud/rtc/RtcVideoView.h"
+#include "core/AppDelegate.h"
 #include "core/BaseWindow.h"
 #include "core/MaskView.h"
 #include "core/Singleton.h"
@@ -37,6 +40,7 @@
 #include "stage/JK_TRTCView.h"
 #include "whiteboard/JK_BoardView.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
@@ -60,6 +64,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void aLessonFromEnterToRemoval();
+    void aQuitDuringTheClass();
 
 private:
     // Sends a line to the teacher and waits for its "SENT <student> ..." line.
@@ -68,6 +73,8 @@ private:
     JK_TRTCView* stage() const;
     JK_StudentCameraView* tileOf(const QString& id) const;
     QStringList chatTexts() const;
+    // Presses the enter button of the lesson in progress and the pre-class check's enter button.
+    void enterTheLesson();
 
     QTemporaryDir m_dir;
     std::unique_ptr<SandboxProcess> m_sandbox;
@@ -77,6 +84,10 @@ private:
     QString m_password;
     const QString m_student = QStringLiteral("100231");
     QPointer<JK_LiveWindowController> m_live;
+    // The signed-in program, kept for the class entered again.
+    MainWindow m_main;
+    QPointer<JK_HomeWindowController> m_home;
+    bool m_removed = false;
 };
 
 void TestClassroomEnd2End::initTestCase() {
@@ -122,6 +133,7 @@ void TestClassroomEnd2End::initTestCase() {
 }
 
 void TestClassroomEnd2End::cleanupTestCase() {
+    m_main = {};
     delete m_live.data();
     RtcEngine::destroySharedInstance(); // also when the class did not end
     m_teacher.reset();
@@ -175,17 +187,8 @@ QStringList TestClassroomEnd2End::chatTexts() const {
     return texts;
 }
 
-void TestClassroomEnd2End::aLessonFromEnterToRemoval() {
-    // Signed in, the schedule shows the lesson in progress.
-    MainWindow main = showLogin(std::make_shared<MemorySecretStore>());
-    JK_LoginViewController* login = main.login;
-    login->phoneTF()->setText(QStringLiteral("13800138000"));
-    login->passwordSecureTF()->setText(QStringLiteral("Abc12345"));
-    login->passwordTF()->setText(QStringLiteral("Abc12345"));
-    login->loginAction();
-    QTRY_VERIFY_WITH_TIMEOUT(login->homeWC() && login->homeWC()->window()->isVisible(), kWait);
-    JK_HomeWindowController* home = login->homeWC();
-    auto* page = qobject_cast<JK_MyScheduleViewController*>(home->myScheduleVC());
+void TestClassroomEnd2End::enterTheLesson() {
+    auto* page = qobject_cast<JK_MyScheduleViewController*>(m_home->myScheduleVC());
     QVERIFY(page);
     JK_NewClassScheduleCollectionViewItem* card = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -207,15 +210,33 @@ void TestClassroomEnd2End::aLessonFromEnterToRemoval() {
     // The enter button: the live window in front of the hidden home window, behind the pre-class
     // check; the check's enter button enters the class.
     QTest::mouseClick(card->enterLabel, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(page->classEntry()->liveVc(), kWait);
+    // (The live window of a class left earlier may still be there until the new one replaces it.)
+    QTRY_VERIFY_WITH_TIMEOUT(
+        page->classEntry()->liveVc() && !page->classEntry()->liveVc()->leaving()->hasLeft(), kWait);
     m_live = page->classEntry()->liveVc();
     QTRY_VERIFY(m_live->isWindowLoaded() && m_live->window()->isVisible());
-    QTRY_VERIFY(!home->window()->isVisible());
+    QTRY_VERIFY(!m_home->window()->isVisible());
     auto* check = qobject_cast<JK_LiveDeviceTestWindowController*>(m_live->deviceTestWC());
     QVERIFY(check);
     QTRY_VERIFY(check->enterBtn() && check->enterBtn()->isVisible());
     QTest::mouseClick(check->enterBtn(), Qt::LeftButton);
     QTRY_VERIFY(!m_live->views()->blackMaskView()->isVisible());
+}
+
+void TestClassroomEnd2End::aLessonFromEnterToRemoval() {
+    // Signed in, the schedule shows the lesson in progress.
+    m_main = showLogin(std::make_shared<MemorySecretStore>());
+    JK_LoginViewController* login = m_main.login;
+    login->phoneTF()->setText(QStringLiteral("13800138000"));
+    login->passwordSecureTF()->setText(QStringLiteral("Abc12345"));
+    login->passwordTF()->setText(QStringLiteral("Abc12345"));
+    login->loginAction();
+    QTRY_VERIFY_WITH_TIMEOUT(login->homeWC() && login->homeWC()->window()->isVisible(), kWait);
+    JK_HomeWindowController* home = login->homeWC();
+    m_home = home;
+    enterTheLesson();
+    QVERIFY(!QTest::currentTestFailed());
+    auto* page = qobject_cast<JK_MyScheduleViewController*>(home->myScheduleVC());
 
     // In class: the teacher sees the student come in and gets its device report; the student sees
     // the teacher's moving picture in a tile, and can raise a hand.
@@ -354,6 +375,7 @@ void TestClassroomEnd2End::aLessonFromEnterToRemoval() {
                                  page->classEntry()->alertWC()->window()->isVisible(),
                              kWait);
     QCOMPARE(page->classEntry()->alertWC()->title(), QStringLiteral("您已被老师移出课堂"));
+    m_removed = true;
     QString stored;
     // (The sandbox's own wait for a line would stop this test's event loop, and the upload with it.)
     const bool uploaded = QTest::qWaitFor(
@@ -361,6 +383,33 @@ void TestClassroomEnd2End::aLessonFromEnterToRemoval() {
         kWait);
     QVERIFY2(uploaded, qPrintable(m_sandbox->lines().join(QLatin1Char('\n'))));
     QVERIFY2(stored.contains(QStringLiteral(".xlog ")), qPrintable(stored));
+}
+
+void TestClassroomEnd2End::aQuitDuringTheClass() {
+    if (!m_home || !m_removed) {
+        QSKIP("the first class did not get to its end");
+    }
+    // The removal's notice is dismissed; the same lesson is entered again.
+    auto* page = qobject_cast<JK_MyScheduleViewController*>(m_home->myScheduleVC());
+    if (JK_AlertWindowController* notice = page->classEntry()->alertWC();
+        notice && notice->window()->isVisible()) {
+        QTest::mouseClick(notice->sureBtn(), Qt::LeftButton);
+    }
+    enterTheLesson();
+    QVERIFY(!QTest::currentTestFailed());
+    QVERIFY(!takeTeacherLine(QStringLiteral("IN %1").arg(m_student)).isEmpty());
+
+    // The application quits (as after SIGTERM, once its event loop is over): the class leaves the
+    // room and logs out before the quit is over, and the teacher sees the student go.
+    QElapsedTimer clock;
+    clock.start();
+    AppDelegate delegate;
+    delegate.applicationWillTerminate();
+    const qint64 farewell = clock.elapsed();
+    QVERIFY(m_live->leaving()->hasLeft());
+    QVERIFY(!takeTeacherLine(QStringLiteral("OUT %1").arg(m_student)).isEmpty());
+    qInfo("quit: farewell over after %lld ms, the teacher saw the student go after %lld ms", farewell,
+          clock.elapsed());
 }
 
 QTEST_MAIN(TestClassroomEnd2End)
