@@ -239,7 +239,8 @@ void JK_StageRoomEvents::onShareAnnounced(const QString& userId) {
 }
 
 void JK_StageRoomEvents::onFirstVideoFrame(const QString& userId, int streamType, int, int) {
-    if (m_state.isTeacher(userId) && streamType == rtc::ScreenStream) {
+    // A first frame handed on late, after its stream has gone, starts no share.
+    if (m_state.isTeacher(userId) && streamType == rtc::ScreenStream && m_subStreams.contains(userId)) {
         reportShare(true, userId);
     }
 }
