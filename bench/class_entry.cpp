@@ -5,7 +5,8 @@
 // schedule page once it shows its lessons (before any class is entered); then the teacher's layout
 // commands, each from its message's arrival to the first frame drawn in the new layout. The resident
 // memory in the class, in layout 5 with its seven tiles (the teacher's moving picture, the own camera
-// and five free seats), is taken after the first entry and again after the last.
+// and five free seats), is taken after the first entry, again after the last and once more after the
+// layout commands.
 //
 //   bench-class-entry [--runs N]      (default 7, after one entry for warm-up)
 // It needs the Prosody of scripts/lib/services.sh (DOLMESK_PROSODY_PORT, DOLMESK_PROSODY_CONFIG);
@@ -192,6 +193,7 @@ int main(int argc, char* argv[]) {
     QList<double> entries;
     QPointer<JK_LiveWindowController> live;
     ClassMemory firstMemory;
+    ClassMemory lastMemory;
     for (int run = 0; run <= runs; ++run) {
         JK_NewClassScheduleCollectionViewItem* card = nullptr;
         if (!QTest::qWaitFor([&] { return (card = lessonCard(page, lesson)) != nullptr; }, kWait)) {
@@ -224,9 +226,9 @@ int main(int argc, char* argv[]) {
         }
         std::fprintf(results, "%s %d: %.1f ms\n", run == 0 ? "warm-up" : "entry", run, ms);
         std::fflush(results);
-        if (run == 0) {
-            firstMemory = classMemoryInLayoutFive(teacher, live);
-            if (firstMemory.mb < 0) {
+        if (run == 0 || run == runs) {
+            (run == 0 ? firstMemory : lastMemory) = classMemoryInLayoutFive(teacher, live);
+            if ((run == 0 ? firstMemory : lastMemory).mb < 0) {
                 return fail("layout 5 did not come");
             }
         }
@@ -254,8 +256,9 @@ int main(int argc, char* argv[]) {
     }
     commands.watch(nullptr, {});
 
-    const ClassMemory lastMemory = classMemoryInLayoutFive(teacher, live);
-    if (lastMemory.mb < 0) {
+    // The same class once every layout has been shown (the board and the embedded chat made).
+    const ClassMemory afterLayouts = classMemoryInLayoutFive(teacher, live);
+    if (afterLayouts.mb < 0) {
         return fail("layout 5 did not come");
     }
 
@@ -274,8 +277,11 @@ int main(int argc, char* argv[]) {
     std::fprintf(results, "  median       %8.1f ms (budget 50 ms)\n", median(shown));
     std::fprintf(results, "  max          %8.1f ms\n", *std::max_element(shown.cbegin(), shown.cend()));
     std::fprintf(results, "resident memory in the class, layout 5, %d tiles shown\n", lastMemory.tiles);
-    std::fprintf(results, "  after entry 1 %7.1f MB (budget 200 MB)\n", firstMemory.mb);
-    std::fprintf(results, "  after entry %d %7.1f MB\n", runs + 1, lastMemory.mb);
+    // 200 MB is the class's budget; re-entries are to leave it where the first entry did (150 MB).
+    std::fprintf(results, "  after entry 1 %7.1f MB (budget 150 MB)\n", firstMemory.mb);
+    std::fprintf(results, "  after entry %d %7.1f MB (budget 150 MB)\n", runs + 1, lastMemory.mb);
+    std::fprintf(results, "  then every layout %5.1f MB (the board and the embedded chat made)\n",
+                 afterLayouts.mb);
     std::fflush(results);
 
     live->outClassActionByTeacher(false);

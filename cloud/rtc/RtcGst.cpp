@@ -10,12 +10,6 @@
 
 bool RtcGst::initialise() {
     static const bool ok = [] {
-#ifdef __GLIBC__
-        // The pipelines' streaming threads come and go with every class; each new thread may get an
-        // allocator arena of its own that keeps what it freed for the life of the process, so every
-        // class entered grew the process. Threads made from here on share a few arenas.
-        mallopt(M_ARENA_MAX, kAllocatorArenas);
-#endif
         GError* error = nullptr;
         if (!gst_is_initialized() && !gst_init_check(nullptr, nullptr, &error)) {
             RtcLogFiles::warning(QStringLiteral("media: GStreamer cannot start: %1")

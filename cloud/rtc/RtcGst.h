@@ -20,10 +20,8 @@ class RtcGst {
 public:
     using PromiseFn = std::function<void(GstPromise*)>;
 
-    // gst_init once; false when GStreamer or a needed element is missing (logged). It also caps
-    // the allocator's arenas for the threads made after it at kAllocatorArenas.
+    // gst_init once; false when GStreamer or a needed element is missing (logged).
     static bool initialise();
-    static constexpr int kAllocatorArenas = 2;
 
     template <typename F> static void onGui(QObject* context, F&& f) {
         QMetaObject::invokeMethod(context, std::forward<F>(f), Qt::QueuedConnection);
