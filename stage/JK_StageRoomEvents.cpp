@@ -158,7 +158,7 @@ void JK_StageRoomEvents::announceTeacherGone(int reason) {
 
 void JK_StageRoomEvents::startCountdown() {
     stopCountdown();
-    m_state.time = JK_StageState::kCountdownSeconds;
+    m_state.time = m_state.countdownSeconds;
     auto* timer = new QTimer(&m_stage);
     timer->setInterval(1000);
     QObject::connect(timer, &QTimer::timeout, &m_stage, [stage = &m_stage] { stage->timeji(); });
@@ -176,7 +176,7 @@ void JK_StageRoomEvents::timeji() {
         return;
     }
     stopCountdown();
-    m_state.time = JK_StageState::kCountdownSeconds;
+    m_state.time = m_state.countdownSeconds;
     m_stage.callBackBlock();
 }
 

@@ -30,7 +30,9 @@ struct JK_StageState {
     QList<JK_EnterLiveRoomStudentModel> enterModelArray;
     JK_ImControlModel imModel;
     // Seconds left on the teacher-absence countdown.
-    int time = 180;
+    int time = kCountdownSeconds;
+    // Its length (tests shorten it).
+    int countdownSeconds = kCountdownSeconds;
     bool teacherInRoom = false;
     // The classmate who is main speaker is away while tile 0 stays theirs.
     bool mainSpeakerStudentLeave = false;

@@ -78,6 +78,9 @@ public:
     // stops and drops the stage's countdown.
     QTimer* timer() const { return m_state.timer; }
     void setTimer(QTimer* timer);
+    // How many seconds the teacher may stay away before the class is left (180; tests shorten it).
+    // Takes effect at the next countdown.
+    void setCountdownSeconds(int seconds) { m_state.countdownSeconds = seconds; }
 
     // Shares the student's main screen as the sub stream and switches to layout 3.
     void startSelfScreenShare();

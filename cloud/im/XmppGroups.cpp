@@ -211,14 +211,24 @@ bool XmppGroups::handlePresence(const XmlElement& presence) {
         return true;
     }
     const std::optional<QString> user = XmppAddress::userId(statedRealJid(presence), m_settings.domain);
+    const std::optional<QString> before = occupantUser(room.groupId, nick);
     if (user) {
         room.occupants.insert(nick, *user);
     } else {
         room.occupants.remove(nick);
         qCWarning(lcIm) << "occupant" << nick << "of" << room.groupId << "has no address of this server";
     }
+    const QString groupId = room.groupId;
     if (self && room.joining) {
         finishJoin(room, ImCode::Ok, QString());
+    }
+    if (!self && before != user) {
+        if (before) {
+            Q_EMIT occupantLeft(groupId, *before);
+        }
+        if (user) {
+            Q_EMIT occupantEntered(groupId, *user);
+        }
     }
     return true;
 }
@@ -241,7 +251,10 @@ void XmppGroups::handleRoomError(Room& room, const XmlElement& presence) {
 
 void XmppGroups::handleUnavailable(Room& room, const QString& nick, bool self) {
     if (!self) {
-        room.occupants.remove(nick);
+        if (const std::optional<QString> user = occupantUser(room.groupId, nick)) {
+            room.occupants.remove(nick);
+            Q_EMIT occupantLeft(room.groupId, *user);
+        }
         return;
     }
     const QString key = keyFor(room.jid);

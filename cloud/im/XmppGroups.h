@@ -54,6 +54,9 @@ public:
 
 signals:
     void joined(const QString& groupId);
+    // Another occupant of a joined group came in or went (its user id, as the room reported it).
+    void occupantEntered(const QString& groupId, const QString& userId);
+    void occupantLeft(const QString& groupId, const QString& userId);
 
 private:
     struct Waiter {

@@ -38,6 +38,13 @@ XmppImClient::XmppImClient(const XmppServerSettings& settings, QObject* parent)
     connect(m_groups, &XmppGroups::joined, this, [this](const QString& groupId) {
         m_store.ensureConversation(ImConversationType::Group, groupId);
     });
+    connect(m_groups, &XmppGroups::occupantEntered, this,
+            [this](const QString& groupId, const QString& userId) {
+                post([this, groupId, userId] { Q_EMIT groupMemberEntered(groupId, userId); });
+            });
+    connect(m_groups, &XmppGroups::occupantLeft, this, [this](const QString& groupId, const QString& userId) {
+        post([this, groupId, userId] { Q_EMIT groupMemberLeft(groupId, userId); });
+    });
     connect(m_messaging, &XmppMessaging::messageReceived, this,
             [this](const ImMessage& message) { post([this, message] { deliverNewMessage(message); }); });
     connect(m_messaging, &XmppMessaging::groupMessageReceived, this,

@@ -57,6 +57,12 @@ public:
                               ImFailure onFail) override;
     void deleteMessages(const QList<ImMessage>& messages, ImSuccess onOk, ImFailure onFail) override;
 
+Q_SIGNALS:
+    // Another member is now in a group this session is in, or no longer (it left, or its session
+    // ended); also for the members already there when the session joins.
+    void groupMemberEntered(const QString& groupId, const QString& userId);
+    void groupMemberLeft(const QString& groupId, const QString& userId);
+
 private:
     // The caller's callbacks, run later on the event loop and only while this client lives.
     ImSuccess later(ImSuccess callback);

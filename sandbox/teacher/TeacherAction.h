@@ -13,7 +13,9 @@ struct TeacherAction {
         Draw,       // on the board: `text` is stroke, shape, text or page; empty: all four
         ShareStart, // the own screen (the test screen) on the sub stream
         ShareStop,
-        Wait, // scripts: until a line beginning with `text` is written, at most `seconds` (0: no limit)
+        RoomLeave, // leaves the audio/video room only (the groups stay joined)
+        RoomEnter, // enters it again
+        Wait,      // scripts: until a line beginning with `text` is written, at most `seconds` (0: no limit)
         Leave,
         Help
     };

@@ -212,6 +212,17 @@ std::optional<TeacherAction> TeacherCommandParser::parseWords(const QStringList&
     if (name == QLatin1String("share")) {
         return share(args, error);
     }
+    if (name == QLatin1String("room")) {
+        if (!needs(1, 1, QStringLiteral("room <leave|enter>"))) {
+            return std::nullopt;
+        }
+        if (args[0] != QLatin1String("leave") && args[0] != QLatin1String("enter")) {
+            *error = QStringLiteral("room takes leave or enter, not \"%1\"").arg(args[0]);
+            return std::nullopt;
+        }
+        return simple(args[0] == QLatin1String("leave") ? TeacherAction::RoomLeave
+                                                        : TeacherAction::RoomEnter);
+    }
     if (name == QLatin1String("say")) {
         const QString text = line.mid(line.indexOf(name) + name.size()).trimmed();
         if (text.isEmpty()) {
@@ -319,6 +330,8 @@ QStringList TeacherCommandParser::help() {
         QStringLiteral("share request [<id>], share end [<id>]: asks a student to share the screen, ends it"),
         QStringLiteral("share close: ends every share; share student <id>: whose share the class sees"),
         QStringLiteral("share start, share stop: the teacher's own (test) screen"),
+        QStringLiteral("room leave, room enter: leaves the audio/video room (staying in the groups), enters "
+                       "it again (ROOM OUT; ROOM IN and who is there)"),
         QStringLiteral("follow <0|1>: whether students see a classmate's share"),
         QStringLiteral("teachershare <yes|no>: the teacher's share over the whole class or the board"),
         QStringLiteral("device [<id>], query [<id>]: asks for device reports, state replies"),

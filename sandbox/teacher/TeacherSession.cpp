@@ -3,6 +3,7 @@
 #include "TeacherBoard.h"
 #include "TeacherCommandParser.h"
 #include "TeacherConsole.h"
+#include "TeacherGroupWatch.h"
 #include "TeacherInput.h"
 #include "TeacherMessaging.h"
 #include "TeacherRoom.h"
@@ -78,7 +79,9 @@ void TeacherSession::begin(const TeacherClassroom& classroom) {
     qputenv("DOLMESK_RTC_TEST_SCREEN",
             QStringLiteral("%1 · %2").arg(classroom.className, classroom.lessonName).toUtf8());
 
-    m_client = new XmppImClient(XmppServerSettings::fromEnvironment(), this);
+    auto* client = new XmppImClient(XmppServerSettings::fromEnvironment(), this);
+    m_client = client;
+    new TeacherGroupWatch(client, classroom, m_console, this);
     m_messaging = new TeacherMessaging(m_client, classroom, m_options.password, m_console, this);
     m_room = new TeacherRoom(RtcEngine::sharedInstance(), classroom, m_options.password, m_console, this);
     m_board = new TeacherBoard(m_client, classroom, m_options.password, m_console, this);
@@ -192,6 +195,12 @@ void TeacherSession::execute(const TeacherAction& action, const QString& origin)
     case TeacherAction::ShareStop:
         m_room->stopShare();
         break;
+    case TeacherAction::RoomLeave:
+        leaveRoomOnly(origin);
+        break;
+    case TeacherAction::RoomEnter:
+        enterRoomAgain(origin);
+        break;
     case TeacherAction::Wait:
         break; // the script's own
     case TeacherAction::Leave:
@@ -221,6 +230,35 @@ void TeacherSession::sendCommand(const TeacherAction& action, const QString& ori
             m_messaging->sendCommand(student, payload, origin);
         }
     }
+}
+
+void TeacherSession::leaveRoomOnly(const QString& origin) {
+    if (!m_room->isInRoom()) {
+        m_console->error(origin, QStringLiteral("not in the room"));
+        return;
+    }
+    m_room->leave([this] { m_console->line(QStringLiteral("ROOM OUT")); });
+}
+
+void TeacherSession::enterRoomAgain(const QString& origin) {
+    if (m_room->isInRoom()) {
+        m_console->error(origin, QStringLiteral("already in the room"));
+        return;
+    }
+    m_room->enter([this](bool ok) {
+        if (!ok) {
+            return; // the room wrote why
+        }
+        // Those already there are reported right after the entry.
+        QTimer::singleShot(0, this, [this] {
+            if (m_leaving) {
+                return;
+            }
+            QStringList members = m_room->members().values();
+            members.sort();
+            m_console->line(QStringLiteral("ROOM IN %1").arg(members.join(QLatin1Char(' '))).trimmed());
+        });
+    });
 }
 
 void TeacherSession::leave() {

@@ -53,6 +53,9 @@ private:
     void typed(const QString& line);
     void execute(const TeacherAction& action, const QString& origin);
     void sendCommand(const TeacherAction& action, const QString& origin);
+    // The room only: out of it and back in, the groups and the messaging staying as they are.
+    void leaveRoomOnly(const QString& origin);
+    void enterRoomAgain(const QString& origin);
     void finish(int exitCode);
 
     TeacherOptions m_options;

@@ -6,9 +6,8 @@
 // back; the teacher removes the student, the home window comes back with the notice, and the engine's
 // log file reaches the sandbox's object store. The student enters again and the application quits in
 // the class: the teacher sees the student go.
-#include "MemorySecretStore.h"
+#include "SandboxClassFixture.h"
 #include "SandboxProcess.h"
-#include "SigninTestKit.h"
 #include "TeacherProcess.h"
 #include "chat/JK_ChatViewController.h"
 #include "chat/JK_ChatWindowController.h"
@@ -49,11 +48,9 @@
 #include <QtTest>
 #include <memory>
 
-using namespace SigninTestKit;
-
 namespace {
 
-constexpr int kWait = 20000;
+constexpr int kWait = SandboxClassFixture::kWait;
 
 } // namespace
 
@@ -67,90 +64,32 @@ private slots:
     void aQuitDuringTheClass();
 
 private:
-    // Sends a line to the teacher and waits for its "SENT <student> ..." line.
-    void teach(const QString& line);
-    QString takeTeacherLine(const QString& prefix);
+    void teach(const QString& line) { m_class.teach(line); }
+    QString takeTeacherLine(const QString& prefix) { return m_class.takeTeacherLine(prefix); }
     JK_TRTCView* stage() const;
     JK_StudentCameraView* tileOf(const QString& id) const;
     QStringList chatTexts() const;
-    // Presses the enter button of the lesson in progress and the pre-class check's enter button.
-    void enterTheLesson();
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<SandboxProcess> m_sandbox;
-    std::unique_ptr<TeacherProcess> m_teacher;
-    QString m_lesson;
-    QString m_teacherId;
-    QString m_password;
-    const QString m_student = QStringLiteral("100231");
+    SandboxClassFixture m_class;
     QPointer<JK_LiveWindowController> m_live;
-    // The signed-in program, kept for the class entered again.
-    MainWindow m_main;
     QPointer<JK_HomeWindowController> m_home;
+    QString m_teacherId;
+    QString m_student;
     bool m_removed = false;
 };
 
 void TestClassroomEnd2End::initTestCase() {
-    const QString config = qEnvironmentVariable("DOLMESK_PROSODY_CONFIG");
-    if (config.isEmpty() || qEnvironmentVariableIntValue("DOLMESK_PROSODY_PORT") == 0) {
-        QSKIP("no Prosody here: run through scripts/test");
+    QString skip;
+    m_class.start(&skip);
+    if (!skip.isEmpty()) {
+        QSKIP(qPrintable(skip));
     }
-    m_sandbox = std::make_unique<SandboxProcess>(
-        QStringList{QStringLiteral("--prosody-config"), config, QStringLiteral("--prosody-domain"),
-                    qEnvironmentVariable("DOLMESK_PROSODY_DOMAIN", QStringLiteral("localhost"))});
-    QVERIFY2(m_sandbox->start(), qPrintable(m_sandbox->failure()));
-    QVERIFY2(!m_sandbox->takeLine(QStringLiteral("IM READY "), 60000).isEmpty(),
-             qPrintable(m_sandbox->lines().join(QLatin1Char('\n'))));
-    m_lesson = m_sandbox->lineField(QStringLiteral("NOW "), 1);
-    QVERIFY2(!m_lesson.isEmpty(), "no lesson in progress");
-    m_teacherId = m_sandbox->lineField(QStringLiteral("TEACHER %1 ").arg(m_lesson), 2);
-    m_password = m_sandbox->lineField(QStringLiteral("TEACHER %1 ").arg(m_lesson), 3);
-    QVERIFY(!m_password.isEmpty());
-
-    // The client: this sandbox, its audio/video room server, a settings file and engine logs of the
-    // test's own, a test picture as the student's camera. The teacher takes the same room server.
-    const QString rtc = m_sandbox->lineField(QStringLiteral("RTC "), 1);
-    if (rtc.isEmpty()) {
-        QSKIP("no audio/video room server here (no Janus): run through scripts/test");
-    }
-    qputenv("DOLMESK_API_BASE", m_sandbox->apiBase().toUtf8());
-    qputenv("DOLMESK_RTC_SERVER", QStringLiteral("ws://127.0.0.1:%1").arg(rtc).toUtf8());
-    qputenv("DOLMESK_RTC_LOOPBACK_ONLY", "1");
-    qputenv("DOLMESK_RTC_TEST_CAMERA", "王小明");
-    qputenv("XDG_DATA_HOME", m_dir.filePath(QStringLiteral("data")).toUtf8());
-    useFreshSettings(m_dir.filePath(QStringLiteral("settings.ini")));
-
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DOLMESK_TEACHER_PASSWORD"), m_password);
-    environment.remove(QStringLiteral("DOLMESK_RTC_TEST_CAMERA"));
-    m_teacher = std::make_unique<TeacherProcess>(
-        QStringList{QStringLiteral("--api"), m_sandbox->apiBase(), QStringLiteral("--lesson"), m_lesson,
-                    QStringLiteral("--account"), m_teacherId, QStringLiteral("--interactive")},
-        environment);
-    m_teacher->start();
-    QVERIFY2(!m_teacher->takeLine(QStringLiteral("READY "), 30000).isEmpty(),
-             qPrintable(m_teacher->output()));
+    m_teacherId = m_class.teacherId();
+    m_student = m_class.student();
 }
 
 void TestClassroomEnd2End::cleanupTestCase() {
-    m_main = {};
-    delete m_live.data();
-    RtcEngine::destroySharedInstance(); // also when the class did not end
-    m_teacher.reset();
-    m_sandbox.reset();
-}
-
-QString TestClassroomEnd2End::takeTeacherLine(const QString& prefix) {
-    const QString line = m_teacher->takeLine(prefix, kWait);
-    if (line.isEmpty()) {
-        qWarning().noquote() << m_teacher->output();
-    }
-    return line;
-}
-
-void TestClassroomEnd2End::teach(const QString& line) {
-    m_teacher->write(line);
-    QVERIFY2(!takeTeacherLine(QStringLiteral("SENT %1 ").arg(m_student)).isEmpty(), qPrintable(line));
+    m_class.stop();
 }
 
 JK_TRTCView* TestClassroomEnd2End::stage() const {
@@ -187,55 +126,15 @@ QStringList TestClassroomEnd2End::chatTexts() const {
     return texts;
 }
 
-void TestClassroomEnd2End::enterTheLesson() {
-    auto* page = qobject_cast<JK_MyScheduleViewController*>(m_home->myScheduleVC());
-    QVERIFY(page);
-    JK_NewClassScheduleCollectionViewItem* card = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            for (QWidget* item : page->collectionView->itemWidgets()) {
-                auto* lesson = qobject_cast<JK_NewClassScheduleCollectionViewItem*>(item);
-                // A card shows its lesson once it has filled itself in (its name is there).
-                if (lesson && lesson->model().classTimetableId() == m_lesson &&
-                    lesson->enterLabel->isEnabled() && !lesson->model().name().isEmpty() &&
-                    lesson->classNameLabel->text() == lesson->model().name()) {
-                    card = lesson;
-                    return true;
-                }
-            }
-            return false;
-        }(),
-        kWait);
-
-    // The enter button: the live window in front of the hidden home window, behind the pre-class
-    // check; the check's enter button enters the class.
-    QTest::mouseClick(card->enterLabel, Qt::LeftButton);
-    // (The live window of a class left earlier may still be there until the new one replaces it.)
-    QTRY_VERIFY_WITH_TIMEOUT(
-        page->classEntry()->liveVc() && !page->classEntry()->liveVc()->leaving()->hasLeft(), kWait);
-    m_live = page->classEntry()->liveVc();
-    QTRY_VERIFY(m_live->isWindowLoaded() && m_live->window()->isVisible());
-    QTRY_VERIFY(!m_home->window()->isVisible());
-    auto* check = qobject_cast<JK_LiveDeviceTestWindowController*>(m_live->deviceTestWC());
-    QVERIFY(check);
-    QTRY_VERIFY(check->enterBtn() && check->enterBtn()->isVisible());
-    QTest::mouseClick(check->enterBtn(), Qt::LeftButton);
-    QTRY_VERIFY(!m_live->views()->blackMaskView()->isVisible());
-}
-
 void TestClassroomEnd2End::aLessonFromEnterToRemoval() {
     // Signed in, the schedule shows the lesson in progress.
-    m_main = showLogin(std::make_shared<MemorySecretStore>());
-    JK_LoginViewController* login = m_main.login;
-    login->phoneTF()->setText(QStringLiteral("13800138000"));
-    login->passwordSecureTF()->setText(QStringLiteral("Abc12345"));
-    login->passwordTF()->setText(QStringLiteral("Abc12345"));
-    login->loginAction();
-    QTRY_VERIFY_WITH_TIMEOUT(login->homeWC() && login->homeWC()->window()->isVisible(), kWait);
-    JK_HomeWindowController* home = login->homeWC();
-    m_home = home;
-    enterTheLesson();
+    m_class.signIn();
     QVERIFY(!QTest::currentTestFailed());
+    JK_HomeWindowController* home = m_class.home();
+    m_home = home;
+    m_class.enterTheLesson();
+    QVERIFY(!QTest::currentTestFailed());
+    m_live = m_class.live();
     auto* page = qobject_cast<JK_MyScheduleViewController*>(home->myScheduleVC());
 
     // In class: the teacher sees the student come in and gets its device report; the student sees
@@ -312,14 +211,14 @@ void TestClassroomEnd2End::aLessonFromEnterToRemoval() {
     QVERIFY(Singleton::defaultSingleton()->isFollow());
 
     // The teacher's screen: layout 3 while it lasts, its picture in the share view.
-    m_teacher->write(QStringLiteral("share start"));
+    m_class.teacher().write(QStringLiteral("share start"));
     QTRY_VERIFY_WITH_TIMEOUT(m_live->state().isScreenShare, kWait);
     QTRY_COMPARE(m_live->state().type, qint64(3));
     QTRY_VERIFY_WITH_TIMEOUT(
         m_live->views()->screenShareView()->findChild<RtcVideoView*>() &&
             !m_live->views()->screenShareView()->findChild<RtcVideoView*>()->picture().isNull(),
         kWait);
-    m_teacher->write(QStringLiteral("share stop"));
+    m_class.teacher().write(QStringLiteral("share stop"));
     QTRY_VERIFY_WITH_TIMEOUT(!m_live->state().isScreenShare, kWait);
     QTRY_COMPARE(m_live->state().type, qint64(2));
 
@@ -330,9 +229,9 @@ void TestClassroomEnd2End::aLessonFromEnterToRemoval() {
     QCOMPARE(takeTeacherLine(QStringLiteral("SHARE ")), QStringLiteral("SHARE %1 no").arg(m_student));
     QVERIFY(!m_live->ownShare()->isShareRequestShown());
     // (The answers may come before the teacher's own line about the question.)
-    m_teacher->write(QStringLiteral("query"));
+    m_class.teacher().write(QStringLiteral("query"));
     QCOMPARE(takeTeacherLine(QStringLiteral("STATE ")), QStringLiteral("STATE %1").arg(m_student));
-    m_teacher->write(QStringLiteral("device"));
+    m_class.teacher().write(QStringLiteral("device"));
     QVERIFY(!takeTeacherLine(QStringLiteral("REPORT %1 ").arg(m_student)).isEmpty());
 
     // A raised hand.
@@ -344,7 +243,7 @@ void TestClassroomEnd2End::aLessonFromEnterToRemoval() {
     QTest::mouseClick(m_live->views()->messageBtn, Qt::LeftButton);
     QTRY_VERIFY(m_live->chat()->chatWindowController() &&
                 m_live->chat()->chatWindowController()->window()->isVisible());
-    m_teacher->write(QStringLiteral("say 请大家打开课本"));
+    m_class.teacher().write(QStringLiteral("say 请大家打开课本"));
     QTRY_VERIFY_WITH_TIMEOUT(chatTexts().contains(QStringLiteral("请大家打开课本")), kWait);
     JK_ChatViewController* chat = m_live->chat()->chatWindowController()->chatVC();
     chat->msgTextFeild()->setText(QStringLiteral("老师好"));
@@ -360,13 +259,13 @@ void TestClassroomEnd2End::aLessonFromEnterToRemoval() {
     const BoardPage* drawnOn = whiteboard->document()->findPage(file, whiteboard->pageInfo(file).pageIndex);
     QVERIFY(drawnOn);
     const int before = drawnOn->size();
-    m_teacher->write(QStringLiteral("draw stroke"));
+    m_class.teacher().write(QStringLiteral("draw stroke"));
     QTRY_COMPARE_WITH_TIMEOUT(drawnOn->size(), before + 1, kWait);
     QCOMPARE(drawnOn->elements().last().kind, BoardElement::Stroke);
 
     // Removed by the teacher: the class window goes, the home window comes back with the notice, and
     // the engine's log file goes to the object store.
-    m_teacher->write(QStringLiteral("remove %1").arg(m_student));
+    m_class.teacher().write(QStringLiteral("remove %1").arg(m_student));
     QTRY_VERIFY_WITH_TIMEOUT(!m_live->window()->isVisible(), kWait);
     QVERIFY(!takeTeacherLine(QStringLiteral("OUT %1").arg(m_student)).isEmpty());
     QTRY_VERIFY(home->window()->isVisible());
@@ -379,9 +278,11 @@ void TestClassroomEnd2End::aLessonFromEnterToRemoval() {
     QString stored;
     // (The sandbox's own wait for a line would stop this test's event loop, and the upload with it.)
     const bool uploaded = QTest::qWaitFor(
-        [&] { return !(stored = m_sandbox->takeLine(QStringLiteral("STORED logfile/"), 0)).isEmpty(); },
+        [&] {
+            return !(stored = m_class.sandbox().takeLine(QStringLiteral("STORED logfile/"), 0)).isEmpty();
+        },
         kWait);
-    QVERIFY2(uploaded, qPrintable(m_sandbox->lines().join(QLatin1Char('\n'))));
+    QVERIFY2(uploaded, qPrintable(m_class.sandbox().lines().join(QLatin1Char('\n'))));
     QVERIFY2(stored.contains(QStringLiteral(".xlog ")), qPrintable(stored));
 }
 
@@ -395,8 +296,9 @@ void TestClassroomEnd2End::aQuitDuringTheClass() {
         notice && notice->window()->isVisible()) {
         QTest::mouseClick(notice->sureBtn(), Qt::LeftButton);
     }
-    enterTheLesson();
+    m_class.enterTheLesson();
     QVERIFY(!QTest::currentTestFailed());
+    m_live = m_class.live();
     QVERIFY(!takeTeacherLine(QStringLiteral("IN %1").arg(m_student)).isEmpty());
 
     // The application quits (as after SIGTERM, once its event loop is over): the class leaves the

@@ -4,6 +4,7 @@
 #include <QTest>
 
 TeacherProcess::TeacherProcess(QStringList arguments, const QProcessEnvironment& environment) {
+    m_clock.start();
     m_process.setProgram(binaryPath());
     m_process.setArguments(arguments);
     m_process.setProcessEnvironment(environment);
@@ -37,6 +38,7 @@ void TeacherProcess::readOutput() {
     qsizetype newline = 0;
     while ((newline = m_partial.indexOf('\n')) >= 0) {
         m_lines.append(QString::fromUtf8(m_partial.left(newline)));
+        m_arrivals.append(m_clock.elapsed());
         m_partial.remove(0, newline + 1);
     }
 }
@@ -56,6 +58,22 @@ QString TeacherProcess::takeLine(const QString& prefix, int timeoutMs) {
         },
         timeoutMs);
     return found;
+}
+
+qint64 TeacherProcess::arrivalOf(qsizetype from, const QString& prefix, int timeoutMs) {
+    qint64 arrival = -1;
+    [[maybe_unused]] const bool ended = QTest::qWaitFor(
+        [&] {
+            for (qsizetype i = qMax<qsizetype>(0, from); i < m_lines.size(); ++i) {
+                if (m_lines[i].startsWith(prefix)) {
+                    arrival = m_arrivals[i];
+                    return true;
+                }
+            }
+            return m_process.state() == QProcess::NotRunning && !m_process.bytesAvailable();
+        },
+        timeoutMs);
+    return arrival;
 }
 
 void TeacherProcess::terminate() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QElapsedTimer>
+#include <QList>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -26,6 +28,13 @@ public:
     int waitForExit(int timeoutMs = 15000);
     void stop();
     QStringList lines() const { return m_lines; }
+    qsizetype lineCount() const { return m_lines.size(); }
+    // Milliseconds since this object was made.
+    qint64 now() const { return m_clock.elapsed(); }
+    // When (now()'s clock) the first line from index `from` on that starts with the prefix came in,
+    // taken or not, whatever came before it; waits for it (the event loop runs meanwhile). -1 when
+    // none came in time.
+    qint64 arrivalOf(qsizetype from, const QString& prefix, int timeoutMs = 15000);
     // Everything it wrote, for a failure message.
     QString output() const {
         return m_lines.join(QLatin1Char('\n')) + QStringLiteral("\n--- errors:\n") + m_errors;
@@ -38,6 +47,8 @@ private:
 
     QProcess m_process;
     QStringList m_lines;
+    QList<qint64> m_arrivals; // of each line, on m_clock
+    QElapsedTimer m_clock;
     QByteArray m_partial;
     QString m_errors; // the end of its error output
     qsizetype m_taken = 0;

@@ -36,6 +36,8 @@ private slots:
     void mistakesAreRefused_data();
     void mistakesAreRefused();
     void sayKeepsTheWholeText();
+    void ownStepsAreRead_data();
+    void ownStepsAreRead();
     void studentMessagesBecomeLines_data();
     void studentMessagesBecomeLines();
     void eachWaitTakesItsOwnLine();
@@ -125,6 +127,10 @@ void TestTeacherCommands::mistakesAreRefused_data() {
                                    << "number of seconds";
     QTest::newRow("say nothing") << "say"
                                  << "usage: say <text>";
+    QTest::newRow("room without what") << "room"
+                                       << "usage: room <leave|enter>";
+    QTest::newRow("room out") << "room out"
+                              << "room takes leave or enter, not \"out\"";
 }
 
 void TestTeacherCommands::mistakesAreRefused() {
@@ -142,6 +148,26 @@ void TestTeacherCommands::sayKeepsTheWholeText() {
     QVERIFY(action);
     QCOMPARE(action->kind, TeacherAction::Say);
     QCOMPARE(action->text, QStringLiteral("请看  第 3 页"));
+}
+
+// What the teacher does itself rather than send to students.
+void TestTeacherCommands::ownStepsAreRead_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("share start") << "share start" << int(TeacherAction::ShareStart);
+    QTest::newRow("share stop") << "share stop" << int(TeacherAction::ShareStop);
+    QTest::newRow("out of the room only") << "room leave" << int(TeacherAction::RoomLeave);
+    QTest::newRow("into the room again") << " room   enter " << int(TeacherAction::RoomEnter);
+    QTest::newRow("leave the class") << "leave" << int(TeacherAction::Leave);
+}
+
+void TestTeacherCommands::ownStepsAreRead() {
+    QFETCH(QString, line);
+    QFETCH(int, kind);
+    QString error;
+    const std::optional<TeacherAction> action = TeacherCommandParser(classroom()).parse(line, &error);
+    QVERIFY2(action, qPrintable(error));
+    QCOMPARE(int(action->kind), kind);
 }
 
 void TestTeacherCommands::studentMessagesBecomeLines_data() {
