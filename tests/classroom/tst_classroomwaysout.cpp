@@ -1,7 +1,7 @@
 // End to end: every way out of a live class against the sandbox, Prosody, Janus and the scripted
 // teacher. One class per way out: the student enters the lesson in progress, the teacher sees the
 // student in the room and in the class's chat and board groups; then the way out is taken for real,
-// and the teacher sees the student leave the room and both groups within 2 s, the engine's camera
+// and the teacher sees the student leave the room and both groups at once, the engine's camera
 // and microphone (and the sound server's recording of this process) stop, and a window of the
 // program is on screen: the home window, or the sign-in view when the service ended the session.
 #include "SandboxClassFixture.h"
@@ -31,8 +31,10 @@
 namespace {
 
 constexpr int kWait = SandboxClassFixture::kWait;
-// The teacher sees a student who leaves go at once, not after a time-out.
-constexpr qint64 kSeenWithinMs = 2000;
+// The teacher sees a student who leaves go at once, not after the server's time-out (tens of
+// seconds, or never while this process keeps its connections). Each delay is printed: about
+// 0.1-1.1 s on an 8-core machine; the bound leaves room for a loaded machine.
+constexpr qint64 kSeenWithinMs = 5000;
 
 // The sound server's recordings (source outputs) of this process; -1 when it cannot be asked.
 int recordingsOfThisProcess() {
