@@ -20,8 +20,9 @@
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTest>
-#include <QThread>
+#include <QTimer>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 namespace {
@@ -37,7 +38,16 @@ double peakMb(bool reset) {
     return statusMb("VmHWM");
 }
 
+// CPU time of the calling thread in ms: what the GUI thread itself spends, not what the other
+// processes on a shared machine take from it meanwhile.
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
 // GUI-thread time spent handling events until `done`, with the longest single turn of the loop.
+// The loop sleeps until an event comes, so that waiting for the workers costs nothing.
 struct GuiTime {
     double totalMs = 0;
     double longestMs = 0;
@@ -46,23 +56,24 @@ struct GuiTime {
 
 GuiTime runUntil(const std::function<void()>& start, const std::function<bool()>& done, int timeoutMs) {
     GuiTime time;
-    QElapsedTimer clock;
-    clock.start();
+    QTimer wakeUp; // at the end of the time given, should no event come
+    wakeUp.setSingleShot(true);
+    wakeUp.start(timeoutMs);
+    double before = threadCpuMs();
     start();
-    time.totalMs = time.longestMs = clock.nsecsElapsed() / 1e6;
+    time.totalMs = time.longestMs = threadCpuMs() - before;
     QElapsedTimer overall;
     overall.start();
     while (overall.elapsed() < timeoutMs) {
-        clock.start();
-        QCoreApplication::processEvents();
-        const double ms = clock.nsecsElapsed() / 1e6;
+        before = threadCpuMs();
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        const double ms = threadCpuMs() - before;
         time.totalMs += ms;
         time.longestMs = qMax(time.longestMs, ms);
         if (done()) {
             time.finished = true;
             break;
         }
-        QThread::usleep(200);
     }
     return time;
 }
@@ -200,7 +211,7 @@ void strokeRow(const char* shapeName, StrokeShape shape, int thickness, bool han
                                 .arg(data.size() / 1024.0, 0, 'f', 1)
                                 .toUtf8();
     printRow(what.constData(), time, resident, peak);
-    std::printf("  %-52s painted onto %d tiles at once\n", "",
+    std::printf("  %-72s painted onto %d tiles at once\n", "",
                 shown.view->tileCache()->tilesPaintedOnto() - painted);
 }
 
