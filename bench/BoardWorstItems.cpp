@@ -20,8 +20,9 @@
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTest>
-#include <QThread>
+#include <QTimer>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 namespace {
@@ -37,7 +38,16 @@ double peakMb(bool reset) {
     return statusMb("VmHWM");
 }
 
+// CPU time of the calling thread in ms: what the GUI thread itself spends, not what the other
+// processes on a shared machine take from it meanwhile.
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
 // GUI-thread time spent handling events until `done`, with the longest single turn of the loop.
+// The loop sleeps until an event comes, so that waiting for the workers costs nothing.
 struct GuiTime {
     double totalMs = 0;
     double longestMs = 0;
@@ -46,23 +56,24 @@ struct GuiTime {
 
 GuiTime runUntil(const std::function<void()>& start, const std::function<bool()>& done, int timeoutMs) {
     GuiTime time;
-    QElapsedTimer clock;
-    clock.start();
+    QTimer wakeUp; // at the end of the time given, should no event come
+    wakeUp.setSingleShot(true);
+    wakeUp.start(timeoutMs);
+    double before = threadCpuMs();
     start();
-    time.totalMs = time.longestMs = clock.nsecsElapsed() / 1e6;
+    time.totalMs = time.longestMs = threadCpuMs() - before;
     QElapsedTimer overall;
     overall.start();
     while (overall.elapsed() < timeoutMs) {
-        clock.start();
-        QCoreApplication::processEvents();
-        const double ms = clock.nsecsElapsed() / 1e6;
+        before = threadCpuMs();
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        const double ms = threadCpuMs() - before;
         time.totalMs += ms;
         time.longestMs = qMax(time.longestMs, ms);
         if (done()) {
             time.finished = true;
             break;
         }
-        QThread::usleep(200);
     }
     return time;
 }
@@ -108,51 +119,100 @@ struct ShownBoard {
 };
 
 void printRow(const char* what, const GuiTime& time, double residentBefore, double peakBefore) {
-    std::printf("  %-52s GUI thread %7.1f ms (longest block %6.1f ms), resident +%.1f MB, peak +%.1f MB%s\n",
+    std::printf("  %-72s GUI thread %7.1f ms (longest block %6.1f ms), resident +%.1f MB, peak +%.1f MB%s\n",
                 what, time.totalMs, time.longestMs, residentMb() - residentBefore, peakMb(false) - peakBefore,
                 time.finished ? "" : " (did not finish)");
 }
 
-// A random walk over the page of `points` points, each step up to 50 units, as compact JSON.
-QByteArray worstStroke(int points, bool handwriting) {
+// Where a hostile sender puts a stroke's points: each shape with as many points as the board takes.
+using StrokeShape = QList<QPointF> (*)(int points);
+
+// A random walk over the page, each step up to 50 units.
+QList<QPointF> randomWalk(int points) {
     QRandomGenerator random(11);
-    BoardElement e;
-    e.kind = BoardElement::Stroke;
-    e.colour = Qt::blue;
-    e.thickness = 100;
-    e.handwriting = handwriting;
+    QList<QPointF> path;
     QPointF p(640, 360);
     for (int i = 0; i < points; ++i) {
-        e.points.append(p);
+        path.append(p);
         p = QPointF(qBound(0.0, p.x() + random.bounded(100.0) - 50, 1280.0),
                     qBound(0.0, p.y() + random.bounded(100.0) - 50, 720.0));
     }
+    return path;
+}
+
+// Back and forth across the whole page, a little lower each time.
+QList<QPointF> acrossThePage(int points) {
+    QList<QPointF> path;
+    for (int i = 0; i < points; ++i) {
+        path.append(QPointF(i % 2 ? 1280 : 0, (i * 97) % 720));
+    }
+    return path;
+}
+
+// Round and round one small spot.
+QList<QPointF> onOneSpot(int points) {
+    QList<QPointF> path;
+    for (int i = 0; i < points; ++i) {
+        path.append(QPointF(640 + (i % 3), 360 + (i % 2)));
+    }
+    return path;
+}
+
+BoardOperation strokeOperation(const QList<QPointF>& points, int thickness, bool handwriting) {
+    BoardElement e;
+    e.kind = BoardElement::Stroke;
+    e.colour = Qt::blue;
+    e.thickness = thickness;
+    e.handwriting = handwriting;
+    e.points = points;
     BoardOperation op;
-    op.id = handwriting ? QStringLiteral("stroke.hw") : QStringLiteral("stroke");
+    op.id = QStringLiteral("stroke");
     op.type = BoardOperation::Add;
     op.file = BoardDocument::kDefaultFile;
     op.element = e;
-    return op.encode();
+    return op;
 }
 
-void strokeRow(bool handwriting) {
-    const int points = BoardElement::kMaxPoints;
-    int allowed = points;
+// The most points of `shape` a board takes at `thickness`.
+int mostPointsTaken(StrokeShape shape, int thickness) {
     QString reason;
-    while (allowed > 2 && !BoardOperation::decode(worstStroke(allowed, handwriting), &reason)) {
-        --allowed;
+    const auto taken = [&](int points) {
+        return BoardOperation::decode(strokeOperation(shape(points), thickness, false).encode(), &reason)
+            .has_value();
+    };
+    int low = 1;
+    int high = BoardElement::kMaxPoints;
+    while (low < high) {
+        const int middle = (low + high + 1) / 2;
+        if (taken(middle)) {
+            low = middle;
+        } else {
+            high = middle - 1;
+        }
     }
-    const QByteArray data = worstStroke(allowed, handwriting);
+    return low;
+}
+
+void strokeRow(const char* shapeName, StrokeShape shape, int thickness, bool handwriting) {
+    const int points = mostPointsTaken(shape, thickness);
+    const BoardOperation op = strokeOperation(shape(points), thickness, handwriting);
+    const QByteArray data = op.encode();
     ShownBoard shown;
+    const int painted = shown.view->tileCache()->tilesPaintedOnto();
     const double resident = residentMb();
     const double peak = peakMb(true);
     const GuiTime time = runUntil([&] { shown.apply(data); }, [&] { return shown.settled(); }, 60000);
-    const QByteArray what = QStringLiteral("stroke of %1 points at width 100%2 (%3 KB)")
-                                .arg(allowed)
+    const QByteArray what = QStringLiteral("stroke %1, %2 points at width %3%4 (ink %5k, %6 KB)")
+                                .arg(QLatin1String(shapeName))
+                                .arg(points)
+                                .arg(thickness)
                                 .arg(handwriting ? QStringLiteral(", smoothed") : QString())
+                                .arg(qRound(op.element->ink() / 1000))
                                 .arg(data.size() / 1024.0, 0, 'f', 1)
                                 .toUtf8();
     printRow(what.constData(), time, resident, peak);
+    std::printf("  %-72s painted onto %d tiles at once\n", "",
+                shown.view->tileCache()->tilesPaintedOnto() - painted);
 }
 
 // A picture of few colours, so that its file stays within what the loader fetches.
@@ -219,8 +279,13 @@ void pictureRow(QSize pixels, const QRectF& rect) {
 
 void BoardWorstItems::report() {
     std::printf("worst allowed single operations, received on a shown board with tiles at three scales:\n");
-    strokeRow(false);
-    strokeRow(true);
+    for (const int thickness : {100, 10, 1}) {
+        for (const bool handwriting : {false, true}) {
+            strokeRow("over the page", randomWalk, thickness, handwriting);
+            strokeRow("across the page", acrossThePage, thickness, handwriting);
+        }
+        strokeRow("on one spot", onOneSpot, thickness, false);
+    }
     const qreal far = BoardElement::kMaxCoordinate;
     pictureRow(QSize(BoardPictureLoader::kMaxSide, BoardPictureLoader::kMaxSide),
                QRectF(-far, -far, 2 * far, 2 * far));

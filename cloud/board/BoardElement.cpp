@@ -3,6 +3,7 @@
 #include "platform/NetworkPolicy.h"
 
 #include <QJsonArray>
+#include <QLineF>
 #include <QPolygonF>
 #include <QUrl>
 #include <cmath>
@@ -78,8 +79,20 @@ qreal BoardElement::penWidth(int thickness) {
     return qMax(1.0, thickness / 5.0);
 }
 
+double BoardElement::ink() const {
+    if (kind != Stroke) {
+        return 0;
+    }
+    const double width = penWidth(thickness);
+    double length = 0;
+    for (qsizetype i = 1; i < points.size(); ++i) {
+        length += QLineF(points[i - 1], points[i]).length();
+    }
+    return (length + points.size() * width) * width;
+}
+
 bool BoardElement::isAffordable() const {
-    return kind != Stroke || points.size() * penWidth(thickness) <= kMaxStrokeInk;
+    return ink() <= kMaxStrokeInk;
 }
 
 void BoardElement::halvePoints() {
@@ -94,8 +107,31 @@ void BoardElement::halvePoints() {
 }
 
 void BoardElement::thinOut() {
+    if (kind != Stroke) {
+        return;
+    }
+    for (QPointF& p : points) {
+        p = QPointF(qRound64(p.x() * 2) / 2.0, qRound64(p.y() * 2) / 2.0); // as they travel
+    }
     while (!isAffordable() && points.size() > 2) {
         halvePoints();
+    }
+    if (isAffordable()) {
+        return;
+    }
+    // Two points still too far apart: the stroke ends where its ink runs out.
+    const double width = penWidth(thickness);
+    // The length the points leave, one unit short for the rounding of the last one.
+    double left = kMaxStrokeInk / width - points.size() * width - 1;
+    for (qsizetype i = 1; i < points.size(); ++i) {
+        const QLineF step(points[i - 1], points[i]);
+        if (step.length() > left) {
+            const QPointF end = step.pointAt(qMax(0.0, left) / step.length());
+            points.resize(i);
+            points.append(QPointF(std::floor(end.x() * 2) / 2, std::floor(end.y() * 2) / 2));
+            return;
+        }
+        left -= step.length();
     }
 }
 

@@ -27,8 +27,8 @@ public:
     };
 
     static constexpr int kMaxPoints = 4000;
-    // A stroke's points times its pen width (page units) at most: what drawing it may cost.
-    static constexpr double kMaxStrokeInk = 8000;
+    // A stroke's ink (see ink()) at most, in square page units: what drawing it may cost.
+    static constexpr double kMaxStrokeInk = 2000000;
     static constexpr double kMaxCoordinate = 20000.0;
     static constexpr int kMaxTextLength = 2000;
     static constexpr int kMaxUrlLength = 2048;
@@ -48,11 +48,16 @@ public:
 
     // The page width a stroke of `thickness` covers.
     static qreal penWidth(int thickness);
+    // The area a stroke's pen sweeps, counted as painting it costs: the path's length plus one pen
+    // width at each point (its joins and caps), times the pen width. A stroke back and forth over the
+    // page costs what it inks however few its points; 0 for any other element.
+    double ink() const;
     // Within kMaxStrokeInk (any element but a stroke is).
     bool isAffordable() const;
     // Leaves out every other point of the path, keeping the last one.
     void halvePoints();
-    // Halves the points of a stroke until it is affordable.
+    // Halves the points of a stroke until it is affordable; a stroke that is not affordable even
+    // then keeps only as much of its beginning as is.
     void thinOut();
     // Compact JSON; points as whole half-units, each after the first as a step from the one before.
     QJsonObject toJson() const;

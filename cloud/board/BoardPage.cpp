@@ -180,7 +180,7 @@ BoardPage::RenderList BoardPage::renderList() const {
     list->reserve(m_elements.size());
     for (const BoardElement& e : elements()) {
         if (!m_live.contains(e.id)) {
-            list->append(RenderItem{e, m_pictures.value(e.id), itemBounds(e.id)});
+            list->append(RenderItem{e, m_pictures.value(e.id), itemBounds(e.id), e.ink()});
         }
     }
     m_renderList = std::move(list);
@@ -193,7 +193,7 @@ std::optional<BoardPage::RenderItem> BoardPage::renderItem(const QString& id) co
     if (!e || m_live.contains(id)) {
         return std::nullopt;
     }
-    return RenderItem{*e, m_pictures.value(id), itemBounds(id)};
+    return RenderItem{*e, m_pictures.value(id), itemBounds(id), e->ink()};
 }
 
 QJsonArray BoardPage::snapshot() const {

@@ -44,6 +44,7 @@ public:
         BoardElement element;
         QImage picture; // picture elements: the loaded picture at the element's size
         QRectF bounds;  // what it covers, pen included
+        double ink = 0; // strokes: BoardElement::ink()
     };
     using RenderList = std::shared_ptr<const QList<RenderItem>>;
 

@@ -165,6 +165,10 @@ void BoardTileCache::setUpPainter(QPainter& painter, const QRectF& pageRect, qre
     painter.translate(-pageRect.topLeft());
 }
 
+bool BoardTileCache::isHeavy(const BoardPage::RenderItem& item, qreal scale) {
+    return item.ink * scale * scale > kPaintAtOnceInk;
+}
+
 void BoardTileCache::paintOnto(QImage& image, const BoardPage::RenderItem& item, const QRectF& pageRect,
                                qreal scale, QPoint tile) {
     QPainter painter(&image);
@@ -284,18 +288,20 @@ void BoardTileCache::paintPlaced(PageTiles* pt) {
 }
 
 void BoardTileCache::touch(PageTiles* pt, const QRectF& rect, const BoardPage::RenderItem* item) {
-    const bool current = pt == m_shown;
     for (const auto& layer : pt->layers) {
         const qreal slack = 2 / layer->scale;
         const QRectF area = rect.adjusted(-slack, -slack, slack, slack);
-        const bool shown = current && layer->key == m_lastKey;
+        const bool shown = pt == m_shown && layer->key == m_lastKey;
+        const bool inSight = shown && pt->serial == m_lastSerial;
+        const bool paint = item && inSight && !isHeavy(*item, layer->scale);
         for (auto it = layer->tiles.begin(); it != layer->tiles.end();) {
             if (!tileArea(pt->pageRect, layer->scale, it.key()).intersects(area)) {
                 ++it;
-            } else if (item) {
+            } else if (paint && m_lastTiles.contains(it.key())) {
                 paintOnto(it->image, *item, pt->pageRect, layer->scale, it.key());
+                ++m_paintedOnto;
                 ++it;
-            } else if (shown) {
+            } else if (shown && (!item || (inSight && m_lastTiles.contains(it.key())))) {
                 it->stale = true; // shown as it was until it has been drawn again
                 request(*pt, *layer, it.key());
                 ++it;
@@ -394,7 +400,7 @@ void BoardTileCache::deliver(const Drawn& drawn) {
         if (change.kind == BoardPage::Change::TopAdd) {
             item = pt->page->renderItem(change.id);
         }
-        if (!item) {
+        if (!item || isHeavy(*item, layer->scale)) {
             current = false;
         } else {
             onTop.append(*item);
@@ -486,11 +492,16 @@ void BoardTileCache::paint(QPainter* painter, const QRect& exposed, const QRect&
                     items = pt->page->renderList();
                 }
                 const QRectF area = tileArea(pt->pageRect, deviceScale, key);
-                const int count = int(std::count_if(items->cbegin(), items->cend(), [&](const auto& item) {
-                    return item.bounds.intersects(area);
-                }));
+                int count = 0;
+                bool heavy = false;
+                for (const BoardPage::RenderItem& item : *items) {
+                    if (item.bounds.intersects(area)) {
+                        ++count;
+                        heavy = heavy || isHeavy(item, deviceScale);
+                    }
+                }
                 const qint64 before = spent.nsecsElapsed();
-                if (before / 1e6 + count * m_msPerItem <= kPaintBudgetMs) {
+                if (!heavy && before / 1e6 + count * m_msPerItem <= kPaintBudgetMs) {
                     store(layer, key, drawTile(*items, pt->pageRect, deviceScale, key, nullptr, nullptr));
                     it = layer.tiles.find(key);
                     if (count > 20) {

@@ -23,10 +23,12 @@ class QTimer;
 // element again: a resize, a zoom step, a page turned back to or the view shown again costs a few
 // copies however much the page holds. Tiles of a page are kept for a few scales and a few pages.
 //
-// A tile that holds few elements is drawn at once; a crowded one is drawn on a worker thread from
-// the page's render list (plain data) while the view shows the same area from the tiles of another
-// scale, stretched. An element placed on top is painted onto the tiles it touches at once; any
-// other change draws the tiles it touches again.
+// A tile that holds few elements is drawn at once; a crowded one, or one under an element of much
+// ink, is drawn on a worker thread from the page's render list (plain data) while the view shows the
+// same area from the tiles of another scale, stretched. An element placed on top is painted at once
+// onto the tiles shown that it touches, when its ink at the scale shown is within
+// kPaintAtOnceInk; the tiles it touches elsewhere (other scales, out of sight) are drawn again
+// when they are shown next, as after any other change.
 //
 // GUI thread only; the pages must outlive the cache (the board deletes its view first).
 class BoardTileCache : public QObject {
@@ -44,6 +46,9 @@ public:
     // Elements placed on top in one go (a history replay) beyond this many are drawn by the
     // workers rather than painted onto the tiles one by one.
     static constexpr int kPaintPlacedAtOnce = 48;
+    // Ink (device pixels) of one element that the GUI thread paints onto tiles or draws into a tile
+    // itself; the workers draw what holds more.
+    static constexpr double kPaintAtOnceInk = 60000;
 
     explicit BoardTileCache(QObject* parent = nullptr);
     ~BoardTileCache() override;
@@ -60,6 +65,8 @@ public:
     bool isSettled() const;
     // Tiles held, over all pages and scales.
     int tileCount() const;
+    // Tiles that elements placed on top have been painted onto so far (on the GUI thread).
+    int tilesPaintedOnto() const { return m_paintedOnto; }
 
 signals:
     // Part of the shown page (page coordinates) looks different now.
@@ -101,6 +108,8 @@ private:
     static void setUpPainter(QPainter& painter, const QRectF& pageRect, qreal scale, QPoint tile);
     static QImage drawTile(const QList<BoardPage::RenderItem>& items, const QRectF& pageRect, qreal scale,
                            QPoint tile, const std::atomic_bool* stop1, const std::atomic_bool* stop2);
+    // Too much ink at `scale` to be painted or drawn on the GUI thread.
+    static bool isHeavy(const BoardPage::RenderItem& item, qreal scale);
     static void paintOnto(QImage& image, const BoardPage::RenderItem& item, const QRectF& pageRect,
                           qreal scale, QPoint tile);
 
@@ -139,6 +148,7 @@ private:
     QList<Request> m_requests;
     int m_running = 0;
     qreal m_msPerItem = 0.05; // measured while drawing tiles at once
+    int m_paintedOnto = 0;
     // The area painted last: its page, scale and tile range.
     quint64 m_lastSerial = 0;
     qint64 m_lastKey = 0;

@@ -7,6 +7,7 @@
 #include <QGraphicsPixmapItem>
 #include <QJsonDocument>
 #include <QtTest>
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -45,21 +46,46 @@ QByteArray picture(const QString& id, const QRectF& rect) {
         .toUtf8();
 }
 
-// A stroke of `points` points at `width` zigzagging over the page.
-QByteArray longStroke(const QString& id, int points, int width) {
+// An operation adding a stroke through `points` at `width`.
+QByteArray strokeThrough(const QString& id, const QList<QPointF>& points, int width) {
     BoardElement e;
     e.kind = BoardElement::Stroke;
     e.colour = Qt::black;
     e.thickness = width;
-    for (int i = 0; i < points; ++i) {
-        e.points.append(QPointF((i * 37) % 1280, (i * 53) % 720));
-    }
+    e.points = points;
     BoardOperation add;
     add.id = id;
     add.type = BoardOperation::Add;
     add.file = BoardDocument::kDefaultFile;
     add.element = e;
     return add.encode();
+}
+
+// A stroke of `points` points at `width` zigzagging over the page.
+QByteArray longStroke(const QString& id, int points, int width) {
+    QList<QPointF> path;
+    for (int i = 0; i < points; ++i) {
+        path.append(QPointF((i * 37) % 1280, (i * 53) % 720));
+    }
+    return strokeThrough(id, path, width);
+}
+
+// `points` points back and forth across the whole page, a little lower each time.
+QList<QPointF> acrossThePage(int points) {
+    QList<QPointF> path;
+    for (int i = 0; i < points; ++i) {
+        path.append(QPointF(i % 2 ? 1280 : 0, (i * 97) % 720));
+    }
+    return path;
+}
+
+// A line of handwriting from `from`: `points` points a few units apart, waving up and down.
+QList<QPointF> handwriting(QPointF from, int points, qreal step) {
+    QList<QPointF> path;
+    for (int i = 0; i < points; ++i) {
+        path.append(from + QPointF(i * step * 0.6, 25 * std::sin(i * step / 20.0)));
+    }
+    return path;
 }
 
 // Operations built by a row of a table.
@@ -157,6 +183,9 @@ private slots:
         QTest::newRow("file of no pages") << op(R"({"v":1,"id":"a","op":"file","f":"f","n":0})");
         QTest::newRow("file of too many pages") << op(R"({"v":1,"id":"a","op":"file","f":"f","n":501})");
         QTest::newRow("stroke of 1,500 points at width 100") << longStroke(QStringLiteral("a"), 1500, 100);
+        // Few points, yet each step crosses the whole page at the widest pen.
+        QTest::newRow("stroke of 400 points across the page at width 100")
+            << strokeThrough(QStringLiteral("a"), acrossThePage(400), 100);
         QTest::newRow("background from ftp")
             << op(QStringLiteral(R"({"v":1,"id":"a","op":"bg","f":"default","p":0,"u":"%1"})")
                       .arg(QStringLiteral("ftp://x/a"))
@@ -377,6 +406,68 @@ private slots:
 
     // No record for what changed nothing, yet an operation delivered twice still changes nothing
     // the second time, and operations kept can still be taken back.
+    // A stroke costs what it inks: the length of its path and its points, times its pen width.
+    // What a teacher or student draws is taken at every pen width the tools offer; a stroke that
+    // inks the page over and over is not, however few its points. A stroke drawn here is thinned
+    // (and at worst cut short) to the same bound before it is sent, and every board takes it.
+    void strokesAreBoundedByTheirInk_data() {
+        QTest::addColumn<QList<QPointF>>("path");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("taken");
+        for (const int width : {1, 10, 30, 60, 100}) {
+            QTest::addRow("a line of handwriting at width %d", width)
+                << handwriting(QPointF(40, 300), 600, 2) << width << true;
+            QTest::addRow("underlined across the page at width %d", width)
+                << handwriting(QPointF(0, 600), 400, 5) << width << true;
+        }
+        QTest::newRow("scribbled back and forth at width 100")
+            << QList<QPointF>(handwriting(QPointF(200, 200), 120, 8) + handwriting(QPointF(200, 260), 120, 8))
+            << 100 << true;
+        QTest::newRow("400 points across the page at width 100") << acrossThePage(400) << 100 << false;
+        QTest::newRow("4,000 points across the page at width 2") << acrossThePage(4000) << 2 << false;
+        QTest::newRow("4,000 points from corner to corner at width 1") << [] {
+            QList<QPointF> path;
+            for (int i = 0; i < 4000; ++i) {
+                path.append(i % 2 ? QPointF(20000, 20000) : QPointF(-20000, -20000));
+            }
+            return path;
+        }() << 1 << false;
+    }
+    void strokesAreBoundedByTheirInk() {
+        QFETCH(QList<QPointF>, path);
+        QFETCH(int, width);
+        QFETCH(bool, taken);
+        QString reason;
+        const std::optional<BoardOperation> received =
+            BoardOperation::decode(strokeThrough(QStringLiteral("s.1"), path, width), &reason);
+        QCOMPARE(received.has_value(), taken);
+        if (received) {
+            QVERIFY(received->element->ink() <= BoardElement::kMaxStrokeInk);
+        } else {
+            QCOMPARE(reason, QStringLiteral("stroke too long for its width"));
+        }
+        BoardElement drawn;
+        drawn.kind = BoardElement::Stroke;
+        drawn.colour = Qt::black;
+        drawn.thickness = width;
+        drawn.points = path;
+        drawn.thinOut();
+        QVERIFY(drawn.isAffordable());
+        QVERIFY(drawn.points.size() >= 2);
+        QVERIFY(QLineF(drawn.points.first(), path.first()).length() <= 0.5); // to the half unit it travels in
+        BoardOperation add;
+        add.id = QStringLiteral("s.2");
+        add.type = BoardOperation::Add;
+        add.file = BoardDocument::kDefaultFile;
+        add.element = drawn;
+        const std::optional<BoardOperation> sent = BoardOperation::decode(add.encode(), &reason);
+        QVERIFY2(sent, qPrintable(reason));
+        QCOMPARE(sent->element->points, drawn.points);
+        if (taken) {
+            QVERIFY(QLineF(drawn.points.last(), path.last()).length() <= 0.5); // not cut short
+        }
+    }
+
     void operationsThatChangedNothingAreNotKept() {
         BoardDocument doc;
         const QString t = QStringLiteral("t");

@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QtTest>
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -232,6 +233,55 @@ private slots:
         fill(strokes, 3);
         view()->viewport()->repaint();
         change(this);
+        compareWithPage();
+    }
+
+    // A stroke received on a board shown with tiles at three scales is painted at once only onto the
+    // tiles in sight at the scale shown, and only when its ink there is small; a stroke of much ink
+    // is drawn by the workers, and the other scales are drawn again when they are shown. The page
+    // shows it either way.
+    void aReceivedStrokeIsPaintedOntoTheTilesInSightOnly_data() {
+        QTest::addColumn<BoardElement>("element");
+        QTest::addColumn<bool>("atOnce");
+        BoardElement e;
+        e.kind = BoardElement::Stroke;
+        e.colour = Qt::darkBlue;
+        e.thickness = 10;
+        for (int i = 0; i < 120; ++i) {
+            e.points.append(QPointF(100 + i * 9, 360 + 200 * std::sin(i / 12.0)));
+        }
+        QTest::newRow("a line of handwriting across the page") << e << true;
+        e.thickness = 100;
+        e.points.clear();
+        QRandomGenerator random(11);
+        QPointF at(640, 360);
+        while (e.ink() + 2000 < BoardElement::kMaxStrokeInk) {
+            e.points.append(at);
+            at = QPointF(qBound(0, qRound(at.x()) + random.bounded(100) - 50, 1280),
+                         qBound(0, qRound(at.y()) + random.bounded(100) - 50, 720));
+        }
+        QTest::newRow("the most ink a stroke may hold, over the page") << e << false;
+    }
+    void aReceivedStrokeIsPaintedOntoTheTilesInSightOnly() {
+        QFETCH(BoardElement, element);
+        QFETCH(bool, atOnce);
+        fill(30, 4);
+        for (const int zoom : {200, 150, 100}) {
+            board().setZoomPercent(zoom);
+            QVERIFY(QTest::qWaitFor(
+                [this] {
+                    view()->viewport()->repaint();
+                    return view()->tileCache()->isSettled();
+                },
+                30000));
+        }
+        const int inSight = (1280 / BoardTileCache::kTileSize + 1) * (720 / BoardTileCache::kTileSize + 1);
+        const int before = view()->tileCache()->tilesPaintedOnto();
+        QVERIFY(!add(element).isEmpty());
+        view()->viewport()->repaint();
+        const int painted = view()->tileCache()->tilesPaintedOnto() - before;
+        QVERIFY2(painted <= inSight, qPrintable(QStringLiteral("painted onto %1 tiles").arg(painted)));
+        QCOMPARE(painted > 0, atOnce);
         compareWithPage();
     }
 

@@ -138,14 +138,14 @@ private slots:
         board().setStrokeWidth(100);
         QList<QPoint> path;
         for (int i = 0; i < 600; ++i) {
-            path.append(QPoint(20 + i * 2, 100 + (i % 2) * 40));
+            path.append(QPoint(20 + i * 2, 100 + (i % 2) * 400));
         }
         BoardInput::drag(board(), path);
         QTRY_VERIFY(onlyElement(board()));
         const BoardElement& e = *onlyElement(board());
         QVERIFY(e.isAffordable());
-        QVERIFY2(e.points.size() * BoardElement::penWidth(100) > BoardElement::kMaxStrokeInk / 2,
-                 "thinned out more than needed");
+        QVERIFY(e.points.size() < path.size());
+        QVERIFY2(e.points.size() > path.size() / 4, "thinned out more than needed");
         QCOMPARE(e.points.first(), QPointF(path.first()));
         QCOMPARE(e.points.last(), QPointF(path.last()));
         QVERIFY(m_events.errors.isEmpty());
