@@ -1,8 +1,11 @@
-// The board's reader of the room's group: operations decoded, applied to a board in order (each
-// picture given a small loaded picture, as the picture loader would) and the shown page drawn.
-// Items are separated by "--" lines; an item starting with a line "@<user>" is sent by that user,
-// any other by "teacher".
+// The board's reader of the room's group, as a student's board takes what the group delivers:
+// operations decoded, authorised by the room's members (teacher "teacher"; students "student", the
+// board's own user, and "classmate"), applied to the board in order (each picture given a small
+// loaded picture, as the picture loader would) and the shown page drawn.
+// Items are separated by "--" lines; an item starting with a line "@<account>" is sent by that
+// account ("@teacher", "@classmate", "@student", any other name an outsider), any other by "teacher".
 #include "FuzzInput.h"
+#include "cloud/board/BoardAuthority.h"
 #include "cloud/board/BoardDocument.h"
 #include "cloud/board/BoardItemFactory.h"
 #include "cloud/board/BoardOperation.h"
@@ -15,6 +18,9 @@
 namespace {
 
 constexpr int kMaxOperations = 64;
+const QString kTeacher = QStringLiteral("teacher");
+const QString kSelf = QStringLiteral("student");
+const QString kClassmate = QStringLiteral("classmate");
 
 void draw(const BoardDocument& document) {
     BoardPage* page = document.currentPage();
@@ -36,6 +42,8 @@ void draw(const BoardDocument& document) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput::ensureApplication(true);
+    BoardAuthority authority(kSelf);
+    authority.setMembers(BoardMembers{{kTeacher}, {kSelf, kClassmate}});
     BoardDocument document;
     QImage loaded(8, 8, QImage::Format_ARGB32);
     loaded.fill(Qt::blue);
@@ -46,14 +54,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                          }
                      });
     for (QByteArray item : FuzzInput::items(data, size, kMaxOperations)) {
-        QString author = QStringLiteral("teacher");
+        QString author = kTeacher;
         if (item.startsWith('@')) {
             const qsizetype end = item.indexOf('\n');
             author = QString::fromUtf8(item.mid(1, end < 0 ? -1 : end - 1));
             item = end < 0 ? QByteArray() : item.mid(end + 1);
         }
         QString reason;
-        if (const std::optional<BoardOperation> op = BoardOperation::decode(item, &reason)) {
+        const std::optional<BoardOperation> op = BoardOperation::decode(item, &reason);
+        if (op && authority.allows(*op, author)) {
             document.apply(*op, author);
         }
     }

@@ -56,7 +56,7 @@ AgeCalendarView* BirthdayCalendarArea::makeCalendar(CalendarNavigationOwner* own
     const std::pair<QPushButton*, qint64> arrows[] = {
         {m_leftMonth, 0}, {m_rightMonth, 1}, {m_leftYear, 2}, {m_rightYear, 3}};
     for (const auto& [button, code] : arrows) {
-        connect(button, &QPushButton::clicked, calendar, [arrow, code] { arrow(code); });
+        connect(button, &QPushButton::clicked, calendar, [arrow, code = code] { arrow(code); });
     }
     return calendar;
 }
