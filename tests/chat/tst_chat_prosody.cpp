@@ -2,7 +2,6 @@
 // and a second client in the teacher's place.
 #include "../im/ImTestSupport.h"
 #include "ChatTestSupport.h"
-#include "PhotoFiles.h"
 #include "chat/JK_ChatTableView.h"
 #include "chat/JK_EmojiItem.h"
 #include "chat/JK_EmojiLabel.h"
@@ -16,6 +15,7 @@
 #include "core/ChildWindows.h"
 #include "core/RoundImageView.h"
 #include "platform/ImageLoader.h"
+#include "support/PhotoFiles.h"
 
 #include <QLineEdit>
 #include <QNetworkAccessManager>
@@ -183,8 +183,8 @@ private Q_SLOTS:
         const auto disconnectCounting = qScopeGuard([counting] { disconnect(counting); });
 
         const QString file = m_files.filePath(QStringLiteral("photo.jpg"));
-        QVERIFY(PhotoFiles::writeJpeg(file, QSize(4000, 3000)));
-        QVERIFY(QFileInfo(file).size() > 2 * 1024 * 1024);
+        QVERIFY(PhotoFiles::writeJpeg(file, QSize(4000, 2000)));
+        QVERIFY(QFileInfo(file).size() > 1024 * 1024);
         const std::optional<ImMessage> picture = m_teacher.client->createImageMessage(file);
         QVERIFY(picture);
         ImOutcome sent;
@@ -196,15 +196,15 @@ private Q_SLOTS:
         const JK_MessageModelPtr model = chat->historyMessageArray().last();
         QCOMPARE(model->elementType, JK_MessageModel::kPicture);
         QVERIFY(model->imageUrl != model->largeImageUrl);
-        QCOMPARE(QSize(model->picWidth, model->picHeight), QSize(300, 225));
+        QCOMPARE(QSize(model->picWidth, model->picHeight), QSize(300, 150));
         QCOMPARE(model->bubbleWidth, 150.0);
-        QCOMPARE(model->bubbleHeight, 112.5);
+        QCOMPARE(model->bubbleHeight, 75.0);
 
         JK_MessageCell* cell = lastCell(chat);
         QVERIFY(cell);
         QCOMPARE(cell->messageImageV()->imageUrl(), model->imageUrl);
         QTRY_VERIFY_WITH_TIMEOUT(!cell->messageImageV()->pixmap().isNull(), 15000);
-        QCOMPARE(cell->messageImageV()->pixmap().size(), QSize(300, 225));
+        QCOMPARE(cell->messageImageV()->pixmap().size(), QSize(300, 150));
         const QString uploads = QUrl(model->largeImageUrl).adjusted(QUrl::RemovePath).toString();
         QCOMPARE(fetched.filter(uploads), QStringList{model->imageUrl});
 

@@ -184,15 +184,15 @@ private Q_SLOTS:
                                                                   {K::Thumbnail, c, 300, 150, 0}}
                                                 << c << a << 150.0 << 75.0;
         const QString b = QStringLiteral("http://127.0.0.1:9/b.png");
-        QTest::newRow("three sizes, each its own address") << QList<ImImage>{{K::Original, a, 4000, 3000, 0},
-                                                                             {K::Large, b, 1600, 1200, 0},
-                                                                             {K::Thumbnail, c, 300, 225, 0}}
-                                                           << c << b << 150.0 << 112.5;
+        QTest::newRow("three sizes, each its own address") << QList<ImImage>{{K::Original, a, 4000, 2000, 0},
+                                                                             {K::Large, b, 1600, 800, 0},
+                                                                             {K::Thumbnail, c, 300, 150, 0}}
+                                                           << c << b << 150.0 << 75.0;
         QTest::newRow("three sizes, one address (earlier senders)")
-            << QList<ImImage>{{K::Original, a, 4000, 3000, 0},
-                              {K::Large, a, 4000, 3000, 0},
-                              {K::Thumbnail, a, 4000, 3000, 0}}
-            << a << a << 150.0 << 112.5;
+            << QList<ImImage>{{K::Original, a, 4000, 2000, 0},
+                              {K::Large, a, 4000, 2000, 0},
+                              {K::Thumbnail, a, 4000, 2000, 0}}
+            << a << a << 150.0 << 75.0;
         QTest::newRow("one size only")
             << QList<ImImage>{{K::Original, a, 200, 400, 0}} << a << a << 150.0 << 300.0;
         QTest::newRow("no size") << QList<ImImage>{} << QString() << QString() << 150.0 << 150.0;

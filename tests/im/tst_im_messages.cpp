@@ -1,11 +1,11 @@
 // Two clients on the run's Prosody exchange one-to-one custom messages, group texts and pictures,
 // and read history, unread counts and read marks.
 #include "ImTestSupport.h"
-#include "PhotoFiles.h"
 #include "cloud/im/ImCode.h"
 #include "cloud/im/ImGroupListener.h"
 #include "cloud/im/XmppImClient.h"
 #include "cloud/im/XmppMessageCodec.h"
+#include "support/PhotoFiles.h"
 
 #include <QBuffer>
 #include <QImage>
