@@ -278,9 +278,11 @@ JK_MessageModelPtr JK_ChatViewController::messageModel(const ImMessage& message,
     if (message.elementType == ImElementType::Text) {
         model->text = message.text;
     } else if (const ImImage* image = message.image(ImImage::Kind::Thumbnail)) {
-        // The third size (the thumbnail) when the message has three, else the one it has.
+        // The third size (the thumbnail) when the message has three, else the one it has; a click
+        // opens the large size.
         const ImImage& shown = message.images.size() > 2 ? message.images.at(2) : *image;
         model->imageUrl = shown.url;
+        model->largeImageUrl = message.image(ImImage::Kind::Large)->url;
         model->picWidth = shown.width;
         model->picHeight = shown.height;
     }

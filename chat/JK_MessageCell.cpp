@@ -96,7 +96,7 @@ void JK_MessageCell::showEmoji(const QString& text, double cellWidth) {
 
 void JK_MessageCell::clickMessage() {
     if (imageClickAction && m_message) {
-        imageClickAction(m_message->imageUrl);
+        imageClickAction(m_message->largeImageUrl.isEmpty() ? m_message->imageUrl : m_message->largeImageUrl);
     }
 }
 

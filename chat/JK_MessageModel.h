@@ -17,7 +17,8 @@ public:
     QString sender; // the sender's user id; empty for the student's own sent texts
     double cellWidth = 0;
     bool isSelf = false;
-    QString imageUrl;
+    QString imageUrl;       // the picture the bubble shows: its small copy when it has one
+    QString largeImageUrl;  // the picture opened from the bubble; imageUrl when empty
     qint64 elementType = 0; // 1 text, 3 picture
     qint32 picWidth = 0;
     qint32 picHeight = 0;

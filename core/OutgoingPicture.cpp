@@ -1,12 +1,12 @@
 #include "core/OutgoingPicture.h"
 
+#include "platform/JpegBytes.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QImageWriter>
-#include <QPainter>
 #include <QPointer>
 #include <QRunnable>
 #include <QThreadPool>
@@ -90,20 +90,10 @@ OutgoingPicture::Result OutgoingPicture::asJpeg(QImage image, const Limits& limi
     if (!fits(image.size(), side)) {
         image = image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
-    if (image.hasAlphaChannel()) {
-        // JPEG has no transparency: what is see-through shows white, as on a page.
-        QImage flat(image.size(), QImage::Format_RGB32);
-        flat.fill(Qt::white);
-        QPainter(&flat).drawImage(0, 0, image);
-        image = flat;
-    }
+    image = JpegBytes::opaque(image); // once, not on every try
     for (;;) {
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "jpeg");
-        writer.setQuality(kJpegQuality);
-        if (!writer.write(image)) {
+        const QByteArray bytes = JpegBytes::encode(image, kJpegQuality);
+        if (bytes.isEmpty()) {
             Result failed;
             failed.outcome = Outcome::WriteFailed;
             return failed;

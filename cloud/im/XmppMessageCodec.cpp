@@ -33,7 +33,27 @@ bool readSide(const XmlElement& image, const QString& name, qint32* out) {
     return true;
 }
 
-bool decodeImage(const XmlElement& element, ImMessage& out, QString* reason) {
+// The element a smaller size of the picture is written in, inside <image>.
+QString sizeElementName(ImImage::Kind kind) {
+    return kind == ImImage::Kind::Large ? QStringLiteral("large") : QStringLiteral("thumbnail");
+}
+
+// The sizes other than the original that have an address of their own: only those are written.
+QList<ImImage> ownSizes(const ImMessage& message) {
+    QList<ImImage> sizes;
+    const QString& original = message.images.first().url;
+    for (qsizetype i = 1; i < message.images.size(); ++i) {
+        const ImImage& image = message.images.at(i);
+        if (image.kind != ImImage::Kind::Original && !image.url.isEmpty() && image.url != original) {
+            sizes.append(image);
+        }
+    }
+    return sizes;
+}
+
+// One size of a picture from the attributes of `element`; false, with the reason, when its address
+// may not be loaded or its stated size is absurd.
+bool readImage(const XmlElement& element, ImImage::Kind kind, ImImage* out, QString* reason) {
     const QString url = element.attribute(QStringLiteral("url"));
     if (!NetworkPolicy::isLoadableImageUrl(QUrl(url, QUrl::StrictMode))) {
         *reason = QStringLiteral("image address that may not be loaded");
@@ -48,12 +68,36 @@ bool decodeImage(const XmlElement& element, ImMessage& out, QString* reason) {
         return false;
     }
     const qint64 size = qMax<qint64>(0, element.attribute(QStringLiteral("size")).toLongLong());
-    out.elementType = ImElementType::Image;
-    out.images.clear();
-    for (const ImImage::Kind kind :
-         {ImImage::Kind::Original, ImImage::Kind::Large, ImImage::Kind::Thumbnail}) {
-        out.images.append(ImImage{kind, url, width, height, size});
+    *out = ImImage{kind, url, width, height, size};
+    return true;
+}
+
+void writeImage(XmlElement& element, const ImImage& image) {
+    element.setAttribute(QStringLiteral("url"), image.url);
+    element.setAttribute(QStringLiteral("width"), QString::number(image.width));
+    element.setAttribute(QStringLiteral("height"), QString::number(image.height));
+    element.setAttribute(QStringLiteral("size"), QString::number(image.size));
+}
+
+// The original is stated by <image> itself (all that earlier senders write); a smaller size in a
+// child of its own, else it is the original.
+bool decodeImage(const XmlElement& element, ImMessage& out, QString* reason) {
+    ImImage original;
+    if (!readImage(element, ImImage::Kind::Original, &original, reason)) {
+        return false;
     }
+    QList<ImImage> images{original};
+    for (const ImImage::Kind kind : {ImImage::Kind::Large, ImImage::Kind::Thumbnail}) {
+        ImImage image = original;
+        image.kind = kind;
+        const XmlElement* own = element.child(sizeElementName(kind), XmppMessageCodec::kNamespace);
+        if (own && !readImage(*own, kind, &image, reason)) {
+            return false;
+        }
+        images.append(image);
+    }
+    out.elementType = ImElementType::Image;
+    out.images = images;
     return true;
 }
 
@@ -99,19 +143,25 @@ int XmppMessageCodec::checkOutgoing(const ImMessage& message, QString* reason) {
             return ImCode::InvalidPayload;
         }
         return ImCode::Ok;
-    case ImElementType::Image:
-        if (message.images.isEmpty() ||
-            !NetworkPolicy::isLoadableImageUrl(QUrl(message.images.first().url))) {
+    case ImElementType::Image: {
+        if (message.images.isEmpty()) {
             *reason = QStringLiteral("image without an http(s) address");
             return ImCode::InvalidImage;
         }
-        if (!isSaneImageSize(message.images.first().width, message.images.first().height)) {
-            *reason = QStringLiteral("image of %1 x %2 pixels")
-                          .arg(message.images.first().width)
-                          .arg(message.images.first().height);
-            return ImCode::InvalidImage;
+        QList<ImImage> written = ownSizes(message);
+        written.prepend(message.images.first());
+        for (const ImImage& image : std::as_const(written)) {
+            if (!NetworkPolicy::isLoadableImageUrl(QUrl(image.url))) {
+                *reason = QStringLiteral("image without an http(s) address");
+                return ImCode::InvalidImage;
+            }
+            if (!isSaneImageSize(image.width, image.height)) {
+                *reason = QStringLiteral("image of %1 x %2 pixels").arg(image.width).arg(image.height);
+                return ImCode::InvalidImage;
+            }
         }
         return ImCode::Ok;
+    }
     case ImElementType::None:
         break;
     }
@@ -135,10 +185,10 @@ XmlElement XmppMessageCodec::encode(const ImMessage& message, const QString& to,
     case ImElementType::Image: {
         const ImImage& image = message.images.first();
         XmlElement element(QStringLiteral("image"), kNamespace);
-        element.setAttribute(QStringLiteral("url"), image.url);
-        element.setAttribute(QStringLiteral("width"), QString::number(image.width));
-        element.setAttribute(QStringLiteral("height"), QString::number(image.height));
-        element.setAttribute(QStringLiteral("size"), QString::number(image.size));
+        writeImage(element, image);
+        for (const ImImage& size : ownSizes(message)) {
+            writeImage(element.addChild(XmlElement(sizeElementName(size.kind), kNamespace)), size);
+        }
         stanza.addTextChild(QStringLiteral("body"), image.url);
         stanza.addChild(element);
         stanza.addChild(XmlElement(QStringLiteral("x"), kOobNs))

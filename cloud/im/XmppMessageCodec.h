@@ -8,8 +8,11 @@
 // How message content is written into and read out of XMPP message stanzas:
 // - text: <body>;
 // - custom: <custom xmlns="urn:dolmesk:im:0"> holding the JSON text;
-// - image: <image xmlns="urn:dolmesk:im:0" url width height size/>, with the address also in
-//   <body> and an out-of-band <x xmlns="jabber:x:oob"> for other XMPP clients.
+// - image: <image xmlns="urn:dolmesk:im:0" url width height size/> for the original, with the address
+//   also in <body> and an out-of-band <x xmlns="jabber:x:oob"> for other XMPP clients; a size with an
+//   address of its own (the thumbnail that lists show) in a <thumbnail> or <large> child with the
+//   same attributes. Readers that know only <image> take the original; without a child, a size is
+//   the original.
 // Addressing (to, type, id) and the sender are the caller's business.
 class XmppMessageCodec {
 public:

@@ -7,10 +7,10 @@
 #include "cloud/im/XmppAddress.h"
 #include "cloud/im/XmppConnection.h"
 #include "cloud/im/XmppGroups.h"
+#include "cloud/im/XmppImageUpload.h"
 #include "cloud/im/XmppMessageCodec.h"
 #include "cloud/im/XmppSession.h"
 #include "cloud/im/XmppStanzaError.h"
-#include "cloud/im/XmppUpload.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -24,7 +24,7 @@ XmppMessaging::XmppMessaging(const XmppServerSettings& settings, XmppConnection*
                              XmppSession* session, XmppGroups* groups, XmppUpload* upload,
                              ImConversationStore* store, QObject* parent)
     : QObject(parent), m_settings(settings), m_connection(connection), m_session(session), m_groups(groups),
-      m_upload(upload), m_store(store) {
+      m_images(new XmppImageUpload(upload, this)), m_store(store) {
 }
 
 int XmppMessaging::checkTarget(const QString& receiverId, const QString& groupId, QString* reason) const {
@@ -65,9 +65,9 @@ void XmppMessaging::send(const ImMessage& message, const QString& receiverId, co
         return;
     }
     const QPointer<XmppMessaging> self(this);
-    m_upload->upload(message.localImagePath, std::move(onProgress),
+    m_images->upload(message, std::move(onProgress),
                      [self, message, receiverId, groupId, onlineUserOnly, onOk,
-                      onFail](int code, const QString& description, const QString& url) {
+                      onFail](int code, const QString& description, const QList<ImImage>& images) {
                          if (!self) {
                              return;
                          }
@@ -76,9 +76,7 @@ void XmppMessaging::send(const ImMessage& message, const QString& receiverId, co
                              return;
                          }
                          ImMessage uploaded = message;
-                         for (ImImage& image : uploaded.images) {
-                             image.url = url;
-                         }
+                         uploaded.images = images;
                          QString reason;
                          if (const int target = self->checkTarget(receiverId, groupId, &reason);
                              target != ImCode::Ok) {

@@ -11,6 +11,7 @@ class ImConversationStore;
 class XmlElement;
 class XmppConnection;
 class XmppGroups;
+class XmppImageUpload;
 class XmppSession;
 class XmppUpload;
 
@@ -60,7 +61,7 @@ private:
     XmppConnection* m_connection;
     XmppSession* m_session;
     XmppGroups* m_groups;
-    XmppUpload* m_upload;
+    XmppImageUpload* m_images;
     ImConversationStore* m_store;
     QHash<QString, PendingSend> m_pending; // by stanza id
 };

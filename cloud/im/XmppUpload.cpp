@@ -62,9 +62,24 @@ void XmppUpload::upload(const QString& filePath, ImProgress onProgress, Done don
         done(ImCode::InvalidImage, QStringLiteral("not a picture: %1").arg(type.name()), QString());
         return;
     }
-    Job job{filePath, type.name(), info.size(), std::move(onProgress), std::move(done)};
-    const QString suffix = type.preferredSuffix().isEmpty() ? QStringLiteral("img") : type.preferredSuffix();
+    const Job job{filePath, QByteArray(), type.name(), info.size(), std::move(onProgress), std::move(done)};
+    requestSlot(job, type.preferredSuffix());
+}
 
+void XmppUpload::uploadData(const QByteArray& data, const QString& contentType, ImProgress onProgress,
+                            Done done) {
+    if (data.isEmpty() || data.size() > kMaxFileBytes) {
+        done(ImCode::InvalidImage, QStringLiteral("picture of %1 bytes").arg(data.size()), QString());
+        return;
+    }
+    const Job job{QString(), data, contentType, data.size(), std::move(onProgress), std::move(done)};
+    requestSlot(job, QMimeDatabase().mimeTypeForName(contentType).preferredSuffix());
+}
+
+void XmppUpload::requestSlot(const Job& job, QString suffix) {
+    if (suffix.isEmpty()) {
+        suffix = QStringLiteral("img");
+    }
     XmlElement iq(QStringLiteral("iq"));
     iq.setAttribute(QStringLiteral("type"), QStringLiteral("get"));
     iq.setAttribute(QStringLiteral("to"), m_settings.effectiveUploadDomain());
@@ -103,10 +118,14 @@ void XmppUpload::onSlot(const Job& job, const XmlElement* result, const XmppStan
 
 void XmppUpload::put(const Job& job, const QUrl& putUrl, const QUrl& getUrl,
                      const QList<QPair<QByteArray, QByteArray>>& headers) {
-    QFile file(job.filePath);
-    if (!file.open(QIODevice::ReadOnly) || file.size() != job.size) {
-        job.done(ImCode::InvalidImage, QStringLiteral("picture file changed or unreadable"), QString());
-        return;
+    QByteArray body = job.data;
+    if (!job.filePath.isEmpty()) {
+        QFile file(job.filePath);
+        if (!file.open(QIODevice::ReadOnly) || file.size() != job.size) {
+            job.done(ImCode::InvalidImage, QStringLiteral("picture file changed or unreadable"), QString());
+            return;
+        }
+        body = file.readAll();
     }
     QNetworkRequest request(putUrl);
     request.setHeader(QNetworkRequest::ContentTypeHeader, job.contentType);
@@ -114,7 +133,7 @@ void XmppUpload::put(const Job& job, const QUrl& putUrl, const QUrl& getUrl,
     for (const auto& [name, value] : headers) {
         request.setRawHeader(name, value);
     }
-    QNetworkReply* reply = m_network.put(request, file.readAll());
+    QNetworkReply* reply = m_network.put(request, body);
     m_replies.append(reply);
     if (job.onProgress) {
         connect(reply, &QNetworkReply::uploadProgress, this,

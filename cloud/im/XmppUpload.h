@@ -27,18 +27,22 @@ public:
     ~XmppUpload() override;
 
     void upload(const QString& filePath, ImProgress onProgress, Done done);
+    // The same for a picture already encoded in memory, of that content type ("image/jpeg").
+    void uploadData(const QByteArray& data, const QString& contentType, ImProgress onProgress, Done done);
     // Ends every transfer under way with `code` (a slot request ends with its connection).
     void abortAll(int code, const QString& description);
 
 private:
     struct Job {
-        QString filePath;
+        QString filePath; // empty when the bytes are in `data`
+        QByteArray data;
         QString contentType;
         qint64 size = 0;
         ImProgress onProgress;
         Done done;
     };
 
+    void requestSlot(const Job& job, QString suffix);
     void onSlot(const Job& job, const XmlElement* result, const XmppStanzaError& error);
     void put(const Job& job, const QUrl& putUrl, const QUrl& getUrl,
              const QList<QPair<QByteArray, QByteArray>>& headers);

@@ -159,6 +159,14 @@ private Q_SLOTS:
         cell.messageClickBtn()->click();
         QCOMPARE(calls, 1);
         QCOMPARE(opened, picture->imageUrl);
+        // With a small copy of its own the bubble shows the copy and opens the picture itself.
+        picture->imageUrl = QStringLiteral("http://127.0.0.1:9/p-small.jpg");
+        picture->largeImageUrl = QStringLiteral("http://127.0.0.1:9/p.png");
+        cell.setMessage(picture);
+        QCOMPARE(cell.messageImageV()->imageUrl(), picture->imageUrl);
+        cell.messageClickBtn()->click();
+        QCOMPARE(calls, 2);
+        QCOMPARE(opened, picture->largeImageUrl);
         // A text in the same cell hides the button again.
         cell.setMessage(textModel(QStringLiteral("文字")));
         QVERIFY(cell.messageClickBtn()->isHidden());

@@ -14,8 +14,13 @@
 #include "cloud/im/XmppImClient.h"
 #include "core/ChildWindows.h"
 #include "core/RoundImageView.h"
+#include "platform/ImageLoader.h"
+#include "support/PhotoFiles.h"
 
 #include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QScopeGuard>
 #include <QtTest>
 
 namespace {
@@ -159,6 +164,57 @@ private Q_SLOTS:
         QVERIFY(ChildWindows::isAttached(m_host.get(), viewer->window()));
         QTRY_VERIFY_WITH_TIMEOUT(!viewer->imageView()->pixmap().isNull(), 15000);
         QCOMPARE(viewer->imageView()->pixmap().toImage().pixelColor(10, 10), QColor(0x22, 0x88, 0xdd));
+        viewer->backClick();
+        QVERIFY(!wiring().isOpenNewWindow());
+    }
+
+    // A photo in the list costs the student its small copy only; the picture itself is loaded when
+    // it is opened.
+    void aPhotoShowsItsSmallCopy() {
+        JK_ChatViewController* chat = openChat();
+        const int before = int(chat->historyMessageArray().size());
+        QStringList fetched; // every picture the student's loader finished fetching
+        QNetworkAccessManager* network = ImageLoader::shared()->findChild<QNetworkAccessManager*>();
+        QVERIFY(network);
+        const QMetaObject::Connection counting =
+            connect(network, &QNetworkAccessManager::finished, this, [&fetched](QNetworkReply* reply) {
+                fetched << reply->url().toString(QUrl::FullyEncoded);
+            });
+        const auto disconnectCounting = qScopeGuard([counting] { disconnect(counting); });
+
+        const QString file = m_files.filePath(QStringLiteral("photo.jpg"));
+        QVERIFY(PhotoFiles::writeJpeg(file, QSize(4000, 2000)));
+        QVERIFY(QFileInfo(file).size() > 1024 * 1024);
+        const std::optional<ImMessage> picture = m_teacher.client->createImageMessage(file);
+        QVERIFY(picture);
+        ImOutcome sent;
+        m_teacher.client->sendMessage(*picture, QString(), m_group, ImPriority::Default, false, {}, sent.ok(),
+                                      sent.fail());
+        QVERIFY(sent.wait(60000));
+        QVERIFY2(sent.succeeded(), qPrintable(sent.description()));
+        QTRY_COMPARE_WITH_TIMEOUT(chat->historyMessageArray().size(), before + 1, 15000);
+        const JK_MessageModelPtr model = chat->historyMessageArray().last();
+        QCOMPARE(model->elementType, JK_MessageModel::kPicture);
+        QVERIFY(model->imageUrl != model->largeImageUrl);
+        QCOMPARE(QSize(model->picWidth, model->picHeight), QSize(300, 150));
+        QCOMPARE(model->bubbleWidth, 150.0);
+        QCOMPARE(model->bubbleHeight, 75.0);
+
+        JK_MessageCell* cell = lastCell(chat);
+        QVERIFY(cell);
+        QCOMPARE(cell->messageImageV()->imageUrl(), model->imageUrl);
+        QTRY_VERIFY_WITH_TIMEOUT(!cell->messageImageV()->pixmap().isNull(), 15000);
+        QCOMPARE(cell->messageImageV()->pixmap().size(), QSize(300, 150));
+        const QString uploads = QUrl(model->largeImageUrl).adjusted(QUrl::RemovePath).toString();
+        QCOMPARE(fetched.filter(uploads), QStringList{model->imageUrl});
+
+        // Opened: the viewer loads the picture as it was sent.
+        cell->messageClickBtn()->click();
+        JK_CheckBigImageWindowController* viewer = wiring().bigImageWindowController();
+        QVERIFY(viewer);
+        QCOMPARE(viewer->imageUrl(), model->largeImageUrl);
+        QTRY_VERIFY_WITH_TIMEOUT(!viewer->imageView()->pixmap().isNull(), 30000);
+        QCOMPARE(fetched.filter(uploads), (QStringList{model->imageUrl, model->largeImageUrl}));
         viewer->backClick();
         QVERIFY(!wiring().isOpenNewWindow());
     }

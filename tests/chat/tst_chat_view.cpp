@@ -173,6 +173,7 @@ private Q_SLOTS:
     void pictureSizes_data() {
         QTest::addColumn<QList<ImImage>>("images");
         QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("large"); // what a click opens
         QTest::addColumn<double>("bubbleWidth");
         QTest::addColumn<double>("bubbleHeight");
         const QString a = QStringLiteral("http://127.0.0.1:9/a.png");
@@ -181,18 +182,30 @@ private Q_SLOTS:
         QTest::newRow("three sizes: the third") << QList<ImImage>{{K::Original, a, 1200, 600, 0},
                                                                   {K::Large, a, 600, 300, 0},
                                                                   {K::Thumbnail, c, 300, 150, 0}}
-                                                << c << 150.0 << 75.0;
+                                                << c << a << 150.0 << 75.0;
+        const QString b = QStringLiteral("http://127.0.0.1:9/b.png");
+        QTest::newRow("three sizes, each its own address") << QList<ImImage>{{K::Original, a, 4000, 2000, 0},
+                                                                             {K::Large, b, 1600, 800, 0},
+                                                                             {K::Thumbnail, c, 300, 150, 0}}
+                                                           << c << b << 150.0 << 75.0;
+        QTest::newRow("three sizes, one address (earlier senders)")
+            << QList<ImImage>{{K::Original, a, 4000, 2000, 0},
+                              {K::Large, a, 4000, 2000, 0},
+                              {K::Thumbnail, a, 4000, 2000, 0}}
+            << a << a << 150.0 << 75.0;
         QTest::newRow("one size only")
-            << QList<ImImage>{{K::Original, a, 200, 400, 0}} << a << 150.0 << 300.0;
-        QTest::newRow("no size") << QList<ImImage>{} << QString() << 150.0 << 150.0;
-        QTest::newRow("height 0") << QList<ImImage>{{K::Thumbnail, c, 300, 0, 0}} << c << 150.0 << 150.0;
-        QTest::newRow("width 0") << QList<ImImage>{{K::Thumbnail, c, 0, 150, 0}} << c << 150.0 << 150.0;
-        QTest::newRow("negative") << QList<ImImage>{{K::Thumbnail, c, -300, 150, 0}} << c << 150.0 << 150.0;
+            << QList<ImImage>{{K::Original, a, 200, 400, 0}} << a << a << 150.0 << 300.0;
+        QTest::newRow("no size") << QList<ImImage>{} << QString() << QString() << 150.0 << 150.0;
+        QTest::newRow("height 0") << QList<ImImage>{{K::Thumbnail, c, 300, 0, 0}} << c << c << 150.0 << 150.0;
+        QTest::newRow("width 0") << QList<ImImage>{{K::Thumbnail, c, 0, 150, 0}} << c << c << 150.0 << 150.0;
+        QTest::newRow("negative") << QList<ImImage>{{K::Thumbnail, c, -300, 150, 0}} << c << c << 150.0
+                                  << 150.0;
     }
 
     void pictureSizes() {
         QFETCH(QList<ImImage>, images);
         QFETCH(QString, url);
+        QFETCH(QString, large);
         QFETCH(double, bubbleWidth);
         QFETCH(double, bubbleHeight);
         makeChat();
@@ -202,6 +215,7 @@ private Q_SLOTS:
         QCOMPARE(m_chat->historyMessageArray().size(), 1);
         const JK_MessageModelPtr model = m_chat->historyMessageArray().first();
         QCOMPARE(model->imageUrl, url);
+        QCOMPARE(model->largeImageUrl, large);
         QCOMPARE(model->bubbleWidth, bubbleWidth);
         QCOMPARE(model->bubbleHeight, bubbleHeight);
         QCOMPARE(model->cellHeight(), bubbleHeight + 80);

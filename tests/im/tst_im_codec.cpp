@@ -216,6 +216,92 @@ private Q_SLOTS:
         QTest::newRow("picture on loopback over https")
             << message(QStringLiteral("image"), ns, QString(),
                        {{QStringLiteral("url"), QStringLiteral("https://localhost/a.png")}});
+        // A smaller size is read as strictly as the picture itself.
+        const auto withThumbnail = [&](const char* url, const char* width, const char* height) {
+            XmlElement stanza = message(QStringLiteral("image"), ns, QString(),
+                                        {{QStringLiteral("url"), QStringLiteral("https://h.example/a.png")},
+                                         {QStringLiteral("width"), QStringLiteral("4000")},
+                                         {QStringLiteral("height"), QStringLiteral("3000")}});
+            XmlElement thumbnail(QStringLiteral("thumbnail"), ns);
+            thumbnail.setAttribute(QStringLiteral("url"), QString::fromLatin1(url));
+            thumbnail.setAttribute(QStringLiteral("width"), QString::fromLatin1(width));
+            thumbnail.setAttribute(QStringLiteral("height"), QString::fromLatin1(height));
+            XmlElement image = *stanza.child(QStringLiteral("image"));
+            image.addChild(thumbnail);
+            XmlElement out(QStringLiteral("message"));
+            out.addChild(image);
+            return out;
+        };
+        QTest::newRow("thumbnail on a private address")
+            << withThumbnail("http://10.0.0.1/t.jpg", "300", "225");
+        QTest::newRow("thumbnail without address") << withThumbnail("", "300", "225");
+        QTest::newRow("thumbnail 150 x 20000") << withThumbnail("https://h.example/t.jpg", "150", "20000");
+        QTest::newRow("thumbnail width not a number") << withThumbnail("https://h.example/t.jpg", "x", "225");
+    }
+
+    // Each size with an address of its own travels in a child of <image>, which states the original
+    // as before: readers that know only <image> load the original.
+    void pictureSizesOnTheWire_data() {
+        QTest::addColumn<QList<ImImage>>("images");
+        QTest::addColumn<QStringList>("children");
+        using K = ImImage::Kind;
+        const QString a = QStringLiteral("https://files.example/a.jpg");
+        const QString b = QStringLiteral("https://files.example/b.jpg");
+        const QString t = QStringLiteral("https://files.example/t.jpg");
+        QTest::newRow("thumbnail of its own") << QList<ImImage>{{K::Original, a, 4000, 3000, 4000000},
+                                                                {K::Large, a, 4000, 3000, 4000000},
+                                                                {K::Thumbnail, t, 300, 225, 20000}}
+                                              << QStringList{QStringLiteral("thumbnail")};
+        QTest::newRow("each size its own")
+            << QList<ImImage>{{K::Original, a, 4000, 3000, 4000000},
+                              {K::Large, b, 1600, 1200, 300000},
+                              {K::Thumbnail, t, 300, 225, 20000}}
+            << QStringList{QStringLiteral("large"), QStringLiteral("thumbnail")};
+        QTest::newRow("one address for all (earlier senders)")
+            << QList<ImImage>{{K::Original, a, 300, 150, 9000},
+                              {K::Large, a, 300, 150, 9000},
+                              {K::Thumbnail, a, 300, 150, 9000}}
+            << QStringList();
+        QTest::newRow("the original alone")
+            << QList<ImImage>{{K::Original, a, 640, 480, 1234}} << QStringList();
+    }
+
+    void pictureSizesOnTheWire() {
+        QFETCH(QList<ImImage>, images);
+        QFETCH(QStringList, children);
+        ImMessage out = content(ImElementType::Image, QString(), QByteArray());
+        out.images = images;
+        QString reason;
+        QCOMPARE(XmppMessageCodec::checkOutgoing(out, &reason), int(ImCode::Ok));
+        const XmlElement stanza =
+            XmppMessageCodec::encode(out, QStringLiteral("g@conference.localhost"),
+                                     QStringLiteral("groupchat"), QStringLiteral("id"), false);
+        const XmlElement* image = stanza.child(QStringLiteral("image"), XmppMessageCodec::kNamespace);
+        QVERIFY(image);
+        QCOMPARE(image->attribute(QStringLiteral("url")), images.first().url);
+        QCOMPARE(image->attribute(QStringLiteral("width")), QString::number(images.first().width));
+        QCOMPARE(stanza.childText(QStringLiteral("body")), images.first().url);
+        QStringList written;
+        for (const XmlElement& child : image->children()) {
+            written << child.name();
+        }
+        QCOMPARE(written, children);
+
+        ImMessage in;
+        QVERIFY2(XmppMessageCodec::decodeContent(stanza, in, &reason), qPrintable(reason));
+        QCOMPARE(in.images.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            const ImImage expected = images.value(i, images.first());
+            QCOMPARE(int(in.images.at(i).kind), i);
+            QCOMPARE(in.images.at(i).url, expected.url);
+            QCOMPARE(in.images.at(i).width, expected.width);
+            QCOMPARE(in.images.at(i).height, expected.height);
+            QCOMPARE(in.images.at(i).size, expected.size);
+        }
+
+        // A size no receiver may load, whichever it is, keeps the message from being sent.
+        out.images.last().url = QStringLiteral("http://192.168.1.20/t.jpg");
+        QCOMPARE(XmppMessageCodec::checkOutgoing(out, &reason), int(ImCode::InvalidImage));
     }
 
     void statedPictureSizes_data() {

@@ -5,8 +5,11 @@
 #include "cloud/im/ImGroupListener.h"
 #include "cloud/im/XmppImClient.h"
 #include "cloud/im/XmppMessageCodec.h"
+#include "support/PhotoFiles.h"
 
+#include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -355,6 +358,81 @@ private Q_SLOTS:
         QCOMPARE(history.messages().size(), 1);
         QCOMPARE(history.messages().first().elementType, ImElementType::Image);
         QCOMPARE(history.messages().first().images.value(2).url, image.url);
+    }
+
+    // What a list of messages shows of a picture is a small copy of its own; the original and the
+    // large size are the file as sent. A picture that is already small is its own copy.
+    void pictureThumbnails_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QSize>("thumbnail"); // the original's size: no copy
+        QTest::newRow("photo, 4000 x 3000 JPEG") << "photo.jpg" << QSize(4000, 3000) << QSize(300, 225);
+        QTest::newRow("upright photo, 1500 x 4000 JPEG")
+            << "tall.jpg" << QSize(1500, 4000) << QSize(225, 600);
+        QTest::newRow("wide screenshot, 2400 x 300 PNG") << "wide.png" << QSize(2400, 300) << QSize(300, 37);
+        QTest::newRow("small picture, 300 x 150 PNG") << "small.png" << QSize(300, 150) << QSize(300, 150);
+    }
+
+    void pictureThumbnails() {
+        QFETCH(QString, file);
+        QFETCH(QSize, size);
+        QFETCH(QSize, thumbnail);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(file);
+        QVERIFY(file.endsWith(QLatin1String(".jpg")) ? PhotoFiles::writeJpeg(path, size)
+                                                     : PhotoFiles::writePng(path, size));
+        const std::optional<ImMessage> made = m_student.client->createImageMessage(path);
+        QVERIFY(made.has_value());
+        ImOutcome sent;
+        m_student.client->sendMessage(*made, QString(), m_group, ImPriority::Default, false, {}, sent.ok(),
+                                      sent.fail());
+        QVERIFY(sent.wait(60000));
+        QVERIFY2(sent.succeeded(), qPrintable(sent.description()));
+
+        QTRY_COMPARE_WITH_TIMEOUT(m_teacher.events.messages.size(), 1, 15000);
+        const ImMessage received = m_teacher.events.messages.first();
+        QCOMPARE(received.images.size(), 3);
+        const ImImage original = received.images.at(0);
+        const ImImage large = received.images.at(1);
+        const ImImage small = received.images.at(2);
+        QCOMPARE(QSize(original.width, original.height), size);
+        QCOMPARE(original.size, QFileInfo(path).size());
+        QCOMPARE(large.url, original.url);
+        QCOMPARE(QSize(small.width, small.height), thumbnail);
+        const bool copied = thumbnail != size;
+        QCOMPARE(small.url != original.url, copied);
+
+        QFile sentFile(path);
+        QVERIFY(sentFile.open(QIODevice::ReadOnly));
+        QCOMPARE(download(original.url), sentFile.readAll());
+        const QByteArray smallBytes = download(small.url);
+        QCOMPARE(qint64(smallBytes.size()), small.size);
+        if (copied) {
+            QVERIFY2(smallBytes.size() <= 100 * 1024, qPrintable(QString::number(smallBytes.size())));
+            QBuffer buffer;
+            buffer.setData(smallBytes);
+            QImageReader reader(&buffer);
+            QCOMPARE(reader.format(), QByteArray("jpeg"));
+            QCOMPARE(reader.size(), thumbnail);
+        }
+
+        ImOutcome history;
+        m_teacher.client->loadGroupHistory(m_group, 1, history.history(), history.fail());
+        QVERIFY(history.wait());
+        QCOMPARE(history.messages().size(), 1);
+        QCOMPARE(history.messages().first().images.value(2).url, small.url);
+        QCOMPARE(history.messages().first().images.value(0).url, original.url);
+    }
+
+private:
+    static QByteArray download(const QString& address) {
+        QNetworkAccessManager network;
+        std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(QUrl(address))));
+        if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 30000) ||
+            reply->error() != QNetworkReply::NoError) {
+            return QByteArray();
+        }
+        return reply->readAll();
     }
 };
 
