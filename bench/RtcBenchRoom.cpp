@@ -1,5 +1,6 @@
 #include "RtcBenchRoom.h"
 
+#include "RtcBenchShare.h"
 #include "RtcFrameStamp.h"
 #include "cloud/rtc/JanusPublisher.h"
 #include "cloud/rtc/JanusRoom.h"
@@ -41,6 +42,7 @@ int RtcBenchRoom::serveRoom() {
     }
     std::printf("SERVER %s %lld\n", qPrintable(server.url().toString()),
                 static_cast<long long>(server.janusPid()));
+    RtcBenchShare::describeServer(server);
     std::fflush(stdout);
     return QCoreApplication::exec();
 }

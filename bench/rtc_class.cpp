@@ -3,11 +3,13 @@
 // picture, the frame rate, the delay from capture to the tile (read from a stamp in every picture),
 // the CPU of the receiving client and of Janus, and the client's resident memory.
 //
-//   bench-rtc-class [--seconds N]
+//   bench-rtc-class [--seconds N] [--share-room]
+// --share-room lends the room to a browser for the measured period (RtcBenchShare).
 // The room server (Janus and its gateway) and the publishers run in child processes of this program
 // (--server, --publish), so the CPU and memory measured are the receiving client's alone.
 #include "ResidentMemory.h"
 #include "RtcBenchRoom.h"
+#include "RtcBenchShare.h"
 #include "RtcFrameStamp.h"
 #include "cloud/rtc/JanusRtcEngine.h"
 
@@ -78,7 +80,7 @@ struct Result {
 };
 
 // The receiving student: joins, shows every member in a tile, measures.
-Result runClient(int seconds) {
+Result runClient(int seconds, RtcBenchShare& share) {
     Result result;
     QProcess server;
     QUrl url;
@@ -86,6 +88,7 @@ Result runClient(int seconds) {
     if (!RtcBenchRoom::startServer(server, &url, &serverPid)) {
         return result;
     }
+    share.readServer(server);
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("class of seven"));
@@ -148,15 +151,18 @@ Result runClient(int seconds) {
     t0 = nowMs();
     publishers.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--publish"), url.toString()});
     runUntil([&] { return first.size() >= kMembers; }, 30000);
+    share.open(kRoom);
     // Three seconds to settle, then the measured period.
     runUntil([] { return false; }, 3000);
     measuring = true;
+    const qint64 firstMs = nowMs();
     const double clientStart = cpuSecondsOf(getpid());
     const double serverStart = cpuSecondsOf(serverPid);
     QElapsedTimer period;
     period.start();
     runUntil([] { return false; }, seconds * 1000);
     measuring = false;
+    share.measured(firstMs, nowMs());
     result.seconds = period.elapsed() / 1000.0;
     result.clientCpu = 100.0 * (cpuSecondsOf(getpid()) - clientStart) / result.seconds;
     result.serverCpu = 100.0 * (cpuSecondsOf(serverPid) - serverStart) / result.seconds;
@@ -236,8 +242,9 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Dolmesk"));
     qputenv("DOLMESK_RTC_LOOPBACK_ONLY", "1");
+    RtcBenchShare share(&args);
     const int seconds = args.value(0) == QLatin1String("--seconds") ? qMax(1, args.value(1).toInt()) : 20;
-    const Result result = runClient(seconds);
+    const Result result = runClient(seconds, share);
     std::printf("class of %d: %dx%d at %d fps each, measured %d s after all were shown (%d cores)\n",
                 kMembers, kPictureSize.width(), kPictureSize.height(), kFps, seconds,
                 QThread::idealThreadCount());

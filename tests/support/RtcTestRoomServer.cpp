@@ -233,6 +233,10 @@ QUrl RtcTestRoomServer::url() const {
     return QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(m_port));
 }
 
+QString RtcTestRoomServer::janusRoomPrefix() const {
+    return m_gateway ? m_gateway->roomPrefix() : QString();
+}
+
 QString RtcTestRoomServer::userId(int index) const {
     return m_mode == InProcess ? QStringLiteral("user%1").arg(index) : m_users.value(index);
 }

@@ -44,6 +44,8 @@ public:
 
     // Where the engine connects.
     QUrl url() const;
+    // InProcess: what the gateway puts before a class's room number to name the room in Janus.
+    QString janusRoomPrefix() const;
     rtc::RoomParams params(int index, qint32 room = 4242) const;
     rtc::RoomParams wrongParams(int index, qint32 room = 4242) const;
     QString userId(int index) const;
