@@ -11,11 +11,14 @@ class RtcTestRoomServer;
 // - The room server's child adds the line "JANUS <ws url> <room prefix> <token>" to its SERVER line:
 //   Janus' own address, how the gateway names the class's rooms in it, and a token Janus takes.
 // - Once the benchmark's publishers are shown, it prints "SHARE <janus ws url> <janus room> <janus
-//   token>" and waits for a line (or the end) of its standard input: the outside client is receiving.
+//   token>" and waits for a line (or the end) of its standard input: the outside client is receiving
+//   (and whatever it publishes is in the room; the benchmark shows that too before it measures).
 // - After the measured period it prints "SHARED <first ms> <last ms>", wall-clock ms since the epoch.
 class RtcBenchShare {
 public:
     static constexpr int kWaitMs = 120000;
+    // Publishers from outside the benchmark (a browser's) that get a tile of their own.
+    static constexpr int kGuests = 1;
 
     // In the room server's child, after its SERVER line.
     static void describeServer(const RtcTestRoomServer& server);
