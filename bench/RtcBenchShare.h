@@ -8,7 +8,7 @@ class RtcTestRoomServer;
 
 // --share-room of the class benchmark: the room it measures is lent to an outside client (a browser,
 // bench/browser-yardstick) for the same period, through the same Janus.
-// - The room server's child adds the line "JANUS <ws url> <room prefix> <token>" to its SERVER line:
+// - The room server's child prints "JANUS <ws url> <room prefix> <token>" after its SERVER line:
 //   Janus' own address, how the gateway names the class's rooms in it, and a token Janus takes.
 // - Once the benchmark's publishers are shown, it prints "SHARE <janus ws url> <janus room> <janus
 //   token>" and waits for a line (or the end) of its standard input: the outside client is receiving
