@@ -1,5 +1,6 @@
 #include "RtcBenchRoom.h"
 
+#include "RtcBenchShare.h"
 #include "RtcFrameStamp.h"
 #include "cloud/rtc/JanusPublisher.h"
 #include "cloud/rtc/JanusRoom.h"
@@ -10,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QPainter>
+#include <QPointer>
 #include <QTimer>
 #include <QtEndian>
 #include <cmath>
@@ -41,6 +43,7 @@ int RtcBenchRoom::serveRoom() {
     }
     std::printf("SERVER %s %lld\n", qPrintable(server.url().toString()),
                 static_cast<long long>(server.janusPid()));
+    RtcBenchShare::describeServer(server);
     std::fflush(stdout);
     return QCoreApplication::exec();
 }
@@ -59,18 +62,18 @@ bool RtcBenchRoom::startServer(QProcess& process, QUrl* url, qint64* janusPid) {
 }
 
 int RtcBenchRoom::publish(const QUrl& server, const Members& members) {
-    QList<JanusPublisher*> publishers;
+    QList<JanusPublisher*> publishers(members.count, nullptr); // by member, once it is in the room
     for (int i = 0; i < members.count; ++i) {
         auto* room = new JanusRoom(qApp);
         room->setServer(server);
-        QObject::connect(room, &JanusRoom::entered, room, [room, &publishers, members] {
+        QObject::connect(room, &JanusRoom::entered, room, [room, &publishers, members, i] {
             JanusPublisher::Options options;
             options.loopbackOnly = true;
             options.camera = {members.size, members.fps, members.bitrateKbps};
             auto* publisher = new JanusPublisher(room->connection(), room->handle(), options, room);
             publisher->start();
             publisher->setSending(members.sound, true, false);
-            publishers.append(publisher);
+            publishers[i] = publisher;
         });
         room->join({1400, memberId(i), members.room, signatureOf(memberId(i))});
     }
@@ -79,7 +82,9 @@ int RtcBenchRoom::publish(const QUrl& server, const Members& members) {
     pictures.setTimerType(Qt::PreciseTimer);
     QObject::connect(&pictures, &QTimer::timeout, [&] {
         for (int i = 0; i < publishers.size(); ++i) {
-            publishers.at(i)->pushCamera(picture(members.size, i, frame));
+            if (publishers.at(i)) {
+                publishers.at(i)->pushCamera(picture(members.size, i, frame));
+            }
         }
         ++frame;
     });
@@ -90,13 +95,48 @@ int RtcBenchRoom::publish(const QUrl& server, const Members& members) {
     QObject::connect(&sound, &QTimer::timeout, [&] {
         const QByteArray pcm = tone(chunk++);
         for (JanusPublisher* publisher : std::as_const(publishers)) {
-            publisher->pushSound(pcm);
+            if (publisher) {
+                publisher->pushSound(pcm);
+            }
         }
     });
     if (members.sound) {
         sound.start(20);
     }
+    QTimer report;
+    QObject::connect(&report, &QTimer::timeout, [&] { reportSending(publishers); });
+    if (members.report) {
+        report.start(1000);
+    }
     return QCoreApplication::exec();
+}
+
+// "SENT <member> <ms since 1970> <bytes the camera sent> <the camera's bitrate now, kbit/s>", once a
+// second for every member in the room.
+void RtcBenchRoom::reportSending(const QList<JanusPublisher*>& publishers) {
+    for (int i = 0; i < publishers.size(); ++i) {
+        QPointer<JanusPublisher> publisher = publishers.at(i);
+        if (!publisher) {
+            continue;
+        }
+        publisher->collectStats([publisher, i](const QList<QVariantMap>& stats) {
+            if (!publisher) {
+                return;
+            }
+            qint64 bytes = 0;
+            for (const QVariantMap& s : stats) {
+                if (s.value(QStringLiteral("stat")).toString() == QLatin1String("outbound-rtp") &&
+                    publisher->streamOfSsrc(s.value(QStringLiteral("ssrc")).toLongLong()) ==
+                        JanusPublisher::Camera) {
+                    bytes += s.value(QStringLiteral("bytes-sent")).toLongLong();
+                }
+            }
+            std::printf("SENT %d %lld %lld %d\n", i,
+                        static_cast<long long>(QDateTime::currentMSecsSinceEpoch()),
+                        static_cast<long long>(bytes), publisher->cameraBitrate());
+            std::fflush(stdout);
+        });
+    }
 }
 
 void RtcBenchRoom::stop(QProcess& process) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
 #include <QProcess>
 #include <QSize>
 #include <QString>
@@ -9,6 +10,8 @@
 // What the room benchmarks share: a room server of their own (Janus behind the gateway, which takes
 // "sig_ok_" + user id) run as a child process, and members publishing stamped pictures (and, when
 // asked, a quiet tone) through it, run as another.
+class JanusPublisher;
+
 class RtcBenchRoom {
 public:
     struct Members {
@@ -18,6 +21,8 @@ public:
         int fps = 15;
         int bitrateKbps = 250;
         bool sound = true;
+        // Prints what each member's camera sends (reportSending) once a second.
+        bool report = false;
     };
 
     static QString signatureOf(const QString& user) { return QStringLiteral("sig_ok_") + user; }
@@ -34,4 +39,7 @@ public:
 
     // A member's picture: its own colour, a moving bar, and the stamp (RtcFrameStamp) of now.
     static QImage picture(const QSize& size, int member, int frame);
+
+private:
+    static void reportSending(const QList<JanusPublisher*>& publishers);
 };

@@ -139,6 +139,11 @@ QSet<QString> JanusSubscriber::subscribed() const {
     return set;
 }
 
+QString JanusSubscriber::feedOfMid(const QString& mid) const {
+    const auto it = m_streams.constFind(mid);
+    return it != m_streams.constEnd() && it->active ? it->feed : QString();
+}
+
 QString JanusSubscriber::feedOfSsrc(qint64 ssrc) const {
     const auto it = m_streams.constFind(m_ssrcMid.value(ssrc));
     return it != m_streams.constEnd() && it->active ? it->feed : QString();
@@ -458,6 +463,10 @@ void JanusSubscriber::onPadAdded(GstPad* pad) {
     GstPad* input = gst_element_get_static_pad(bin, "sink");
     gst_pad_add_probe(input, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
                       countBytes, &t->bytes, nullptr);
+    if (m_tap) {
+        t->tap = &m_tap;
+        gst_pad_add_probe(input, GST_PAD_PROBE_TYPE_BUFFER, &JanusSubscriber::onTappedPacket, t, nullptr);
+    }
     gst_pad_link(pad, input);
     t->input = input;
     {
@@ -469,6 +478,12 @@ void JanusSubscriber::onPadAdded(GstPad* pad) {
         RtcLogFiles::info(
             QStringLiteral("subscriber: decoding %1 %2 as stream %3").arg(media, encoding, mid));
     });
+}
+
+GstPadProbeReturn JanusSubscriber::onTappedPacket(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
+    const auto* tile = static_cast<Tile*>(data);
+    (*tile->tap)(tile->mid, pad, GST_PAD_PROBE_INFO_BUFFER(info));
+    return GST_PAD_PROBE_OK;
 }
 
 GstFlowReturn JanusSubscriber::onVideoSample(GstAppSink* sink, gpointer data) {

@@ -59,6 +59,14 @@ public:
     QString feedOfSsrc(qint64 ssrc) const;
     // Read back: the streams subscribed now ("<feed>\n<feed mid>").
     QSet<QString> subscribed() const;
+    // The publisher whose stream a mid of this subscription carries now (empty: none).
+    QString feedOfMid(const QString& mid) const;
+
+    // Diagnostics (the media benchmarks): called on a streaming thread with every RTP packet handed
+    // to a stream's decoding branch (after the jitter buffer and retransmission), with the branch's
+    // input pad. Set before the first stream is received.
+    using PacketTap = std::function<void(const QString& mid, GstPad* input, GstBuffer* rtp)>;
+    void setPacketTap(PacketTap tap) { m_tap = std::move(tap); }
 
 Q_SIGNALS:
     void picture(const QString& feed, const QString& feedMid, const QImage& image, qint64 bytes);
@@ -84,6 +92,7 @@ private:
         qint64 addedMs = 0;
         qint64 nextKeyFrameMs = 0;
         JanusSubscriber* owner = nullptr;
+        const PacketTap* tap = nullptr;
     };
 
     void onEvent(const QJsonObject& message);
@@ -98,6 +107,7 @@ private:
     void deliverSound(const QString& mid, const QByteArray& pcm);
     void requestMissingKeyFrames();
     static QString key(const QString& feed, const QString& feedMid);
+    static GstPadProbeReturn onTappedPacket(GstPad* pad, GstPadProbeInfo* info, gpointer tile);
     static GstFlowReturn onVideoSample(GstAppSink* sink, gpointer tile);
     static GstFlowReturn onAudioSample(GstAppSink* sink, gpointer tile);
     static gboolean onBusMessage(GstBus* bus, GstMessage* message, gpointer self);
@@ -124,4 +134,5 @@ private:
     std::map<QString, Tile*> m_tiles;              // the branch of each mid now
     QTimer m_keyFrames;
     QTimer m_negotiationTimeout;
+    PacketTap m_tap;
 };

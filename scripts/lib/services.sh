@@ -153,17 +153,25 @@ start_janus() {
     export DOLMESK_JANUS_SECRET
     DOLMESK_JANUS_SECRET=$(head -c 24 /dev/urandom | od -An -tx1 | tr -d ' \n')
     "$(dirname "${BASH_SOURCE[0]}")/janus-config.sh" "$d" "$port" "$DOLMESK_JANUS_SECRET"
-    LD_PRELOAD="$build/sandbox/libdolmesk-lo-shim.so" \
+    # An impaired network ($DOLMESK_IMPAIR, $DOLMESK_IMPAIR_UP, $DOLMESK_IMPAIR_DOWN; see
+    # sandbox/janus/NetImpairSpec.h) is made by a second preload on Janus' UDP sockets.
+    local preload="$build/sandbox/libdolmesk-lo-shim.so"
+    if [ -n "${DOLMESK_IMPAIR:-}${DOLMESK_IMPAIR_UP:-}${DOLMESK_IMPAIR_DOWN:-}" ]; then
+        preload="$preload:$build/sandbox/libdolmesk-netimpair.so"
+    fi
+    LD_PRELOAD="$preload" \
         janus -F "$d" -C "$d/janus.jcfg" -o -N -L "$d/janus.log" </dev/null >"$d/stdout.log" 2>&1 &
     DOLMESK_PIDS+=($!)
     export DOLMESK_JANUS_URL="ws://127.0.0.1:$port"
     export DOLMESK_RTC_LOOPBACK_ONLY=1
+    local pid=$!
     for _ in $(seq 1 100); do
         (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null && return 0
+        kill -0 "$pid" 2>/dev/null || break
         sleep 0.1
     done
     echo "services: Janus did not start; see $d" >&2
-    tail -n 20 "$d/janus.log" >&2 || true
+    tail -n 20 "$d/janus.log" "$d/stdout.log" >&2 || true
     return 1
 }
 

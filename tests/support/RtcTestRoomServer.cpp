@@ -6,6 +6,7 @@
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -29,6 +30,14 @@ QString sourceDir() {
 
 QString sandboxPath() {
     return binaryDir() + QStringLiteral("/sandbox/dolmesk-sandbox");
+}
+
+// The network impairment's settings reach Janus through the environment (see
+// sandbox/janus/NetImpairSpec.h); the preload that makes it is added when any is set.
+bool impairedNetwork() {
+    return !qEnvironmentVariableIsEmpty("DOLMESK_IMPAIR") ||
+           !qEnvironmentVariableIsEmpty("DOLMESK_IMPAIR_UP") ||
+           !qEnvironmentVariableIsEmpty("DOLMESK_IMPAIR_DOWN");
 }
 
 quint16 freePort() {
@@ -112,7 +121,11 @@ bool RtcTestRoomServer::startJanus(QString* error) {
     m_janus = std::make_unique<QProcess>();
     ChildProcess::endWithTest(*m_janus);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LD_PRELOAD"), binaryDir() + QStringLiteral("/sandbox/libdolmesk-lo-shim.so"));
+    QString preload = binaryDir() + QStringLiteral("/sandbox/libdolmesk-lo-shim.so");
+    if (impairedNetwork()) {
+        preload += QStringLiteral(":") + binaryDir() + QStringLiteral("/sandbox/libdolmesk-netimpair.so");
+    }
+    env.insert(QStringLiteral("LD_PRELOAD"), preload);
     m_janus->setProcessEnvironment(env);
     m_janus->setStandardOutputFile(dir + QStringLiteral("/stdout.log"), QIODevice::Append);
     m_janus->setStandardErrorFile(dir + QStringLiteral("/stdout.log"), QIODevice::Append);
@@ -120,7 +133,10 @@ bool RtcTestRoomServer::startJanus(QString* error) {
                                              dir + "/janus.jcfg", QStringLiteral("-o"), QStringLiteral("-N"),
                                              QStringLiteral("-L"), dir + QStringLiteral("/janus.log")});
     if (!m_janus->waitForStarted(5000) || !waitForPort(m_janusPort, m_janus.get(), 15000)) {
-        *error = QStringLiteral("Janus did not start (see %1)").arg(dir);
+        QFile log(dir + QStringLiteral("/stdout.log"));
+        log.open(QIODevice::ReadOnly);
+        *error = QStringLiteral("Janus did not start (see %1): %2")
+                     .arg(dir, QString::fromUtf8(log.readAll().right(400)).trimmed());
         m_janusDir->setAutoRemove(false);
         return false;
     }
@@ -231,6 +247,10 @@ void RtcTestRoomServer::stop() {
 
 QUrl RtcTestRoomServer::url() const {
     return QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(m_port));
+}
+
+QString RtcTestRoomServer::janusRoomPrefix() const {
+    return m_gateway ? m_gateway->roomPrefix() : QString();
 }
 
 QString RtcTestRoomServer::userId(int index) const {

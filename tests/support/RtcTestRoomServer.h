@@ -20,6 +20,8 @@ class JanusGateway;
 //   and their signatures are taken from its service API the way the client takes them.
 // - InProcess: a gateway in this process that takes "sig_ok_" + user id, for any number of users
 //   ("user0", "user1", ...).
+// A Janus started here has an impaired network when $DOLMESK_IMPAIR, $DOLMESK_IMPAIR_UP or
+// $DOLMESK_IMPAIR_DOWN is set (sandbox/janus/NetImpairSpec.h).
 // Media keeps to 127.0.0.1 ($DOLMESK_RTC_LOOPBACK_ONLY is set). Everything started here is stopped
 // by its own process id, also when a test fails, and ends with this process if that ends abruptly.
 class RtcTestRoomServer : public QObject {
@@ -44,6 +46,8 @@ public:
 
     // Where the engine connects.
     QUrl url() const;
+    // InProcess: what the gateway puts before a class's room number to name the room in Janus.
+    QString janusRoomPrefix() const;
     rtc::RoomParams params(int index, qint32 room = 4242) const;
     rtc::RoomParams wrongParams(int index, qint32 room = 4242) const;
     QString userId(int index) const;

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+// The figures of one member's picture over a measured period, as the receiving student had it: the
+// pictures shown (frame rate; freezes, gaps of more than kFreezeMs between shown pictures, counted
+// and summed per minute; the delay from capture to tile read from each picture's stamp), the key
+// frames and retransmissions asked for, and what the member's camera sent. On the GUI thread.
+class RtcStreamFigures {
+public:
+    static constexpr int kFreezeMs = 500;
+
+    // Only pictures between start() and stop() count.
+    void start(qint64 nowMs);
+    void stop(qint64 nowMs);
+    void picture(qint64 nowMs, int delayMs);
+
+    int pictures() const { return int(m_shown.size()); }
+    double seconds() const { return double(m_stopMs - m_startMs) / 1000.0; }
+    double fps() const;
+    int freezes() const;
+    double frozenSecondsPerMinute() const;
+    int delayPercentile(double p) const;
+
+    // Read from the connections' statistics at the start and the end of the period.
+    qint64 keyFrameRequests = 0;
+    qint64 nacks = 0;
+    double sentKbps = -1; // what the member's camera sent
+    int targetKbps = -1;  // its encoder's target at the end
+
+private:
+    QList<qint64> m_shown; // when each picture was shown
+    QList<int> m_delays;
+    qint64 m_startMs = 0;
+    qint64 m_stopMs = 0;
+    bool m_measuring = false;
+};

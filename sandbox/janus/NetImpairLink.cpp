@@ -1,0 +1,128 @@
+#include "NetImpairLink.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int64_t kMs = 1000000;
+constexpr std::size_t kHeaderBytes = 28; // IPv4 and UDP
+constexpr double kPacketBytes = 1500;
+
+} // namespace
+
+NetImpairLink::NetImpairLink(const NetImpairSpec& spec, uint64_t salt)
+    : m_spec(spec), m_random(spec.seed * 0x9E3779B97F4A7C15ull + salt) {
+    const double loss = spec.lossPercent / 100;
+    if (spec.burst > 1 && loss > 0) {
+        m_leaveBurst = 1 / spec.burst;
+        m_enterBurst = loss < 1 ? std::min(1.0, loss * m_leaveBurst / (1 - loss)) : 1;
+        // Starts in the state it is in most of the time.
+        m_inBurst = loss >= 1;
+    }
+    if (spec.rateKbps > 0) {
+        m_tokens = std::max(2 * kPacketBytes, spec.rateKbps * 1000.0 / 8 * 0.020);
+    }
+}
+
+bool NetImpairLink::lose() {
+    const double loss = m_spec.lossPercent / 100;
+    if (loss <= 0) {
+        return false;
+    }
+    std::uniform_real_distribution<double> uniform(0, 1);
+    if (m_spec.burst <= 1) {
+        return uniform(m_random) < loss;
+    }
+    if (m_inBurst) {
+        m_inBurst = uniform(m_random) >= m_leaveBurst;
+    } else {
+        m_inBurst = uniform(m_random) < m_enterBurst;
+    }
+    return m_inBurst;
+}
+
+int64_t NetImpairLink::shape(std::size_t bytes, int64_t nowNs) {
+    if (m_spec.rateKbps <= 0) {
+        return nowNs;
+    }
+    const double bytesPerNs = m_spec.rateKbps * 1000.0 / 8 / 1e9;
+    const double depth = std::max(2 * kPacketBytes, m_spec.rateKbps * 1000.0 / 8 * 0.020);
+    if (m_tokensAtNs == 0) {
+        m_tokensAtNs = nowNs;
+    }
+    // The packet waits behind the ones queued before it, then for the tokens it lacks.
+    const int64_t start = std::max(nowNs, m_lastDepartureNs);
+    double tokens = std::min(depth, m_tokens + double(start - m_tokensAtNs) * bytesPerNs);
+    const double size = double(bytes + kHeaderBytes);
+    int64_t departure = start;
+    if (tokens < size) {
+        departure = start + int64_t((size - tokens) / bytesPerNs);
+        tokens = size;
+    }
+    if (departure - nowNs > int64_t(kQueueLimitMs) * kMs) {
+        return -1;
+    }
+    m_tokens = tokens - size;
+    m_tokensAtNs = departure;
+    m_lastDepartureNs = departure;
+    return departure;
+}
+
+NetImpairLink::Verdict NetImpairLink::admit(int socket, std::size_t bytes, int64_t nowNs) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_counts.packets;
+    Verdict verdict;
+    if (lose()) {
+        ++m_counts.lost;
+        verdict.lost = true;
+        return verdict;
+    }
+    const int64_t departure = shape(bytes, nowNs);
+    if (departure < 0) {
+        ++m_counts.queued;
+        verdict.lost = true;
+        return verdict;
+    }
+    int64_t due = departure + int64_t(m_spec.delayMs) * kMs;
+    if (m_spec.holds()) {
+        Socket& s = m_sockets[socket];
+        due = std::max(due + int64_t(jitter(s, departure)), s.lastDueNs);
+        s.lastDueNs = due;
+    }
+    verdict.dueNs = due;
+    return verdict;
+}
+
+double NetImpairLink::jitter(Socket& socket, int64_t nowNs) {
+    if (m_spec.jitterMs <= 0) {
+        return 0;
+    }
+    std::uniform_real_distribution<double> uniform(-m_spec.jitterMs * double(kMs),
+                                                   m_spec.jitterMs * double(kMs));
+    if (socket.lastNs == 0) {
+        socket.jitterNs = uniform(m_random);
+        socket.targetNs = uniform(m_random);
+    } else {
+        const double step = kJitterSlope * double(std::max<int64_t>(0, nowNs - socket.lastNs));
+        const double gap = socket.targetNs - socket.jitterNs;
+        if (std::abs(gap) <= step) {
+            socket.jitterNs = socket.targetNs;
+            socket.targetNs = uniform(m_random);
+        } else {
+            socket.jitterNs += gap > 0 ? step : -step;
+        }
+    }
+    socket.lastNs = nowNs;
+    return socket.jitterNs;
+}
+
+void NetImpairLink::forget(int socket) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_sockets.erase(socket);
+}
+
+NetImpairLink::Counts NetImpairLink::counts() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_counts;
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "NetImpairSpec.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <random>
+#include <unordered_map>
+
+// One direction of an impaired network, packet by packet: whether a packet is lost and, when it
+// goes through, when it arrives. In order: random loss (independent, or a two-state model whose bad
+// state loses every packet and lasts a burst's mean length); then the rate cap, a token bucket
+// (depth 20 ms of the rate, at least two full packets) in front of a queue that drops what would
+// wait longer than kQueueLimitMs; then the delay with its jitter. The jitter of a socket's packets
+// wanders over the whole +/- range (towards a target drawn uniformly, a new one whenever it is
+// reached) at most kJitterSlope ms per ms, so that a socket's packets keep their order as they do
+// behind one queue (none overtakes the one sent before it). Packet sizes count the IP and UDP
+// headers. Safe to call from any thread.
+class NetImpairLink {
+public:
+    static constexpr int kQueueLimitMs = 250;
+    static constexpr double kJitterSlope = 0.5;
+
+    struct Verdict {
+        bool lost = false;
+        int64_t dueNs = 0; // when it arrives (monotonic clock)
+    };
+    struct Counts {
+        uint64_t packets = 0;
+        uint64_t lost = 0;   // by the random loss
+        uint64_t queued = 0; // dropped by the rate cap's queue
+    };
+
+    NetImpairLink(const NetImpairSpec& spec, uint64_t salt);
+
+    const NetImpairSpec& spec() const { return m_spec; }
+    // A packet of the socket (any key that orders packets) sent or received at nowNs.
+    Verdict admit(int socket, std::size_t bytes, int64_t nowNs);
+    // Forgets a socket's order (it was closed).
+    void forget(int socket);
+    Counts counts();
+
+private:
+    bool lose();
+    struct Socket {
+        int64_t lastNs = 0;
+        double jitterNs = 0;
+        double targetNs = 0;
+        int64_t lastDueNs = 0;
+    };
+    // When the packet leaves the rate cap's queue; -1 when the queue is full.
+    int64_t shape(std::size_t bytes, int64_t nowNs);
+    double jitter(Socket& socket, int64_t nowNs);
+
+    const NetImpairSpec m_spec;
+    std::mutex m_mutex;
+    std::mt19937_64 m_random;
+    bool m_inBurst = false;
+    double m_enterBurst = 0; // probability per packet of the good state
+    double m_leaveBurst = 1; // probability per packet of the bad state
+    double m_tokens = 0;     // bytes
+    int64_t m_tokensAtNs = 0;
+    int64_t m_lastDepartureNs = 0;
+    std::unordered_map<int, Socket> m_sockets;
+    Counts m_counts;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// What the network impairment does to one direction of the media server's UDP traffic: random loss
+// (independent, or in bursts of a mean length), a one-way delay with jitter, and a rate cap.
+// Written as comma-separated key=value pairs:
+//   loss=<percent 0..100>, burst=<mean burst length in packets, >= 1; 1 = independent loss>,
+//   delay=<one-way ms>, jitter=<+/- ms, at most the delay>, rate=<kbit/s>, seed=<integer>
+// e.g. "loss=5,burst=4" or "delay=80,jitter=30,rate=600".
+struct NetImpairSpec {
+    double lossPercent = 0;
+    double burst = 1;
+    int delayMs = 0;
+    int jitterMs = 0;
+    int rateKbps = 0; // 0: no cap
+    uint64_t seed = 1;
+
+    // Anything done to the packets at all.
+    bool impairs() const { return lossPercent > 0 || holds(); }
+    // Packets are held back (delay, jitter or a rate cap), not only dropped.
+    bool holds() const { return delayMs > 0 || jitterMs > 0 || rateKbps > 0; }
+
+    // Applies the pairs of text over this spec (keys not named keep their values). False with a
+    // message naming the key when a key is unknown or a value is out of range.
+    bool apply(const std::string& text, std::string* error);
+    std::string describe() const;
+
+    // The two directions from the environment: $DOLMESK_IMPAIR for both, then $DOLMESK_IMPAIR_UP
+    // (what the server receives) and $DOLMESK_IMPAIR_DOWN (what it sends) over it, key by key.
+    static bool fromEnvironment(NetImpairSpec* up, NetImpairSpec* down, std::string* error);
+};
