@@ -10,6 +10,7 @@
 #include "cloud/board/BoardTileCache.h"
 #include "cloud/board/SceneBoard.h"
 #include "support/LocalHttpServer.h"
+#include "support/ServiceEnvironment.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -244,6 +245,8 @@ void pictureRow(QSize pixels, const QRectF& rect) {
         std::printf("  picture: no local server\n");
         return;
     }
+    // The picture comes from the service's own endpoint, as the sandbox's files do.
+    const ServiceEnvironment service(server.baseUrl() + QStringLiteral("/api"));
     const auto half = [](qreal v) { return qRound64(v * 2); };
     const QByteArray data =
         QStringLiteral(R"({"v":1,"id":"pic","op":"add","f":"default","p":0,"el":{"k":20,"u":"%1/p.png",)"

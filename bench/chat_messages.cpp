@@ -12,6 +12,7 @@
 #include "fakes/FakeImClient.h"
 #include "platform/ImageLoader.h"
 #include "support/LocalHttpServer.h"
+#include "support/ServiceEnvironment.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -143,6 +144,8 @@ int main(int argc, char** argv) {
     }
     LocalHttpServer server;
     server.listen();
+    // The pictures come from the service's own endpoint, as the sandbox's files do.
+    const ServiceEnvironment service(server.baseUrl() + QStringLiteral("/api"));
     server.setHandler([&pictures](const LocalHttpServer::Request& request) {
         LocalHttpServer::Response response;
         response.contentType = "image/png";

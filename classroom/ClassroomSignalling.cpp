@@ -229,28 +229,28 @@ bool ClassroomSignalling::isTeacherCommand(const ImMessage& message, const QStri
 
 bool ClassroomSignalling::isBoardZoomSource(const ImMessage& message, const QString& ownerAccount,
                                             const QString& boardGroupId) {
-    if (message.elementType != ImElementType::Custom) {
+    if (message.elementType != ImElementType::Custom || ownerAccount.isEmpty()) {
         return false;
     }
     if (message.isGroupMessage()) {
-        return !boardGroupId.isEmpty() && message.groupId == boardGroupId;
+        return !boardGroupId.isEmpty() && message.groupId == boardGroupId && message.sender == ownerAccount;
     }
-    return !ownerAccount.isEmpty() && message.peerId == ownerAccount;
+    return message.peerId == ownerAccount;
 }
 
-QList<qint64> ClassroomSignalling::zoomScales(const QByteArray& payload) {
-    QList<qint64> scales;
+std::optional<qint64> ClassroomSignalling::zoomScale(const QByteArray& payload) {
+    std::optional<qint64> scale;
     const std::optional<QJsonObject> object = decodeObject(payload);
     if (!object) {
-        return scales;
+        return scale;
     }
     const QJsonValue value = object->value(QStringLiteral("value"));
     if (!value.isObject()) {
-        return scales;
+        return scale;
     }
     const QJsonValue actions = value.toObject().value(QStringLiteral("actions"));
     if (!actions.isArray()) {
-        return scales;
+        return scale;
     }
     for (const QJsonValue& entry : actions.toArray()) {
         if (!entry.isObject()) {
@@ -261,11 +261,11 @@ QList<qint64> ClassroomSignalling::zoomScales(const QByteArray& payload) {
             !action.contains(QStringLiteral("scale"))) {
             continue;
         }
-        if (const std::optional<qint64> scale = integerOf(action.value(QStringLiteral("scale")))) {
-            scales.append(*scale);
+        if (const std::optional<qint64> entry = integerOf(action.value(QStringLiteral("scale")))) {
+            scale = entry;
         }
     }
-    return scales;
+    return scale;
 }
 
 bool ClassroomSignalling::isTeacherShare(const QString& userId, const QString& ownerAccount) {

@@ -77,12 +77,14 @@ public:
     // A teacher command is a custom one-to-one message (no group) whose sender is exactly the
     // class's teacher; a class without a teacher's account takes no commands.
     static bool isTeacherCommand(const ImMessage& message, const QString& ownerAccount);
-    // A board-zoom message may come from the class's board group or from the teacher.
+    // A board-zoom message steers the class: it is taken only from the class's teacher, in the
+    // class's board group (the sender the server names) or one to one; never from a classmate.
     static bool isBoardZoomSource(const ImMessage& message, const QString& ownerAccount,
                                   const QString& boardGroupId);
-    // The zoom of each entry of "value"/"actions" whose "action" is 301 and that has a "scale", in
-    // order; nothing for a payload of another shape.
-    static QList<qint64> zoomScales(const QByteArray& payload);
+    // The zoom a board-zoom message sets: that of the last entry of "value"/"actions" whose
+    // "action" is 301 and that has a "scale" (one zoom per message, however many it names);
+    // nothing for a payload of another shape.
+    static std::optional<qint64> zoomScale(const QByteArray& payload);
 
     // A remote share is the teacher's when the user id is the teacher's own or the teacher's screen
     // user "share_" + teacher; any other id is a classmate's.

@@ -117,9 +117,10 @@ void LiveImSession::onNewMessage(const ImMessage& message) {
         w.commands()->handle(message);
         return;
     }
+    // The board's zoom steers the class: the teacher's only, one per message.
     if (ClassroomSignalling::isBoardZoomSource(message, model->ownerAccount(), model->grounpID())) {
-        for (const qint64 scale : ClassroomSignalling::zoomScales(message.customData)) {
-            w.boardView()->setCurrentBoardScale(double(scale));
+        if (const std::optional<qint64> scale = ClassroomSignalling::zoomScale(message.customData)) {
+            w.boardView()->setCurrentBoardScale(double(*scale));
         }
     }
 }

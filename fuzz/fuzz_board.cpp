@@ -4,6 +4,8 @@
 // loaded picture, as the picture loader would) and the shown page drawn.
 // Items are separated by "--" lines; an item starting with a line "@<account>" is sent by that
 // account ("@teacher", "@classmate", "@student", any other name an outsider), any other by "teacher".
+// Only the teacher moves the class to another file: an operation of anyone else that does is a
+// finding.
 #include "FuzzInput.h"
 #include "cloud/board/BoardAuthority.h"
 #include "cloud/board/BoardDocument.h"
@@ -14,6 +16,8 @@
 #include <QImage>
 #include <QObject>
 #include <QPainter>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -62,8 +66,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         QString reason;
         const std::optional<BoardOperation> op = BoardOperation::decode(item, &reason);
-        if (op && authority.allows(*op, author)) {
+        const QString fileOnShow = document.currentFileId();
+        if (op && authority.allows(*op, author, fileOnShow)) {
             document.apply(*op, author);
+            if (author != kTeacher && document.currentFileId() != fileOnShow) {
+                std::fprintf(stderr, "%s moved the class from file %s to %s\n", qPrintable(author),
+                             qPrintable(fileOnShow), qPrintable(document.currentFileId()));
+                std::abort();
+            }
         }
     }
     document.snapshot();

@@ -69,7 +69,7 @@ bool NetworkPolicy::isLoadableImageUrl(const QUrl& url) {
     if (!url.isValid() || url.host().isEmpty() || (!https && scheme != QLatin1String("http"))) {
         return false;
     }
-    if (ServiceHosts::contains(url.host())) {
+    if (ServiceHosts::isEndpoint(url)) {
         return https || isLoopbackHost(url.host());
     }
     return https && !isInternalHost(url.host());

@@ -13,9 +13,10 @@ public:
     static bool isAllowedUrl(const QUrl& url);
     static bool isLoopbackHost(const QString& host);
     // Remote pictures and avatars named by others: https to a public host, or the service's own
-    // hosts (ServiceHosts), to those over plain http only when they are on loopback. Never any
-    // other loopback, private, link-local or unspecified address, however it is written; every
-    // other scheme (file, data, ...) is refused.
+    // endpoints (ServiceHosts: host and port both match), to those over plain http only when they
+    // are on loopback. Never any other port of this machine, nor any other loopback, private,
+    // link-local or unspecified address, however it is written; every other scheme (file, data,
+    // ...) is refused.
     static bool isLoadableImageUrl(const QUrl& url);
     // Whether the host is a loopback, private (10/8, 172.16/12, 192.168/16, fc00::/7), link-local
     // (169.254/16, fe80::/10) or unspecified address, or a loopback name.

@@ -53,17 +53,24 @@ bool BoardAuthority::isStudentOperation(BoardOperation::Type type) {
     return false;
 }
 
-bool BoardAuthority::allows(const BoardOperation& op, const QString& account) {
+bool BoardAuthority::isStudentOperation(const BoardOperation& op, const QString& fileOnShow) {
+    return isStudentOperation(op.type) && (op.type != BoardOperation::GotoPage || op.file == fileOnShow);
+}
+
+bool BoardAuthority::allows(const BoardOperation& op, const QString& account, const QString& fileOnShow) {
     const Role who = role(account);
-    if (who == Role::Teacher || (who == Role::Student && isStudentOperation(op.type))) {
+    if (who == Role::Teacher || (who == Role::Student && isStudentOperation(op, fileOnShow))) {
         return true;
     }
     const QString key = account + QLatin1Char('\n') + QString::number(op.type);
     if (!m_logged.contains(key) && m_logged.size() < kMaxLogged) {
         m_logged.insert(key);
+        const char* what = who == Role::Outsider         ? "every operation"
+                           : isStudentOperation(op.type) ? "a page step into another file"
+                                                         : "a teacher's operation";
         qCWarning(lcBoardAuthority).noquote()
-            << "refused" << (who == Role::Outsider ? "every operation" : "a teacher's operation") << "of type"
-            << op.type << "from" << (account.isEmpty() ? QStringLiteral("(nobody)") : account)
+            << "refused" << what << "of type" << op.type << "from"
+            << (account.isEmpty() ? QStringLiteral("(nobody)") : account)
             << (who == Role::Outsider ? "(not a member of the class)" : "(a student of the class)");
     }
     return false;

@@ -9,6 +9,7 @@
 #include <QGraphicsPixmapItem>
 #include <QGraphicsRectItem>
 #include <QGraphicsSimpleTextItem>
+#include <QImage>
 #include <QLineF>
 #include <QPainter>
 #include <QPen>
@@ -232,4 +233,21 @@ QGraphicsItem* BoardItemFactory::create(const BoardElement& element) {
     item->setZValue(element.z);
     item->setFlag(QGraphicsItem::ItemIsSelectable);
     return item;
+}
+
+QImage BoardItemFactory::failedPicture(const QSizeF& shown) {
+    const QSizeF within = shown.isEmpty()
+                              ? QSizeF(kFailedPictureSide, kFailedPictureSide)
+                              : shown.scaled(kFailedPictureSide, kFailedPictureSide, Qt::KeepAspectRatio);
+    QImage image(qMax(4, qRound(within.width())), qMax(4, qRound(within.height())),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(0xEE, 0xEE, 0xEE));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0xA0, 0xA0, 0xA0), 2));
+    const QRectF frame = QRectF(image.rect()).adjusted(1, 1, -1, -1);
+    painter.drawRect(frame);
+    painter.drawLine(frame.topLeft(), frame.bottomRight());
+    painter.drawLine(frame.bottomLeft(), frame.topRight());
+    return image;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRectF>
+#include <QSizeF>
 
 class BoardElement;
 class QGraphicsItem;
@@ -25,4 +26,8 @@ public:
     // thread. With an `area`, only what falls into it needs to be drawn.
     static void paint(QPainter* painter, const BoardElement& element, const QImage& picture,
                       const QRectF& area = QRectF());
+    // What a picture element shows when its picture could not be loaded: a grey frame crossed out,
+    // of the shape of `shown` and at most kFailedPictureSide pixels a side.
+    static constexpr int kFailedPictureSide = 128;
+    static QImage failedPicture(const QSizeF& shown);
 };

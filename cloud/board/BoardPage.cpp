@@ -91,6 +91,7 @@ std::optional<BoardElement> BoardPage::remove(const QString& id) {
     BoardElement removed = *it;
     m_elements.erase(it);
     m_pictures.remove(id);
+    m_failedPictures.remove(id);
     delete m_items.take(id); // a live item takes its drawing away with it
     if (!wasLive) {
         changed(Change::Dirty, bounds);
@@ -147,6 +148,7 @@ bool BoardPage::setPicture(const QString& id, const QImage& image) {
                               .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const QSize held = scaled.size();
     m_pictures.insert(id, scaled);
+    m_failedPictures.remove(id);
     auto* item = static_cast<QGraphicsPixmapItem*>(m_items.value(id));
     item->setPixmap(QPixmap::fromImage(scaled));
     item->setTransform(
@@ -154,6 +156,16 @@ bool BoardPage::setPicture(const QString& id, const QImage& image) {
     if (!m_live.contains(id)) {
         changed(Change::Dirty, itemBounds(id));
     }
+    return true;
+}
+
+bool BoardPage::setPictureFailed(const QString& id) {
+    const BoardElement* e = element(id);
+    if (!e || e->kind != BoardElement::Picture ||
+        !setPicture(id, BoardItemFactory::failedPicture(e->rect.size()))) {
+        return false;
+    }
+    m_failedPictures.insert(id);
     return true;
 }
 

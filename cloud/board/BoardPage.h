@@ -73,6 +73,10 @@ public:
     // Shows the loaded picture of a picture element, scaled down to heldPictureSize() when it is
     // larger; false when the element is gone.
     bool setPicture(const QString& id, const QImage& image);
+    // Shows a picture element whose picture could not be loaded as failed (until a picture comes);
+    // false when the element is gone.
+    bool setPictureFailed(const QString& id);
+    bool isPictureFailed(const QString& id) const { return m_failedPictures.contains(id); }
     // The pixels the page holds of a picture of `pixels` shown over `shown` page units.
     static QSize heldPictureSize(const QSizeF& shown, const QSize& pixels);
     // The rectangle moved and shrunk (its sides in the same ratio) as little as needed to lie in
@@ -105,6 +109,7 @@ private:
     QHash<QString, BoardElement> m_elements;
     QHash<QString, QGraphicsItem*> m_items;
     QHash<QString, QImage> m_pictures;
+    QSet<QString> m_failedPictures;
     QSet<QString> m_live;
     qreal m_topZ = 0;
     QString m_background;

@@ -1,6 +1,7 @@
 #include "cloud/board/BoardPictureLoader.h"
 
 #include "platform/NetworkPolicy.h"
+#include "platform/ServiceHosts.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -12,12 +13,40 @@
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
-QString hostOf(const QString& address) {
-    const QUrl url(address);
-    return (url.host().isEmpty() ? address : url.host()).toLower();
+
+// The address as compared with a domain: dots in its path resolved, the host in lower case without
+// a trailing dot, the port written out, no trailing slash.
+QUrl canonical(QUrl url) {
+    url = url.adjusted(QUrl::NormalizePathSegments | QUrl::StripTrailingSlash);
+    url.setScheme(url.scheme().toLower());
+    url.setHost(ServiceHosts::normalised(url.host()));
+    url.setPort(url.port(url.scheme() == QLatin1String("http") ? 80 : 443));
+    return url;
 }
+
+// The part of `url`'s path below `domain`'s path, or nothing when `url` is not a file of that
+// domain (another scheme, host or port, or a path outside it).
+std::optional<QString> pathBelow(const QUrl& domain, const QUrl& url) {
+    if (url.scheme() != domain.scheme() || url.host() != domain.host() || url.port() != domain.port()) {
+        return std::nullopt;
+    }
+    const QString base = domain.path();
+    const QString path = url.path();
+    if (base.isEmpty()) {
+        return path;
+    }
+    if (path == base) {
+        return QString();
+    }
+    if (!path.startsWith(base + QLatin1Char('/'))) {
+        return std::nullopt;
+    }
+    return path.mid(base.size());
+}
+
 } // namespace
 
 BoardPictureLoader::BoardPictureLoader(QObject* parent)
@@ -82,26 +111,30 @@ QImage BoardPictureLoader::decode(const QByteArray& data, QString* error) {
 }
 
 void BoardPictureLoader::addFallbackHost(const QString& domain, const QString& backup, int priority) {
+    // A domain written as a bare host is that host over https.
+    const QUrl written(domain.contains(QLatin1String("://")) ? domain : QStringLiteral("https://") + domain);
     const QUrl url(backup);
-    if (domain.isEmpty() || !NetworkPolicy::isLoadableImageUrl(url)) {
+    if (domain.isEmpty() || written.host().isEmpty() || !NetworkPolicy::isLoadableImageUrl(url)) {
         return;
     }
-    QList<Backup>& list = m_backups[hostOf(domain)];
-    list.append(Backup{backup, priority});
-    std::stable_sort(list.begin(), list.end(),
+    m_backups.append(Backup{canonical(written), canonical(url), priority});
+    std::stable_sort(m_backups.begin(), m_backups.end(),
                      [](const Backup& a, const Backup& b) { return a.priority > b.priority; });
 }
 
 QList<QString> BoardPictureLoader::fallbacksFor(const QString& address) const {
     QList<QString> out;
-    const QUrl url(address);
-    for (const Backup& backup : m_backups.value(url.host().toLower())) {
-        const QUrl base(backup.address);
-        QUrl alternative = url;
-        alternative.setScheme(base.scheme());
-        alternative.setHost(base.host());
-        alternative.setPort(base.port());
-        out.append(alternative.toString());
+    const QUrl url = canonical(QUrl(address));
+    for (const Backup& backup : m_backups) {
+        if (const std::optional<QString> below = pathBelow(backup.domain, url)) {
+            QUrl alternative = backup.address;
+            alternative.setPath(backup.address.path() + *below);
+            alternative.setQuery(url.query());
+            if (alternative.port() == (alternative.scheme() == QLatin1String("http") ? 80 : 443)) {
+                alternative.setPort(-1);
+            }
+            out.append(alternative.toString());
+        }
     }
     return out;
 }

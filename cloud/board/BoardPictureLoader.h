@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QSize>
 #include <QString>
+#include <QUrl>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -14,9 +15,11 @@ class QNetworkAccessManager;
 class QNetworkReply;
 class QThreadPool;
 
-// Loads the pictures that elements and backgrounds name: http and https addresses only, at most
-// kMaxBytes and kMaxSide pixels a side. A failed load is tried again at the fallback hosts
-// registered for the address's host, highest priority first.
+// Loads the pictures that elements and backgrounds name: addresses NetworkPolicy lets pictures come
+// from, at most kMaxBytes and kMaxSide pixels a side. A failed load of one of the service's own files
+// (an address under a domain registered with fallback hosts: its scheme, host, port and path) is
+// tried again at that domain's fallback hosts, highest priority first; any other address is tried
+// once.
 //
 // Pictures are decoded, and scaled when asked, on a worker thread, one at a time; a picture of more
 // than kMaxPixels is decoded at the largest size within that. Loaded pictures are kept by address
@@ -51,7 +54,8 @@ public:
 
 private:
     struct Backup {
-        QString address;
+        QUrl domain;
+        QUrl address;
         int priority;
     };
     struct Cached {
@@ -69,7 +73,7 @@ private:
     QNetworkAccessManager* m_network;
     QThreadPool* m_workers;
     std::shared_ptr<std::atomic_bool> m_closing = std::make_shared<std::atomic_bool>(false);
-    QHash<QString, QList<Backup>> m_backups; // by lower-case host
+    QList<Backup> m_backups; // highest priority first, then in the order registered
     QHash<QString, Cached> m_cache;
     qint64 m_cacheBytes = 0;
     quint64 m_clock = 0;

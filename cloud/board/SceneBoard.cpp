@@ -173,17 +173,22 @@ QString SceneBoard::submit(BoardOperation op) {
     return op.id;
 }
 
-bool SceneBoard::mayChange(BoardOperation::Type type) {
+bool SceneBoard::mayChange(const BoardOperation& op) {
     if (!live()) {
         return false;
     }
     if (!m_view->isDrawingAllowed()) {
-        qCDebug(lcBoard) << "drawing is not allowed: no operation of type" << type << "sent";
+        qCDebug(lcBoard) << "drawing is not allowed: no operation of type" << op.type << "sent";
         return false;
     }
+    return m_authority.allows(op, m_auth.userId, m_document->currentFileId());
+}
+
+bool SceneBoard::mayChange(BoardOperation::Type type) {
     BoardOperation probe;
     probe.type = type;
-    return m_authority.allows(probe, m_auth.userId);
+    probe.file = m_document->currentFileId();
+    return mayChange(probe);
 }
 
 void SceneBoard::perform(BoardOperation op, QGraphicsItem* preview) {
@@ -209,7 +214,7 @@ void SceneBoard::receive(const QByteArray& data, const QString& author, bool own
     if (own) {
         delete m_previews.take(op->id);
     }
-    if (!m_authority.allows(*op, author)) {
+    if (!m_authority.allows(*op, author, m_document->currentFileId())) {
         return; // changes nothing and is not kept
     }
     m_document->apply(*op, author);
@@ -421,13 +426,13 @@ void SceneBoard::redoLastAction() {
 }
 
 void SceneBoard::gotoPage(const QString& fileId, int page) {
-    if (!live() || !m_document->findPage(fileId, page) || !mayChange(BoardOperation::GotoPage)) {
-        return;
-    }
     BoardOperation op;
     op.type = BoardOperation::GotoPage;
     op.file = fileId;
     op.page = page;
+    if (!live() || !m_document->findPage(fileId, page) || !mayChange(op)) {
+        return;
+    }
     submit(std::move(op));
 }
 
@@ -511,8 +516,9 @@ void SceneBoard::loadBackground(BoardPage* page) {
         if (!self || !self->live() || page->background() != url) {
             return;
         }
-        if (image.isNull()) {
-            self->report(BoardError::PictureFailed, QStringLiteral("background not loaded: ") + error);
+        if (image.isNull()) { // the page goes on without it; nothing interrupts the class
+            qCWarning(lcBoard).noquote()
+                << "background" << url << "of" << page->boardId() << "not loaded:" << error;
             return;
         }
         if (page == self->m_document->currentPage()) {
@@ -528,15 +534,19 @@ void SceneBoard::loadPicture(const QString& elementId, const QString& url) {
     const BoardElement* element = placed ? placed->element(elementId) : nullptr;
     const QSizeF shown = element ? element->rect.size() : QSizeF();
     const auto sizeFor = [shown](const QSize& pixels) { return BoardPage::heldPictureSize(shown, pixels); };
-    m_pictures->load(url, sizeFor, [self, elementId](const QImage& image, const QString& error) {
+    m_pictures->load(url, sizeFor, [self, elementId, url](const QImage& image, const QString& error) {
         if (!self || !self->live()) {
             return;
         }
-        if (image.isNull()) {
-            self->report(BoardError::PictureFailed, QStringLiteral("picture not loaded: ") + error);
+        BoardPage* page = self->m_document->pageOf(elementId);
+        if (image.isNull()) { // that picture's failure alone: shown as failed, nothing interrupts the class
+            qCWarning(lcBoard).noquote() << "picture" << elementId << "from" << url << "not loaded:" << error;
+            if (page) {
+                page->setPictureFailed(elementId);
+            }
             return;
         }
-        if (BoardPage* page = self->m_document->pageOf(elementId)) {
+        if (page) {
             page->setPicture(elementId, image);
         }
     });

@@ -93,7 +93,9 @@ public:
 private:
     bool live() const { return !m_shut && m_view; }
     // Whether this participant may make a change now: the board is live, drawing is allowed and
-    // the participant's part in the room allows changes of the kind.
+    // the participant's part in the room allows the change (or changes of the kind, on the file on
+    // show).
+    bool mayChange(const BoardOperation& op);
     bool mayChange(BoardOperation::Type type);
     // Gives the operation its id and sends it; answers the id.
     QString submit(BoardOperation op);

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "platform/ServiceHosts.h"
+
 #include <QString>
 
 // Where the XMPP server is and how patiently the client talks to it.
 struct XmppServerSettings {
-    QString host = QStringLiteral("127.0.0.1");
+    QString host = ServiceHosts::builtInMessagingHost();
     quint16 port = 5222;
     QString domain = QStringLiteral("localhost");
     QString conferenceDomain;                     // groups; "conference.<domain>" when empty

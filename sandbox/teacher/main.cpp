@@ -24,6 +24,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "dolmesk-teacher: %s\n", qPrintable(error));
         return 2;
     }
+    // The client's layers know the service by its built-in hosts unless told otherwise: here the
+    // service is the sandbox named on the command line and its messaging server is on this machine.
+    qputenv("DOLMESK_API_BASE", options.apiBase.toUtf8());
+    if (qEnvironmentVariableIsEmpty("DOLMESK_PROSODY_HOST")) {
+        qputenv("DOLMESK_PROSODY_HOST", "127.0.0.1");
+    }
     TeacherConsole console;
     TeacherSession session(options, &console);
     if (!session.loadScript(&error)) {

@@ -60,6 +60,9 @@ start_prosody_once() {
     local d="$DOLMESK_RUN_DIR/prosody"
     rm -rf "$d"
     mkdir -p "$d/data"
+    # The client's built-in messaging host is the service's own: point it at this server, and at
+    # the port of its file sharing (the chat's pictures).
+    export DOLMESK_PROSODY_HOST=127.0.0.1
     export DOLMESK_PROSODY_PORT=$(free_port)
     export DOLMESK_PROSODY_HTTP_PORT=$(free_port)
     export DOLMESK_PROSODY_DOMAIN=localhost

@@ -1,16 +1,19 @@
 // Pictures on the board cost what the page shows of them: the loader decodes on a worker thread
 // within a pixel bound, keeps a bounded cache (the least recently used picture goes first), and a
 // picture element is held at no more than its fitted rectangle, whatever size the operation names.
+// Backup hosts serve only the service's own files.
 #include "cloud/board/BoardDocument.h"
 #include "cloud/board/BoardOperation.h"
 #include "cloud/board/BoardPage.h"
 #include "cloud/board/BoardPictureLoader.h"
 #include "cloud/board/SceneBoard.h"
 #include "support/LocalHttpServer.h"
+#include "support/ServiceEnvironment.h"
 
 #include <QBuffer>
 #include <QGraphicsPixmapItem>
 #include <QtTest>
+#include <memory>
 
 namespace {
 
@@ -63,7 +66,8 @@ QImage loaded(BoardPictureLoader& loader, const QString& address,
 
 class TestBoardPictures : public QObject {
     Q_OBJECT
-    LocalHttpServer m_server;
+    LocalHttpServer m_server; // the service
+    std::unique_ptr<ServiceEnvironment> m_service;
 
     QString address(QSize size, int n = 0) const {
         return QStringLiteral("%1/%2x%3/%4.png")
@@ -77,7 +81,9 @@ private slots:
     void initTestCase() {
         servePictures(m_server);
         QVERIFY(m_server.listen());
+        m_service = std::make_unique<ServiceEnvironment>(m_server.baseUrl() + QStringLiteral("/api"));
     }
+    void cleanupTestCase() { m_service.reset(); }
 
     void largePicturesAreDecodedWithinThePixelBound_data() {
         QTest::addColumn<QSize>("pixels");
@@ -120,6 +126,41 @@ private slots:
         const int requests = int(m_server.requests().size());
         QVERIFY(!loaded(loader, address(pixels, 0)).isNull());
         QCOMPARE(int(m_server.requests().size()), requests); // from the cache
+    }
+
+    // A picture that fails is tried at the backup hosts of its domain only when it is a file of
+    // that domain (its scheme, host, port and a path below the domain's); any other address, a
+    // classmate's on the service's own host included, is tried once.
+    void backupHostsServeOnlyTheServicesOwnFiles_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArrayList>("backupAsked");
+        QTest::newRow("a file of the domain")
+            << "/files/lesson/a.png" << QByteArrayList{"/mirror/lesson/a.png"};
+        QTest::newRow("with a query") << "/files/a.png?v=2" << QByteArrayList{"/mirror/a.png?v=2"};
+        QTest::newRow("another path of the host") << "/cos/board/a.png" << QByteArrayList{};
+        QTest::newRow("a path that only begins alike") << "/filesystem/a.png" << QByteArrayList{};
+        QTest::newRow("out of the domain with dots") << "/files/../cos/a.png" << QByteArrayList{};
+    }
+    void backupHostsServeOnlyTheServicesOwnFiles() {
+        QFETCH(QString, path);
+        QFETCH(QByteArrayList, backupAsked);
+        LocalHttpServer primary; // the service, whose files fail
+        LocalHttpServer backup;  // the messaging server's file sharing stands in for a mirror
+        primary.setHandler([](const LocalHttpServer::Request&) { return LocalHttpServer::json("{}", 503); });
+        backup.setHandler([](const LocalHttpServer::Request&) { return LocalHttpServer::json("{}", 404); });
+        QVERIFY(primary.listen() && backup.listen());
+        const ServiceEnvironment service(primary.baseUrl() + QStringLiteral("/api"),
+                                         QStringLiteral("127.0.0.1"), QString::number(backup.port()));
+        BoardPictureLoader loader;
+        loader.addFallbackHost(primary.baseUrl() + QStringLiteral("/files"),
+                               backup.baseUrl() + QStringLiteral("/mirror"), 2);
+        QVERIFY(loaded(loader, primary.baseUrl() + path).isNull());
+        QCOMPARE(primary.requests().size(), 1);
+        QByteArrayList asked;
+        for (const LocalHttpServer::Request& request : backup.requests()) {
+            asked << request.path;
+        }
+        QCOMPARE(asked, backupAsked);
     }
 
     // A received picture over a rectangle far larger than the page: the page holds it at the

@@ -14,6 +14,7 @@
 #include "im/ImTestSupport.h"
 #include "sandbox/ProsodyRooms.h"
 #include "support/LocalHttpServer.h"
+#include "support/ServiceEnvironment.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -70,6 +71,7 @@ QByteArray pngBytes(QColor colour) {
 class TestBoardSync : public QObject {
     Q_OBJECT
     LocalHttpServer m_store; // the object store: uploads in, pictures out
+    std::unique_ptr<ServiceEnvironment> m_service;
     QHash<QByteArray, QByteArray> m_objects;
     QTemporaryDir m_dir;
     std::shared_ptr<ObjectStoreBoardUploader> m_uploader;
@@ -99,6 +101,8 @@ private slots:
         }
         m_store.setHandler([this](const LocalHttpServer::Request& r) { return storeObject(r, m_objects); });
         QVERIFY(m_store.listen());
+        // The object store is the service's own endpoint: pictures come from there.
+        m_service = std::make_unique<ServiceEnvironment>(m_store.baseUrl() + QStringLiteral("/api"));
         m_uploader = std::make_shared<ObjectStoreBoardUploader>(
             [this](ObjectStoreBoardUploader::CredentialsReady ready) {
                 GHUploadImageCredentialsModel credentials;
@@ -326,11 +330,14 @@ private slots:
         peer.close();
     }
 
-    // A classmate cannot clear the page, open or switch files or set a background, neither from its
-    // board nor by sending the operations itself; the teacher can.
+    // A classmate cannot clear the page, open or switch files (a page step into another file
+    // included) or set a background, neither from its board nor by sending the operations itself;
+    // the teacher can.
     void aClassmateDoesOnlyWhatAStudentsToolsDo() {
         const QString group = SceneBoard::groupFor(m_room);
         const QByteArray before = boardText(*m_a.board);
+        const int pageShown = m_a.board->pageInfo(QStringLiteral("lesson")).pageIndex;
+        const QStringList switched = m_a.events.fileSwitched;
         const int sent = m_b.events.syncData.size();
         m_b.board->eraseContent(true, false);
         m_b.board->wipeBoard();
@@ -342,12 +349,15 @@ private slots:
                  R"({"v":1,"id":"b.2","op":"file","f":"classmates","n":2})",
                  R"({"v":1,"id":"b.3","op":"sf","f":"default"})",
                  R"({"v":1,"id":"b.4","op":"bg","f":"lesson","p":1,"u":"https://board.invalid/bg.png"})",
+                 R"({"v":1,"id":"b.5","op":"pg","f":"default","p":0})",
              }) {
             QVERIFY(sendOperation(*m_b.client, group, payload));
         }
         BoardInput::drag(*m_a.board, {{900, 500}, {1000, 550}});
         QTRY_VERIFY(converged() && boardText(*m_a.board) != before);
         QCOMPARE(m_a.board->currentFileId(), QStringLiteral("lesson"));
+        QCOMPARE(m_a.board->pageInfo(QStringLiteral("lesson")).pageIndex, pageShown);
+        QCOMPARE(m_a.events.fileSwitched, switched);
         QCOMPARE(m_a.board->pageInfo(QStringLiteral("classmates")).pageCount, 0);
         QVERIFY(m_a.board->document()->currentPage()->background().isEmpty());
 

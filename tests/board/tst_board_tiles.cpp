@@ -9,6 +9,7 @@
 #include "cloud/board/BoardPage.h"
 #include "cloud/board/BoardTileCache.h"
 #include "cloud/board/SceneBoard.h"
+#include "support/ServiceEnvironment.h"
 
 #include <QGraphicsItem>
 #include <QGraphicsScene>
@@ -203,6 +204,7 @@ private slots:
             e.kind = BoardElement::Picture;
             e.url = QStringLiteral("https://127.0.0.1:1/a.png");
             e.rect = QRectF(300, 200, 500, 300);
+            const ServiceEnvironment service(QStringLiteral("https://127.0.0.1:1/api")); // nothing answers
             const QString id = t->add(e);
             QImage image(20, 12, QImage::Format_ARGB32_Premultiplied);
             QPainter painter(&image);

@@ -3,16 +3,19 @@
 #include "BoardTestSupport.h"
 #include "cloud/board/BoardCanvasView.h"
 #include "cloud/board/BoardDocument.h"
+#include "cloud/board/BoardItemFactory.h"
 #include "cloud/board/BoardPage.h"
 #include "cloud/board/BoardPictureUploader.h"
 #include "cloud/board/SceneBoard.h"
 #include "fakes/FakeImClient.h"
 #include "support/LocalHttpServer.h"
+#include "support/ServiceEnvironment.h"
 
 #include <QBuffer>
 #include <QGraphicsPixmapItem>
 
 #include <QGraphicsItem>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -327,6 +330,48 @@ private slots:
         QCOMPARE(shownElements(board()), 2);
     }
 
+    // A picture that cannot be loaded is that picture's failure: the board reports no error (which
+    // the class would show as an alert), the element shows as a grey frame crossed out, and the
+    // board goes on.
+    void aPictureThatCannotBeLoadedIsThatPicturesFailure() {
+        LocalHttpServer service;
+        service.setHandler([](const LocalHttpServer::Request&) { return LocalHttpServer::json("{}", 404); });
+        QVERIFY(service.listen());
+        const ServiceEnvironment environment(service.baseUrl() + QStringLiteral("/api"));
+        board().setMembers(BoardMembers{{kTeacher}, {kUser, kClassmate}});
+        deliver(kClassmate, QStringLiteral(R"({"v":1,"id":"c.1","op":"add","f":"default","p":0,)"
+                                           R"("el":{"k":20,"u":"%1/cos/gone.png","pt":[100,100,500,400]}})")
+                                .arg(service.baseUrl())
+                                .toUtf8());
+        BoardPage* page = board().document()->currentPage();
+        const QString id = kClassmate + QStringLiteral("/c.1");
+        QVERIFY(page->contains(id));
+        QTRY_VERIFY(page->isPictureFailed(id));
+        QCOMPARE(service.requests().size(), 1);
+        QVERIFY(m_events.errors.isEmpty());
+
+        const std::optional<BoardPage::RenderItem> item = page->renderItem(id);
+        QVERIFY(item && !item->picture.isNull());
+        QImage drawn(1280, 720, QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::white);
+        QPainter painter(&drawn);
+        BoardItemFactory::paint(&painter, item->element, item->picture);
+        painter.end();
+        const QRectF rect = item->element.rect;
+        const auto at = [&](qreal x, qreal y) {
+            return drawn.pixelColor(
+                (rect.topLeft() + QPointF(x * rect.width(), y * rect.height())).toPoint());
+        };
+        QCOMPARE(at(0.5, 0.1), QColor(0xEE, 0xEE, 0xEE)); // inside the frame
+        QVERIFY(at(0.5, 0.5).lightness() < 0xE0);         // where the lines cross
+        QCOMPARE(at(-0.05, -0.05), QColor(Qt::white));    // nothing beside it
+
+        deliver(kTeacher, R"({"v":1,"id":"t.1","op":"add","f":"default","p":0,)"
+                          R"("el":{"k":1,"c":"red","w":20,"pt":[5,5,9,9]}})");
+        QCOMPARE(shownElements(board()), 2);
+        QVERIFY(m_events.errors.isEmpty());
+    }
+
     // A peer's picture from a host that fails is loaded from its backup host; a cursor picture
     // becomes the tool's cursor.
     void picturesComeThroughFallbackHostsAndCursors() {
@@ -346,6 +391,9 @@ private slots:
             return r;
         });
         QVERIFY(broken.listen() && backup.listen());
+        // The service's own host fails; its backup stands where the messaging server's files are.
+        const ServiceEnvironment service(broken.baseUrl() + QStringLiteral("/api"),
+                                         QStringLiteral("127.0.0.1"), QString::number(backup.port()));
         board().addFallbackHost(broken.baseUrl(), backup.baseUrl(), 2);
         ImMessage message =
             FakeImClient::groupTextMessage(QStringLiteral("board_4242"), QStringLiteral("t_1"), QString());
@@ -381,6 +429,7 @@ private slots:
         const QByteArray erase = R"({"v":1,"id":"o.1","op":"del","ids":["t_1/t.2"]})";
         const QByteArray move = R"({"v":1,"id":"o.1","op":"mov","ids":["t_1/t.2"],"dx":5,"dy":5})";
         const QByteArray page = R"({"v":1,"id":"o.1","op":"pg","f":"lesson","p":2})";
+        const QByteArray pageElsewhere = R"({"v":1,"id":"o.1","op":"pg","f":"default","p":0})";
         const QByteArray clear = R"({"v":1,"id":"o.1","op":"clr","f":"lesson","p":0,"bg":true})";
         const QByteArray file = R"({"v":1,"id":"o.1","op":"file","f":"other","n":499})";
         const QByteArray switchFile = R"({"v":1,"id":"o.1","op":"sf","f":"default"})";
@@ -401,6 +450,9 @@ private slots:
         QTest::newRow("classmate erases") << kClassmate << erase << "changes";
         QTest::newRow("classmate moves") << kClassmate << move << "changes";
         QTest::newRow("classmate turns the page") << kClassmate << page << "changes";
+        QTest::newRow("classmate turns to another file's page") << kClassmate << pageElsewhere << "refused";
+        QTest::newRow("own account elsewhere turns to another file's page")
+            << kUser << pageElsewhere << "refused";
         QTest::newRow("classmate undoes the teacher's") << kClassmate << undoTeachers << "nothing";
         QTest::newRow("classmate clears") << kClassmate << clear << "refused";
         QTest::newRow("classmate opens a file") << kClassmate << file << "refused";
@@ -410,6 +462,7 @@ private slots:
         QTest::newRow("teacher clears") << kTeacher << clear << "changes";
         QTest::newRow("teacher opens a file") << kTeacher << file << "changes";
         QTest::newRow("teacher switches files") << kTeacher << switchFile << "changes";
+        QTest::newRow("teacher turns to another file's page") << kTeacher << pageElsewhere << "changes";
         QTest::newRow("teacher sets a background") << kTeacher << background << "changes";
     }
     void receivedOperationsCountWithinTheSendersPart() {

@@ -83,6 +83,15 @@ PictureServer::PictureServer() {
     });
 }
 
+bool PictureServer::listen() {
+    if (!m_server.listen()) {
+        return false;
+    }
+    m_service = std::make_unique<ServiceEnvironment>(std::nullopt, QStringLiteral("127.0.0.1"),
+                                                     QString::number(m_server.port()));
+    return true;
+}
+
 QString PictureServer::pictureUrl(const QColor& color, const QSize& size) const {
     return QStringLiteral("%1/%2-%3x%4.png")
         .arg(m_server.baseUrl(), color.name().mid(1))

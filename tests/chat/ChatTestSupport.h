@@ -5,12 +5,14 @@
 #include "cloud/im/ImMessage.h"
 #include "cloud/im/ImMessageListener.h"
 #include "support/LocalHttpServer.h"
+#include "support/ServiceEnvironment.h"
 
 #include <QColor>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <memory>
 
 class ImClient;
 class FakeImClient;
@@ -43,7 +45,9 @@ ImMessage chatPicture(const QString& group, const QString& sender, const QString
 class PictureServer {
 public:
     PictureServer();
-    bool listen() { return m_server.listen(); }
+    // Listens, and stands as the messaging server's file sharing (where the chat's pictures come
+    // from) while it lives.
+    bool listen();
     QString pictureUrl(const QColor& color, const QSize& size = QSize(320, 200)) const;
     QString notPictureUrl() const { return m_server.baseUrl() + QStringLiteral("/notes.txt"); }
     static QByteArray png(const QColor& color, const QSize& size);
@@ -51,6 +55,7 @@ public:
 
 private:
     LocalHttpServer m_server;
+    std::unique_ptr<ServiceEnvironment> m_service;
 };
 
 // The texts of the toasts a window shows now.

@@ -292,20 +292,24 @@ void TestLiveCommands::boardZoomMessages() {
     auto live = f.open(LiveClassFixture::classModel(2));
     const QByteArray zoom =
         R"({"value":{"actions":[{"action":301,"scale":150},{"action":"301","scale":200}]}})";
+    const auto inGroup = [&](const QString& group, const QString& sender, const QByteArray& payload) {
+        ImMessage message = FakeImClient::groupTextMessage(group, sender, QString());
+        message.elementType = ImElementType::Custom;
+        message.customData = payload;
+        return message;
+    };
+    // A classmate of the roster zooms in the board's group, one to one, in the chat's group: the
+    // label stays as it is.
     f.seams->clear();
-    ImMessage fromBoard = FakeImClient::peerCustomMessage("100301", zoom);
-    fromBoard.peerId.clear();
-    fromBoard.groupId = QStringLiteral("board_8801");
-    f.im.receive(fromBoard);
-    QCOMPARE(f.seams->with("board setCurrentBoardScale"),
-             (QStringList{"board setCurrentBoardScale 150", "board setCurrentBoardScale 200"}));
-    // Zoom only from the board's group (or the teacher): not from a classmate, not from the chat group.
-    f.seams->clear();
+    f.im.receive(inGroup(QStringLiteral("board_8801"), QStringLiteral("100301"),
+                         R"({"value":{"actions":[{"action":301,"scale":600}]}})"));
     f.im.receive(FakeImClient::peerCustomMessage("100301", zoom));
-    ImMessage fromChat = fromBoard;
-    fromChat.groupId = QStringLiteral("chat_8801");
-    f.im.receive(fromChat);
+    f.im.receive(inGroup(QStringLiteral("chat_8801"), QStringLiteral("100301"), zoom));
+    f.im.receive(inGroup(QStringLiteral("chat_8801"), LiveClassFixture::kTeacher, zoom));
     QVERIFY(f.seams->with("board setCurrentBoardScale").isEmpty());
+    // The teacher's zoom in the board's group sets the label once, to the message's last zoom.
+    f.im.receive(inGroup(QStringLiteral("board_8801"), LiveClassFixture::kTeacher, zoom));
+    QCOMPARE(f.seams->with("board setCurrentBoardScale"), QStringList{"board setCurrentBoardScale 200"});
     QVERIFY(live->commands()->historyMessageArray().isEmpty());
 }
 

@@ -25,8 +25,8 @@ private Q_SLOTS:
     void teacherCommandsNeedTheTeacherOneToOne_data();
     void teacherCommandsNeedTheTeacherOneToOne();
     void boardZoomSources();
-    void zoomScalesTakeEveryZoomEntry_data();
-    void zoomScalesTakeEveryZoomEntry();
+    void zoomScaleIsTheLastZoomEntry_data();
+    void zoomScaleIsTheLastZoomEntry();
     void teacherShareIsTheTeachersIdsOnly_data();
     void teacherShareIsTheTeachersIdsOnly();
     void rosterNameIsTheLastMatch();
@@ -164,7 +164,7 @@ void TestSignalling::payloadsThatAreNoObject() {
     QFETCH(QByteArray, payload);
     QVERIFY(!Signalling::decodeObject(payload));
     QVERIFY(!Signalling::parseCommand(payload));
-    QVERIFY(Signalling::zoomScales(payload).isEmpty());
+    QVERIFY(!Signalling::zoomScale(payload));
 }
 
 void TestSignalling::integerAndTruthValues_data() {
@@ -283,6 +283,12 @@ void TestSignalling::boardZoomSources() {
     m.groupId = QStringLiteral("board_8801");
     m.sender = QStringLiteral("t_50012");
     QVERIFY(Signalling::isBoardZoomSource(m, "t_50012", "board_8801"));
+    m.sender = QStringLiteral("100301"); // a classmate in the board's group
+    QVERIFY(!Signalling::isBoardZoomSource(m, "t_50012", "board_8801"));
+    m.sender.clear();
+    QVERIFY(!Signalling::isBoardZoomSource(m, "t_50012", "board_8801"));
+    QVERIFY(!Signalling::isBoardZoomSource(m, "", "board_8801"));
+    m.sender = QStringLiteral("t_50012");
     m.groupId = QStringLiteral("chat_8801");
     QVERIFY(!Signalling::isBoardZoomSource(m, "t_50012", "board_8801"));
     m.groupId.clear();
@@ -294,17 +300,21 @@ void TestSignalling::boardZoomSources() {
     QVERIFY(!Signalling::isBoardZoomSource(m, "t_50012", "board_8801"));
 }
 
-void TestSignalling::zoomScalesTakeEveryZoomEntry_data() {
+// One zoom per message: the last zoom entry's, however many the message names.
+void TestSignalling::zoomScaleIsTheLastZoomEntry_data() {
     QTest::addColumn<QByteArray>("payload");
-    QTest::addColumn<QList<qint64>>("scales");
+    QTest::addColumn<QList<qint64>>("scale"); // empty: none
     QTest::newRow("two entries")
         << QByteArray(R"({"value":{"actions":[{"action":301,"scale":150},{"action":301,"scale":200}]}})")
-        << QList<qint64>{150, 200};
+        << QList<qint64>{200};
     QTest::newRow("action as text") << QByteArray(R"({"value":{"actions":[{"action":"301","scale":"120"}]}})")
                                     << QList<qint64>{120};
     QTest::newRow("other entries skipped")
         << QByteArray(
                R"({"value":{"actions":[3,{"action":302,"scale":1},{"action":301},{"action":301,"scale":90}]}})")
+        << QList<qint64>{90};
+    QTest::newRow("a later entry of another kind")
+        << QByteArray(R"({"value":{"actions":[{"action":301,"scale":90},{"action":302,"scale":500}]}})")
         << QList<qint64>{90};
     QTest::newRow("no value") << QByteArray(R"({"actions":[{"action":301,"scale":150}]})") << QList<qint64>{};
     QTest::newRow("actions not a list")
@@ -316,13 +326,17 @@ void TestSignalling::zoomScalesTakeEveryZoomEntry_data() {
         << QList<qint64>{};
     QTest::newRow("scales beyond every integer")
         << QByteArray(R"({"value":{"actions":[{"action":301,"scale":1e300},{"action":301,"scale":-1e19}]}})")
-        << QList<qint64>{qint64(9.2e18), qint64(-9.2e18)};
+        << QList<qint64>{qint64(-9.2e18)};
+    QTest::newRow("a scale beyond every integer last")
+        << QByteArray(R"({"value":{"actions":[{"action":301,"scale":-1e19},{"action":301,"scale":1e300}]}})")
+        << QList<qint64>{qint64(9.2e18)};
 }
 
-void TestSignalling::zoomScalesTakeEveryZoomEntry() {
+void TestSignalling::zoomScaleIsTheLastZoomEntry() {
     QFETCH(QByteArray, payload);
-    QFETCH(QList<qint64>, scales);
-    QCOMPARE(Signalling::zoomScales(payload), scales);
+    QFETCH(QList<qint64>, scale);
+    const std::optional<qint64> read = Signalling::zoomScale(payload);
+    QCOMPARE(read ? QList<qint64>{*read} : QList<qint64>{}, scale);
 }
 
 void TestSignalling::teacherShareIsTheTeachersIdsOnly_data() {

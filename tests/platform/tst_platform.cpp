@@ -4,6 +4,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/ProgressHud.h"
 #include "support/LocalHttpServer.h"
+#include "support/ServiceEnvironment.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -124,6 +125,7 @@ private slots:
     void imageLoader() {
         LocalHttpServer server;
         QVERIFY(server.listen());
+        const ServiceEnvironment service(server.baseUrl() + "/api"); // the service's own files
         const QByteArray png = pngBytes(Qt::red);
         server.setHandler([&](const LocalHttpServer::Request& r) {
             LocalHttpServer::Response resp;

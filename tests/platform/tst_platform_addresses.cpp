@@ -1,11 +1,12 @@
 // Which remote addresses pictures and avatars named by others may come from, and that the loaders
-// keep to it: https to public hosts, or the service's own hosts (plain http only to those on
-// loopback), never other loopback, private, link-local or unspecified addresses, also not through
-// a redirect.
+// keep to it: https to public hosts, or the service's own endpoints, host and port (plain http only
+// to those on loopback), never another port of this machine nor other loopback, private, link-local
+// or unspecified addresses, also not through a redirect. Built in are the service's real hosts.
 #include "platform/ImageLoader.h"
 #include "platform/NetworkPolicy.h"
 #include "platform/ServiceHosts.h"
 #include "support/LocalHttpServer.h"
+#include "support/ServiceEnvironment.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -15,28 +16,6 @@ namespace {
 
 const QString kProductionApi = QStringLiteral("https://api.example.com/api");
 const QString kRemoteMessaging = QStringLiteral("xmpp.example.com");
-
-// Points the client at a service for the life of the object, then puts the environment back.
-class ServiceEnvironment {
-public:
-    ServiceEnvironment(const QString& apiBase, const QString& messagingHost)
-        : m_api(qgetenv("DOLMESK_API_BASE")), m_messaging(qgetenv("DOLMESK_PROSODY_HOST")),
-          m_hadApi(qEnvironmentVariableIsSet("DOLMESK_API_BASE")),
-          m_hadMessaging(qEnvironmentVariableIsSet("DOLMESK_PROSODY_HOST")) {
-        qputenv("DOLMESK_API_BASE", apiBase.toUtf8());
-        qputenv("DOLMESK_PROSODY_HOST", messagingHost.toUtf8());
-    }
-    ~ServiceEnvironment() {
-        m_hadApi ? qputenv("DOLMESK_API_BASE", m_api) : qunsetenv("DOLMESK_API_BASE");
-        m_hadMessaging ? qputenv("DOLMESK_PROSODY_HOST", m_messaging) : qunsetenv("DOLMESK_PROSODY_HOST");
-    }
-
-private:
-    QByteArray m_api;
-    QByteArray m_messaging;
-    bool m_hadApi;
-    bool m_hadMessaging;
-};
 
 QByteArray png() {
     QImage image(8, 8, QImage::Format_ARGB32);
@@ -72,14 +51,17 @@ private slots:
     void pictureAddresses_data() {
         QTest::addColumn<QString>("apiBase");
         QTest::addColumn<QString>("messagingHost");
+        QTest::addColumn<QString>("filesPort");
         QTest::addColumn<QString>("address");
         QTest::addColumn<bool>("allowed");
         const QString api = kProductionApi;
         const QString im = kRemoteMessaging;
         const QString sandbox = QStringLiteral("http://127.0.0.1:5000/api");
+        const QString loopback = QStringLiteral("127.0.0.1");
         const auto row = [](const char* name, const QString& a, const QString& m, const char* address,
-                            bool allowed) {
-            QTest::newRow(name) << a << m << QString::fromLatin1(address) << allowed;
+                            bool allowed, const char* filesPort = "") {
+            QTest::newRow(name) << a << m << QString::fromLatin1(filesPort) << QString::fromLatin1(address)
+                                << allowed;
         };
         // A deployed service: https to public hosts only.
         row("https public host", api, im, "https://cdn.example.org/a.png", true);
@@ -115,19 +97,35 @@ private slots:
         row("javascript", api, im, "javascript:alert(1)", false);
         row("no host", api, im, "https:///a.png", false);
         row("empty", api, im, "", false);
-        // The sandbox: the service on loopback, its host over plain http whatever the port.
-        row("sandbox host", sandbox, im, "http://127.0.0.1:5280/upload/a.png", true);
-        row("sandbox host over https", sandbox, im, "https://127.0.0.1/a.png", true);
+        // The sandbox: the service on loopback, over plain http at its own port only.
+        row("sandbox endpoint", sandbox, im, "http://127.0.0.1:5000/static/a.png", true);
+        row("sandbox endpoint, port written out", sandbox, im, "http://127.0.0.1:05000/a.png", true);
+        row("sandbox host, another port", sandbox, im, "http://127.0.0.1:5280/upload/a.png", false);
+        row("sandbox host, no port", sandbox, im, "http://127.0.0.1/a.png", false);
+        row("sandbox host over https, another port", sandbox, im, "https://127.0.0.1/a.png", false);
         row("sandbox, another loopback address", sandbox, im, "http://127.0.0.2:5000/a.png", false);
         row("sandbox, localhost is another name", sandbox, im, "http://localhost:5000/a.png", false);
         row("sandbox, private address", sandbox, im, "http://192.168.0.1/a.png", false);
-        // The messaging server's host (its file sharing serves the chat's pictures).
-        row("messaging host on loopback", api, QStringLiteral("127.0.0.1"), "http://127.0.0.1:5280/a.png",
-            true);
+        // The messaging server's file sharing (it serves the chat's pictures): its host and port.
+        row("messaging files on loopback", api, loopback, "http://127.0.0.1:5280/a.png", true, "5280");
+        row("messaging host on loopback, another port", api, loopback, "http://127.0.0.1:8080/admin", false,
+            "5280");
+        row("messaging host on loopback, its XMPP port", api, loopback, "http://127.0.0.1:5222/a.png", false,
+            "5280");
+        row("messaging host on loopback without a files port", api, loopback, "http://127.0.0.1:80/a.png",
+            false);
+        row("sandbox and messaging on loopback, a third port", sandbox, loopback,
+            "http://127.0.0.1:6000/a.png", false, "5280");
+        row("sandbox and messaging on loopback, the files", sandbox, loopback,
+            "http://127.0.0.1:5280/f/a.png", true, "5280");
         row("messaging host off loopback over http", api, QStringLiteral("10.0.0.5"), "http://10.0.0.5/a.png",
             false);
         row("messaging host on a private address over https", api, QStringLiteral("10.0.0.5"),
             "https://10.0.0.5/a.png", true);
+        row("messaging host on a private address, another port", api, QStringLiteral("10.0.0.5"),
+            "https://10.0.0.5:8443/a.png", false);
+        row("messaging host on a private address, its files port", api, QStringLiteral("10.0.0.5"),
+            "https://10.0.0.5:5281/a.png", true, "5281");
         row("messaging host, another private address", api, QStringLiteral("10.0.0.5"),
             "https://10.0.0.6/a.png", false);
     }
@@ -135,23 +133,37 @@ private slots:
     void pictureAddresses() {
         QFETCH(QString, apiBase);
         QFETCH(QString, messagingHost);
+        QFETCH(QString, filesPort);
         QFETCH(QString, address);
         QFETCH(bool, allowed);
-        const ServiceEnvironment service(apiBase, messagingHost);
+        const ServiceEnvironment service(apiBase, messagingHost, filesPort);
         QCOMPARE(NetworkPolicy::isLoadableImageUrl(QUrl(address)), allowed);
     }
 
-    void serviceHostsFollowTheConfiguration() {
-        {
-            const ServiceEnvironment service(QStringLiteral("http://127.0.0.1:5000/api"),
-                                             QStringLiteral("Chat.Example.COM."));
-            QCOMPARE(ServiceHosts::hosts(),
-                     (QStringList{QStringLiteral("127.0.0.1"), QStringLiteral("chat.example.com")}));
-            QVERIFY(ServiceHosts::contains(QStringLiteral("CHAT.example.com")));
-        }
-        const ServiceEnvironment service(QString(), QString());
+    // The built-in defaults name the service's own hosts, never this machine: only the
+    // environment points the client at a local service.
+    void builtInHostsAreTheServicesOwn() {
+        const ServiceEnvironment service(QString(""), QString(""), QString(""));
         QCOMPARE(ServiceHosts::apiBase(), QStringLiteral("https://api.dolmesk.com/api"));
-        QCOMPARE(ServiceHosts::messagingHost(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(ServiceHosts::messagingHost(), QStringLiteral("im.dolmesk.com"));
+        for (const QUrl& endpoint : ServiceHosts::endpoints()) {
+            QVERIFY2(endpoint.scheme() == QLatin1String("https"), qPrintable(endpoint.toString()));
+            QVERIFY2(!NetworkPolicy::isInternalHost(endpoint.host()), qPrintable(endpoint.toString()));
+        }
+        QVERIFY(!NetworkPolicy::isLoadableImageUrl(QUrl(QStringLiteral("http://127.0.0.1:5280/a.png"))));
+        QVERIFY(!NetworkPolicy::isLoadableImageUrl(QUrl(QStringLiteral("http://127.0.0.1/a.png"))));
+        QVERIFY(NetworkPolicy::isLoadableImageUrl(QUrl(QStringLiteral("https://im.dolmesk.com/f/a.png"))));
+    }
+
+    void serviceEndpointsFollowTheConfiguration() {
+        const ServiceEnvironment service(QStringLiteral("http://127.0.0.1:5000/api"),
+                                         QStringLiteral("Chat.Example.COM."), QStringLiteral("5281"));
+        QCOMPARE(ServiceHosts::endpoints(),
+                 (QList<QUrl>{QUrl(QStringLiteral("http://127.0.0.1:5000")),
+                              QUrl(QStringLiteral("https://chat.example.com:5281"))}));
+        QVERIFY(
+            NetworkPolicy::isLoadableImageUrl(QUrl(QStringLiteral("https://CHAT.example.com:5281/a.png"))));
+        QVERIFY(!NetworkPolicy::isLoadableImageUrl(QUrl(QStringLiteral("http://127.0.0.1:5281/a.png"))));
     }
 
     // The loader asks nothing of a refused address and follows no redirect to one.

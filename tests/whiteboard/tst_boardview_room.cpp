@@ -2,8 +2,10 @@
 // is a board of its own in the same room. What the teacher draws appears on the student's board,
 // the student's strokes reach the teacher while drawing is allowed and not otherwise, a picture
 // file the student chooses appears on both sides (its credentials asked for at the service's
-// board-picture directory, the object store a local server), and a student who comes late sees
-// the history.
+// board-picture directory, the object store a local server), a student who comes late sees
+// the history, and what a classmate sends cannot steer the class: a page step stays within the
+// file on show, a picture that cannot be loaded is that picture's failure alone (no alert, no
+// backup host), and a picture elsewhere on this machine is never asked for.
 #include "board/BoardTestSupport.h"
 #include "cloud/board/BoardCanvasView.h"
 #include "cloud/board/BoardDocument.h"
@@ -19,13 +21,18 @@
 #include "whiteboard/JK_BoardPictures.h"
 #include "whiteboard/JK_BoardView.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QFileDialog>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsView>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMessageBox>
+#include <QNetworkProxy>
 #include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -121,6 +128,41 @@ int elements(const SceneBoard* board) {
     return board ? board->document()->currentPage()->size() : -1;
 }
 
+// Sends an operation into the room's group as the client's user, waiting for the server's answer.
+bool sendOperation(ImClient& client, const QString& group, const QByteArray& data) {
+    ImMessage custom;
+    custom.elementType = ImElementType::Custom;
+    custom.customData = data;
+    ImOutcome outcome;
+    client.sendMessage(custom, QString(), group, ImPriority::Normal, false, {}, outcome.ok(), outcome.fail());
+    return outcome.wait() && outcome.succeeded();
+}
+
+// What the teacher draws now, once it stands on the teacher's board: its element id (empty when it
+// does not come).
+QString teacherDraws(SceneBoard& board, const QList<QPoint>& path) {
+    const QSet<QString> before = [&] {
+        QSet<QString> ids;
+        for (const BoardElement& e : board.document()->currentPage()->elements()) {
+            ids.insert(e.id);
+        }
+        return ids;
+    }();
+    BoardInput::drag(board, path);
+    QString drawn;
+    const bool came = QTest::qWaitFor(
+        [&] {
+            for (const BoardElement& e : board.document()->currentPage()->elements()) {
+                if (!before.contains(e.id)) {
+                    drawn = e.id;
+                }
+            }
+            return !drawn.isEmpty();
+        },
+        15000);
+    return came ? drawn : QString();
+}
+
 } // namespace
 
 class TestBoardViewRoom : public QObject {
@@ -130,7 +172,10 @@ class TestBoardViewRoom : public QObject {
     QHash<QByteArray, QByteArray> m_objects;
     quint32 m_room = 0;
     Teacher m_teacher;
+    ImTestParty m_classmate; // on the roster; sends into the board's group by hand
     std::unique_ptr<Student> m_student;
+
+    QList<QMessageBox*> alerts() const { return m_student->window->findChildren<QMessageBox*>(); }
 
 private slots:
     void initTestCase() {
@@ -154,6 +199,12 @@ private slots:
                 return LocalHttpServer::json(
                     QJsonDocument(QJsonObject{{"code", 200}, {"msg", "ok"}, {"data", data}}).toJson());
             }
+            if (r.path == "/cos/board/huge.png") { // 30 MB, more than any picture may be
+                LocalHttpServer::Response response;
+                response.contentType = "image/png";
+                response.body = QByteArray(30 * 1024 * 1024, 'x');
+                return response;
+            }
             return storeObject(r, m_objects);
         });
         QVERIFY(m_service.listen());
@@ -161,9 +212,12 @@ private slots:
 
         m_room = 100000 + QRandomGenerator::global()->bounded(1000000000);
         QVERIFY(m_teacher.start(m_room, nullptr)); // the teacher puts no pictures on here
+        QVERIFY(m_classmate.setUp(QStringLiteral("classmate"), ImTestServer::settings(),
+                                  ImTestServer::configPath()));
+        QVERIFY(ImCalls::joinGroup(*m_classmate.client, SceneBoard::groupFor(m_room)).succeeded());
         m_student = std::make_unique<Student>();
-        QVERIFY(m_student->start(QStringLiteral("student"), m_room, m_teacher.user, {}));
-        m_teacher.board->setMembers(BoardMembers{{m_teacher.user}, {m_student->user}});
+        QVERIFY(m_student->start(QStringLiteral("student"), m_room, m_teacher.user, {m_classmate.user}));
+        m_teacher.board->setMembers(BoardMembers{{m_teacher.user}, {m_student->user, m_classmate.user}});
         QCOMPARE(m_student->client->loginStatus(), ImLoginStatus::LoggedIn); // logged in by the board
         QCOMPARE(m_student->view->boardControlView()->pageCount(), QStringLiteral("1  /  1"));
     }
@@ -260,6 +314,88 @@ private slots:
             QCOMPARE(late.view->boardControlView()->pageCount(), QStringLiteral("1  /  1"));
         }
         ImClient::setSharedInstance(m_student->client.get());
+    }
+
+    // A classmate's page step moves the class within the file on show; one naming another file is
+    // refused like a file switch.
+    void aClassmatesPageStepStaysInTheFileOnShow() {
+        SceneBoard* board = m_student->board();
+        const QString group = SceneBoard::groupFor(m_room);
+        m_teacher.board->addFile(QStringLiteral("lesson"), 3);
+        QTRY_COMPARE(board->currentFileId(), QStringLiteral("lesson"));
+        QVERIFY(
+            sendOperation(*m_classmate.client, group, R"({"v":1,"id":"k.1","op":"pg","f":"lesson","p":2})"));
+        QTRY_COMPARE(board->pageInfo(QStringLiteral("lesson")).pageIndex, 2);
+        QTRY_COMPARE(m_student->view->boardControlView()->pageCount(), QStringLiteral("3  /  3"));
+
+        QVERIFY(
+            sendOperation(*m_classmate.client, group, R"({"v":1,"id":"k.2","op":"pg","f":"default","p":0})"));
+        // The teacher draws after it: once the student has that stroke, the step was handled.
+        const QString stroke = teacherDraws(*m_teacher.board, {{200, 200}, {300, 260}});
+        QVERIFY(!stroke.isEmpty());
+        QTRY_VERIFY(board->document()->pageOf(stroke));
+        QCOMPARE(board->currentFileId(), QStringLiteral("lesson"));
+        QCOMPARE(board->pageInfo(QStringLiteral("lesson")).pageIndex, 2);
+        QCOMPARE(m_student->view->boardControlView()->pageCount(), QStringLiteral("3  /  3"));
+        QVERIFY(!board->document()->hasApplied(m_classmate.user, QStringLiteral("k.2")));
+        QCOMPARE(boardText(*board), boardText(*m_teacher.board));
+    }
+
+    // A classmate's picture that cannot be loaded (30 MB, cut off at 20 MB) is that picture's
+    // failure: no alert on the student's screen and no second try at a backup host. A picture at
+    // another port of this machine is never asked for.
+    void aClassmatesBrokenPictureIsThatPicturesFailure() {
+        // Every address off this machine goes to this proxy, so that any request there is seen
+        // (and none leaves the machine).
+        LocalHttpServer outside;
+        outside.setHandler([](const LocalHttpServer::Request&) { return LocalHttpServer::json("{}", 502); });
+        QVERIFY(outside.listen());
+        QNetworkProxy::setApplicationProxy(
+            QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), outside.port()));
+        const auto direct = qScopeGuard([] { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); });
+        LocalHttpServer elsewhere; // another service of this machine
+        elsewhere.setHandler([](const LocalHttpServer::Request&) {
+            LocalHttpServer::Response response;
+            response.contentType = "image/png";
+            QImage image(20, 20, QImage::Format_RGB32);
+            image.fill(Qt::red);
+            QBuffer buffer(&response.body);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+            return response;
+        });
+        QVERIFY(elsewhere.listen());
+        SceneBoard* board = m_student->board();
+        const QString group = SceneBoard::groupFor(m_room);
+        const QString huge = m_service.baseUrl() + QStringLiteral("/cos/board/huge.png");
+        const QString local = elsewhere.baseUrl() + QStringLiteral("/x.png");
+        const QString file = board->currentFileId(); // onto the page on show
+        const int pageShown = board->pageInfo(file).pageIndex;
+        for (const auto& [id, url] : {std::pair{"k.3", huge}, {"k.4", local}}) {
+            QVERIFY(sendOperation(*m_classmate.client, group,
+                                  QStringLiteral(R"({"v":1,"id":"%1","op":"add","f":"%3","p":%4,)"
+                                                 R"("el":{"k":20,"u":"%2","pt":[100,100,400,300]}})")
+                                      .arg(QLatin1String(id), url, file)
+                                      .arg(pageShown)
+                                      .toUtf8()));
+        }
+        const QString hugeId = m_classmate.user + QStringLiteral("/k.3");
+        QTRY_VERIFY(board->document()->currentPage()->contains(hugeId));
+        QTRY_VERIFY(board->document()->currentPage()->isPictureFailed(hugeId));
+        const QString stroke = teacherDraws(*m_teacher.board, {{500, 500}, {600, 560}});
+        QTRY_VERIFY(board->document()->pageOf(stroke));
+        QTest::qWait(200); // room for an alert the failure would have opened
+        QVERIFY2(alerts().isEmpty(), qPrintable(alerts().value(0) ? alerts().first()->text() : QString()));
+        QVERIFY(
+            std::any_of(m_service.requests().cbegin(), m_service.requests().cend(),
+                        [](const LocalHttpServer::Request& r) { return r.path == "/cos/board/huge.png"; }));
+        QVERIFY2(outside.requests().isEmpty(), outside.requests().value(0).path.constData());
+        QVERIFY(elsewhere.requests().isEmpty());
+        const QString localId = m_classmate.user + QStringLiteral("/k.4");
+        QVERIFY(!board->document()->currentPage()->contains(localId) ||
+                board->document()->currentPage()->isPictureFailed(localId));
+        // The class goes on: the student's board shows the teacher's stroke beside the failed picture.
+        QCOMPARE(boardText(*board), boardText(*m_teacher.board));
     }
 };
 
