@@ -136,16 +136,11 @@ bool loaderSettled() {
     return !decoder || decoder->activeThreadCount() == 0;
 }
 
-void settle() {
-    GuiThreadMeter::waitFor(loaderSettled, 300000);
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-}
-
 // What the GUI thread spent while the loader worked (the fetch, the decoding, the picture handed
 // over and drawn), over one or more stretches.
 struct Loading {
     double cpuMs = 0;
+    double longestCpuMs = 0;
     double longestMs = 0;
     double peakMb = 0;
 };
@@ -153,10 +148,13 @@ struct Loading {
 // Lets the loader finish what the last layout asked of it and draws the chat, measured.
 void settleMeasured(Loading& loading, Chat& chat, QWidget& window) {
     GuiThreadMeter meter;
-    settle();
+    meter.waitFor(loaderSettled, 300000);
+    QCoreApplication::sendPostedEvents(); // what the loader handed over
+    QCoreApplication::processEvents();
     window.render(&chat.canvas);
     meter.stop();
     loading.cpuMs += meter.cpuMs();
+    loading.longestCpuMs = qMax(loading.longestCpuMs, meter.longestBlockCpuMs());
     loading.longestMs = qMax(loading.longestMs, meter.longestBlockMs());
     loading.peakMb = qMax(loading.peakMb, meter.peakMb());
 }
@@ -196,12 +194,15 @@ void reportHuge(FakeImClient& im, const QString& group, QWidget& window, Countin
         window.render(&chat.canvas);
         settleMeasured(later, chat, window);
     }
-    std::printf("chat, %s as %s: received and drawn in %.1f ms; loading it: GUI thread %.1f ms CPU, longest "
-                "block %.1f ms, peak %+.1f MB, %d fetch(es), %s; %d layouts after: GUI thread %.1f ms CPU in "
-                "loading, longest block %.1f ms, peak %+.1f MB, %d more fetch(es) (budget 20 ms, 20 MB)\n",
-                file.name, asAvatar ? "the avatar" : "a picture stating 1 x 1", received, first.cpuMs,
-                first.longestMs, first.peakMb, firstFetches, qPrintable(outcome), relayouts, later.cpuMs,
-                later.longestMs, later.peakMb, server.fetches(file.path) - fetchesBefore - firstFetches);
+    std::printf(
+        "chat, %s as %s: received and drawn in %.1f ms; loading it: GUI thread %.1f ms CPU, longest "
+        "block %.1f ms CPU (%.1f ms wall), peak %+.1f MB, %d fetch(es), %s; %d layouts after: GUI "
+        "thread %.1f ms CPU in loading, longest block %.1f ms CPU (%.1f ms wall), peak %+.1f MB, %d more "
+        "fetch(es) (budget 20 ms, 20 MB)\n",
+        file.name, asAvatar ? "the avatar" : "a picture stating 1 x 1", received, first.cpuMs,
+        first.longestCpuMs, first.longestMs, first.peakMb, firstFetches, qPrintable(outcome), relayouts,
+        later.cpuMs, later.longestCpuMs, later.longestMs, later.peakMb,
+        server.fetches(file.path) - fetchesBefore - firstFetches);
     std::fflush(stdout);
 }
 

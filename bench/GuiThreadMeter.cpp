@@ -14,12 +14,10 @@ GuiThreadMeter::GuiThreadMeter() {
     }
     m_rssStart = residentMb();
     m_cpuStart = threadCpuMs();
+    m_lastTickCpu = m_cpuStart;
     m_heartbeat.setTimerType(Qt::PreciseTimer);
-    m_heartbeat.setInterval(1);
-    connect(&m_heartbeat, &QTimer::timeout, this, [this] {
-        m_longestNs = qMax(m_longestNs, m_sinceTick.nsecsElapsed());
-        m_sinceTick.restart();
-    });
+    m_heartbeat.setInterval(2);
+    connect(&m_heartbeat, &QTimer::timeout, this, &GuiThreadMeter::tick);
     m_sinceTick.start();
     m_heartbeat.start();
 }
@@ -30,21 +28,29 @@ double GuiThreadMeter::threadCpuMs() {
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
+void GuiThreadMeter::tick() {
+    const double now = threadCpuMs();
+    m_longestCpuMs = qMax(m_longestCpuMs, now - m_lastTickCpu);
+    m_longestNs = qMax(m_longestNs, m_sinceTick.nsecsElapsed());
+    if (m_loop && m_done && m_done()) {
+        QMetaObject::invokeMethod(m_loop, "quit", Qt::QueuedConnection);
+    }
+    m_sinceTick.restart();
+    m_lastTickCpu = threadCpuMs();
+    m_ownCpuMs += m_lastTickCpu - now;
+}
+
 bool GuiThreadMeter::waitFor(const std::function<bool()>& done, int timeoutMs) {
     if (done()) {
         return true;
     }
     QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(2);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done()) {
-            loop.quit();
-        }
-    });
+    m_done = done;
+    m_loop = &loop;
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    poll.start();
     loop.exec();
+    m_loop = nullptr;
+    m_done = nullptr;
     return done();
 }
 
@@ -54,7 +60,9 @@ void GuiThreadMeter::stop() {
     }
     m_running = false;
     m_heartbeat.stop();
+    const double now = threadCpuMs();
+    m_longestCpuMs = qMax(m_longestCpuMs, now - m_lastTickCpu);
     m_longestNs = qMax(m_longestNs, m_sinceTick.nsecsElapsed());
-    m_cpuMs = threadCpuMs() - m_cpuStart;
+    m_cpuMs = now - m_cpuStart - m_ownCpuMs;
     m_peakMb = statusMb("VmHWM") - m_rssStart;
 }
