@@ -69,6 +69,25 @@ private:
         return message;
     }
 
+    // `count` messages of the classmate, every other one the huge picture, the others texts; the
+    // list takes each in and lays itself out again, and the cells of texts go to pictures.
+    void flood(int count) {
+        for (int i = 0; i < count; ++i) {
+            if (i % 2 == 0) {
+                m_im->receive(hugePicture(m_picture, m_face));
+            } else {
+                ImMessage text = FakeImClient::groupTextMessage(
+                    kGroup, kClassmate,
+                    QStringLiteral("第%1条：这道题的答案是多少？大家一起来想一想吧").arg(i));
+                text.senderFaceUrl = m_face;
+                m_im->receive(text);
+            }
+            if (i % 20 == 0) {
+                QCoreApplication::processEvents();
+            }
+        }
+    }
+
     QList<JK_MessageCell*> visibleCells() const {
         QList<JK_MessageCell*> cells;
         JK_ChatTableView* table = m_chat->tableView();
@@ -99,19 +118,15 @@ private Q_SLOTS:
         m_files.reset();
     }
 
-    // 300 picture messages, the list laid out again after each: one fetch of each file.
+    // 300 messages, half of them pictures, the list laid out again after each: one fetch of each file.
     void floodFetchesEachFileOnce() {
         makeChat();
-        for (int i = 0; i < 200; ++i) {
-            m_im->receive(hugePicture(m_picture, m_face));
-            if (i % 20 == 0) {
-                QCoreApplication::processEvents();
-            }
-        }
+        flood(200);
         const auto allShown = [this] {
             const QList<JK_MessageCell*> cells = visibleCells();
             return !cells.isEmpty() && std::all_of(cells.cbegin(), cells.cend(), [](JK_MessageCell* cell) {
-                return !cell->messageImageV()->pixmap().isNull() &&
+                const bool picture = cell->message()->elementType == JK_MessageModel::kPicture;
+                return (!picture || !cell->messageImageV()->pixmap().isNull()) &&
                        near(cell->headerImageV()->pixmap().toImage().pixelColor(2, 2), kFaceColour);
             });
         };
@@ -122,14 +137,15 @@ private Q_SLOTS:
                            .arg(m_files->fetches("/face.png"))),
             60000);
         // Once they are known, more of them and a width change fill the rows again.
-        for (int i = 0; i < 100; ++i) {
-            m_im->receive(hugePicture(m_picture, m_face));
-        }
+        flood(100);
         m_chat->setWidth(340);
         QVERIFY(allShown());
         QCOMPARE(m_files->fetches("/picture.png"), 1);
         QCOMPARE(m_files->fetches("/face.png"), 1);
         for (JK_MessageCell* cell : visibleCells()) {
+            if (cell->message()->elementType != JK_MessageModel::kPicture) {
+                continue;
+            }
             const QPixmap picture = cell->messageImageV()->pixmap();
             QVERIFY2(
                 shownAtViewSize(picture, cell->messageImageV()),
