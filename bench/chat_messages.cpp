@@ -2,7 +2,8 @@
 // time from the history's arrival to the chat view laid out and drawn, and the time to draw every
 // one of the 100 rows by scrolling through them, over several runs. The pictures come from a local
 // server and are loaded once beforehand, as a chat that shows them has them in its cache. Then the
-// worst text and picture message the chat accepts, one at a time (ChatWorstMessages).
+// worst text and picture message the chat accepts, one at a time, and huge pictures a classmate
+// names, as a chat picture and as an avatar (ChatWorstMessages).
 //
 //   bench-chat [--runs N]
 #include "ChatWorstMessages.h"
@@ -200,6 +201,7 @@ int main(int argc, char** argv) {
     std::printf("chat, all 100 rows drawn by scrolling through them: median %.1f ms\n", median(allDrawn));
     reportWorstChatMessages(im, kGroup, window, QStringLiteral("%1/p10.png").arg(server.baseUrl()),
                             qMax(3, runs / 3));
+    reportHugeChatPictures(im, kGroup, window, 10);
     ImClient::setSharedInstance(nullptr);
     return 0;
 }

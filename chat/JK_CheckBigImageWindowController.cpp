@@ -7,8 +7,10 @@
 #include "platform/ImageLoader.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 JK_CheckBigImageWindowController::JK_CheckBigImageWindowController(QObject* parent)
@@ -61,12 +63,19 @@ void JK_CheckBigImageWindowController::loadImage() {
     window();
     const quint64 generation = m_generation;
     QPointer<JK_CheckBigImageWindowController> self(this);
-    ImageLoader::shared()->loadImage(m_imageUrl, this, [self, generation](const QPixmap& picture) {
-        // A later address replaces this one; a picture that does not load leaves the view empty.
-        if (self && self->m_generation == generation) {
-            self->m_imageView->setPixmap(picture);
-        }
-    });
+    // Decoded to fit the screen, the most the viewer's window can show of it.
+    const ImageLoader::Box screenBox = [self]() -> QSize {
+        const QScreen* screen = self ? self->window()->screen() : QGuiApplication::primaryScreen();
+        return screen ? (QSizeF(screen->size()) * screen->devicePixelRatio()).toSize() : QSize();
+    };
+    ImageLoader::shared()->loadImage(m_imageUrl, this, screenBox, Qt::KeepAspectRatio,
+                                     [self, generation](const QPixmap& picture) {
+                                         // A later address replaces this one; a picture that does
+                                         // not load leaves the view empty.
+                                         if (self && self->m_generation == generation) {
+                                             self->m_imageView->setPixmap(picture);
+                                         }
+                                     });
 }
 
 void JK_CheckBigImageWindowController::backClick() {

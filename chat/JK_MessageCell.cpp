@@ -67,6 +67,9 @@ void JK_MessageCell::setMessage(const JK_MessageModelPtr& message) {
     m_message = message ? message : std::make_shared<JK_MessageModel>();
     const JK_MessageModel& m = *m_message;
     m_bubbleWidthConstant = m.bubbleWidth;
+    // The bubble first: a reused cell's views still have the sizes of its last row, and the pictures
+    // are decoded for the views they are shown in.
+    layoutElements();
     fillAvatar();
     m_nameLabel->setText(m.name);
     m_contentLabel->setPlainText(m.text, m.cellWidth - 120);

@@ -12,18 +12,50 @@ RoundImageView::RoundImageView(QWidget* parent) : QWidget(parent) {
 void RoundImageView::setPixmap(const QPixmap& pixmap) {
     m_pixmap = pixmap;
     m_shown = QPixmap();
+    m_fromAddress = false;
     update();
 }
 
 void RoundImageView::setImageUrl(const QString& address, const QPixmap& placeholder) {
     m_address = address;
     setPixmap(placeholder);
+    m_requestOnResize = !testAttribute(Qt::WA_Resized);
+    if (!m_requestOnResize) {
+        requestPicture();
+    }
+}
+
+QSize RoundImageView::devicePixels() const {
+    return (QSizeF(size()) * devicePixelRatioF()).toSize();
+}
+
+void RoundImageView::requestPicture() {
+    m_requestOnResize = false;
     QPointer<RoundImageView> guard(this);
-    ImageLoader::shared()->loadImage(address, this, [guard, address](const QPixmap& picture) {
-        if (guard && !picture.isNull() && guard->m_address == address) {
-            guard->setPixmap(picture);
+    const QString address = m_address;
+    const auto shows = [guard, address] { return guard && guard->m_address == address; };
+    ImageLoader::shared()->loadImage(address, this, ImageLoader::boxOf(this, shows),
+                                     Qt::KeepAspectRatioByExpanding,
+                                     [guard, address](const QPixmap& picture) {
+                                         if (guard && !picture.isNull() && guard->m_address == address) {
+                                             guard->setPixmap(picture);
+                                             guard->m_fromAddress = true;
+                                         }
+                                     });
+}
+
+void RoundImageView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (m_requestOnResize) {
+        requestPicture();
+        return;
+    }
+    if (m_fromAddress && !m_pixmap.isNull()) {
+        const QSize needed = m_pixmap.size().scaled(devicePixels(), Qt::KeepAspectRatioByExpanding);
+        if (m_pixmap.width() < needed.width() || m_pixmap.height() < needed.height()) {
+            requestPicture(); // the loader decodes it larger when the file has more
         }
-    });
+    }
 }
 
 void RoundImageView::setCornerRadius(qreal radius) {
@@ -60,11 +92,11 @@ void RoundImageView::paintEvent(QPaintEvent*) {
     const QRectF bounds = QRectF(rect());
     QPainterPath clip;
     clip.addRoundedRect(bounds, m_radius, m_radius);
-    const QSize devicePixels = (QSizeF(size()) * devicePixelRatioF()).toSize();
-    if (!m_pixmap.isNull() && !devicePixels.isEmpty()) {
+    const QSize pixels = devicePixels();
+    if (!m_pixmap.isNull() && !pixels.isEmpty()) {
         p.save();
         p.setClipPath(clip);
-        const QPixmap& shown = shownFor(devicePixels);
+        const QPixmap& shown = shownFor(pixels);
         p.drawPixmap(bounds, shown, QRectF(shown.rect()));
         p.restore();
     }

@@ -6,7 +6,9 @@
 
 // A picture clipped to a rounded rectangle (a circle with a radius of half its size), filling the
 // view without distortion (its middle part when its proportions differ), with an optional border. Pictures
-// from addresses go through the image loader with a placeholder shown until they arrive.
+// from addresses go through the image loader with a placeholder shown until they arrive, decoded for
+// the view's size: a view not laid out yet asks for its picture when it gets its size, and a view
+// that grows past its picture asks for it again.
 class RoundImageView : public QWidget {
     Q_OBJECT
 public:
@@ -26,14 +28,19 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     const QPixmap& shownFor(const QSize& devicePixels);
+    QSize devicePixels() const;
+    void requestPicture();
 
     QPixmap m_pixmap;
     QPixmap m_shown;
     qint64 m_shownSource = 0;
     QString m_address;
+    bool m_requestOnResize = false;
+    bool m_fromAddress = false; // m_pixmap is the picture at m_address
     qreal m_radius = 0;
     QColor m_borderColor;
     qreal m_borderWidth = 0;

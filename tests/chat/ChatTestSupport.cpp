@@ -1,5 +1,6 @@
 #include "ChatTestSupport.h"
 
+#include "chat/JK_ChatViewController.h"
 #include "cloud/im/ImClient.h"
 #include "fakes/FakeImClient.h"
 
@@ -48,6 +49,19 @@ TConversationCellDataPtr conversationOf(const QString& group) {
     record->convId = group;
     record->title = QStringLiteral("聊天室");
     return record;
+}
+
+bool showChat(QWidget& window, JK_ChatViewController& chat, const QString& group) {
+    window.setWindowTitle(QStringLiteral("聊天"));
+    window.resize(350, 517);
+    chat.setWindow(&window);
+    chat.setConversation(conversationOf(group));
+    QWidget* view = chat.view();
+    view->setParent(&window);
+    view->setGeometry(0, 0, 350, 517);
+    chat.setWidth(350);
+    window.show();
+    return QTest::qWaitForWindowExposed(&window);
 }
 
 ImMessage chatText(const QString& group, const QString& sender, const QString& text, int minutesAgo) {

@@ -16,6 +16,7 @@
 
 class ImClient;
 class FakeImClient;
+class JK_ChatViewController;
 
 // A settings file of the test's own, so that "ownerAccount" and the like do not meet other tests'.
 class ChatSettings {
@@ -35,6 +36,10 @@ int callCount(const FakeImClient& im, const QString& prefix);
 
 // The conversation record of a group, as the live window hands it to the chat.
 TConversationCellDataPtr conversationOf(const QString& group);
+
+// Puts the chat view of `group` into `window` (350 x 517, titled "聊天") and shows it; true once the
+// window is exposed.
+bool showChat(QWidget& window, JK_ChatViewController& chat, const QString& group);
 
 // A group message of the history (status Sent) or arriving now.
 ImMessage chatText(const QString& group, const QString& sender, const QString& text, int minutesAgo = 0);

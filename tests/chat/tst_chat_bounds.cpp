@@ -37,17 +37,8 @@ private:
 
     void makeChat() {
         m_window = std::make_unique<QWidget>();
-        m_window->setWindowTitle(QStringLiteral("聊天"));
-        m_window->resize(350, 517);
         m_chat = std::make_unique<JK_ChatViewController>();
-        m_chat->setWindow(m_window.get());
-        m_chat->setConversation(conversationOf(kGroup));
-        QWidget* view = m_chat->view();
-        view->setParent(m_window.get());
-        view->setGeometry(0, 0, 350, 517);
-        m_chat->setWidth(350);
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(showChat(*m_window, *m_chat, kGroup));
     }
 
     JK_MessageCell* lastCell() const {

@@ -156,7 +156,9 @@ private Q_SLOTS:
         JK_MessageCell* cell = lastCell(chat);
         QVERIFY(cell);
         QTRY_VERIFY_WITH_TIMEOUT(!cell->messageImageV()->pixmap().isNull(), 15000);
-        QCOMPARE(cell->messageImageV()->pixmap().size(), QSize(300, 150));
+        // Decoded at the size of its bubble.
+        QCOMPARE(cell->messageImageV()->pixmap().size(),
+                 (QSizeF(150, 75) * cell->messageImageV()->devicePixelRatioF()).toSize());
         // Clicked: the viewer opens above the class window with the same picture.
         cell->messageClickBtn()->click();
         JK_CheckBigImageWindowController* viewer = wiring().bigImageWindowController();
@@ -204,7 +206,8 @@ private Q_SLOTS:
         QVERIFY(cell);
         QCOMPARE(cell->messageImageV()->imageUrl(), model->imageUrl);
         QTRY_VERIFY_WITH_TIMEOUT(!cell->messageImageV()->pixmap().isNull(), 15000);
-        QCOMPARE(cell->messageImageV()->pixmap().size(), QSize(300, 150));
+        QCOMPARE(cell->messageImageV()->pixmap().size(),
+                 (QSizeF(150, 75) * cell->messageImageV()->devicePixelRatioF()).toSize());
         const QString uploads = QUrl(model->largeImageUrl).adjusted(QUrl::RemovePath).toString();
         QCOMPARE(fetched.filter(uploads), QStringList{model->imageUrl});
 
