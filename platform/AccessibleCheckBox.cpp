@@ -58,8 +58,14 @@ void AccessibleCheckBox::expose(QAbstractButton* button) {
         return true;
     }();
     Q_UNUSED(installed);
-    button->setCheckable(true);
+    // Marked first: making it checkable already asks for its interface, which is then kept.
     button->setProperty(kProperty, true);
+    button->setCheckable(true);
+    // One made before (the button's own, a plain button's) is replaced.
+    QAccessibleInterface* current = QAccessible::queryAccessibleInterface(button);
+    if (current && !dynamic_cast<CheckBoxInterface*>(current)) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(current));
+    }
 }
 
 bool AccessibleCheckBox::isExposed(const QAbstractButton* button) {

@@ -4,12 +4,12 @@
 // the class's chat and board groups. Then the desktop ends it with SIGTERM: the teacher sees the
 // student leave the room and both groups at once, the engine's logs reach the object store, the
 // program ends with status 0, and the sound server keeps no recording of it.
-#include "support/AtSpiClient.h"
 #include "SandboxClassFixture.h"
 #include "SandboxProcess.h"
 #include "TeacherProcess.h"
 #include "classroom/JK_LiveWindowController.h"
 #include "home/JK_HomeWindowController.h"
+#include "support/AtSpiClient.h"
 #include "support/ChildProcess.h"
 
 #include <QProcess>
