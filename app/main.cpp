@@ -35,13 +35,12 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationVersion(QStringLiteral(DOLMESK_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // SIGTERM (also the desktop session ending), SIGINT and SIGHUP quit as the application's own
-    // quit does: a running class says goodbye first. exit, not quit: quitting asks every window to
-    // close, and some of them only hide.
-    TerminationWatcher termination;
-    QObject::connect(&termination, &TerminationWatcher::requested, &app, [] { QCoreApplication::exit(0); });
-
     AppDelegate delegate;
+    // SIGTERM (also the desktop session ending), SIGINT and SIGHUP quit as the application's own
+    // quit does: a running class says goodbye first, while everything it uses is still there.
+    TerminationWatcher termination;
+    QObject::connect(&termination, &TerminationWatcher::requested, &delegate, &AppDelegate::terminate);
+
     delegate.applicationWillFinishLaunching();
     if (qEnvironmentVariableIsSet("DOLMESK_EXIT_AFTER_FIRST_PAINT")) {
         qApp->installEventFilter(new FirstPaintExit(delegate.window(), &delegate));

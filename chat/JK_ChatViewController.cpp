@@ -20,6 +20,7 @@
 #include "core/Singleton.h"
 #include "core/WidgetFactory.h"
 #include "platform/NotificationCenter.h"
+#include "platform/PicturesFolder.h"
 
 #include <QEvent>
 #include <QFileDialog>
@@ -388,7 +389,8 @@ void JK_ChatViewController::selectPicClick() {
         openNewWindow(true);
     }
     delete m_openPanel.data();
-    m_openPanel = new QFileDialog(m_view ? m_view->window() : nullptr, QStringLiteral("选择图片"));
+    m_openPanel = new QFileDialog(m_view ? m_view->window() : nullptr, QStringLiteral("选择图片"),
+                                  PicturesFolder::path());
     m_openPanel->setFileMode(QFileDialog::ExistingFile);
     m_openPanel->setNameFilter(QStringLiteral("图片 (*.jpg *.jpeg *.png)"));
     m_openPanel->setAccessibleName(QStringLiteral("选择图片"));

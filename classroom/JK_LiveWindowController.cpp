@@ -35,6 +35,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/WidgetStyle.h"
 
+#include <QDebug>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -87,7 +88,13 @@ RtcEngine* JK_LiveWindowController::trtcEngine() {
         m_trtcEngine = RtcEngine::sharedInstance();
         m_engineTaken = true;
     }
-    return m_trtcEngine;
+    return heldEngine();
+}
+
+RtcEngine* JK_LiveWindowController::heldEngine() const {
+    // The engine taken is used only while it is still the shared instance: one destroyed meanwhile is
+    // never touched.
+    return m_trtcEngine && m_trtcEngine == RtcEngine::currentInstance() ? m_trtcEngine : nullptr;
 }
 
 BoardSeam* JK_LiveWindowController::boardView() {
@@ -481,6 +488,12 @@ void JK_LiveWindowController::onRecvNewMessage(const ImMessage& message) {
 }
 
 void JK_LiveWindowController::sendMessageToTeacher() {
+    // Only over the class's logged-in messaging: a report asked for before (the teacher seen in the
+    // room first) is the one the login sends.
+    if (!m_imSession->isLoggedIn()) {
+        qDebug().noquote() << "classroom: the device report waits for the messaging login";
+        return;
+    }
     m_commands->sendMessageToTeacher();
 }
 

@@ -75,9 +75,10 @@ public:
     QWidget* contentView();
 
     // Components.
-    // The audio/video engine: the shared instance, taken on first read; nullptr after leaving.
+    // The audio/video engine: the shared instance, taken on first read; nullptr after leaving, and
+    // once the instance taken was destroyed elsewhere (the application quitting).
     RtcEngine* trtcEngine();
-    RtcEngine* heldEngine() const { return m_trtcEngine; }
+    RtcEngine* heldEngine() const;
     void clearEngine() { m_trtcEngine = nullptr; }
     StageSeam* TRTCCustomView() const { return m_stage.get(); }
     std::unique_ptr<StageSeam> takeStage() { return std::move(m_stage); }

@@ -36,6 +36,7 @@ void LiveImSession::ImInitAndLogin() {
 
     // Only the newest login's answer counts.
     const quint64 login = ++m_login;
+    m_loggedIn = false;
     QPointer<LiveImSession> self(this);
     client->login(
         model->userID(), model->userSig(),
@@ -59,6 +60,7 @@ void LiveImSession::ImInitAndLogin() {
 }
 
 void LiveImSession::loginSucceeded() {
+    m_loggedIn = true;
     w.sendMessageToTeacher();
     ImClient::sharedInstance()->markConversationRead(
         ImConversationType::Peer, w.model()->ownerAccount(), [] { qDebug().noquote() << "标记已读成功"; },

@@ -27,6 +27,8 @@ public:
     // Listening ends (also when the window goes without a teardown).
     void endListening();
     bool isListening() const { return m_listening; }
+    // The class's own login has succeeded and the session has not ended since.
+    bool isLoggedIn() const { return m_loggedIn && !m_ended; }
 
     void onNewMessage(const ImMessage& message) override;
     void onKickedOffline() override;
@@ -38,5 +40,6 @@ private:
     JK_LiveWindowController& w;
     bool m_listening = false;
     bool m_ended = false;
+    bool m_loggedIn = false;
     quint64 m_login = 0;
 };

@@ -166,8 +166,19 @@ void LiveLeaving::outClassActionByTeacher(bool removedByTeacher) {
     }
     // 13. No notification reaches the window any more.
     NotificationCenter::defaultCenter()->removeObserver(&w);
-    // 14. The log upload.
-    QTimer::singleShot(w.delays().logUpload, this, &LiveLeaving::uploadLog);
+    // 14. The log upload. When the application quits it goes at once, and the quit waits for it.
+    if (farewell) {
+        farewell->hold();
+        QTimer::singleShot(0, this, [this, farewell] {
+            uploadLog([farewell] {
+                if (farewell) {
+                    farewell->release();
+                }
+            });
+        });
+        return;
+    }
+    QTimer::singleShot(w.delays().logUpload, this, [this] { uploadLog(); });
 }
 
 void LiveLeaving::leaveForQuit(QuitFarewell* farewell) {
@@ -181,7 +192,10 @@ void LiveLeaving::leaveForQuit(QuitFarewell* farewell) {
     outClassActionByTeacher(false);
 }
 
-void LiveLeaving::uploadLog() {
+void LiveLeaving::uploadLog(std::function<void()> finished) {
     auto* upload = new LiveLogUpload(w.uplaoad(), this);
+    if (finished) {
+        connect(upload, &LiveLogUpload::finished, this, finished);
+    }
     upload->uploadFrom(m_logFolder);
 }

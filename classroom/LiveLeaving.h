@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <functional>
 
 class JK_LiveWindowController;
 class QuitFarewell;
@@ -21,10 +22,12 @@ public:
     void minSizeClick();
     void outClassActionByTeacher(bool removedByTeacher);
     // The application quits: the class is left as by the other ways out, the farewell held until
-    // the messaging has logged out; the home window does not come back.
+    // the messaging has logged out and the logs are uploaded (at once, not 2 s later); the home
+    // window does not come back.
     void leaveForQuit(QuitFarewell* farewell);
-    // The log upload, from the engine's log folder noted at the teardown.
-    void uploadLog();
+    // The log upload, from the engine's log folder noted at the teardown; `finished` runs once every
+    // file's upload is over.
+    void uploadLog(std::function<void()> finished = {});
     bool hasLeft() const { return m_left; }
     // Every child window of the live window is detached and closed; chat and settings count as
     // closed.

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QTimer>
 #include <algorithm>
 
 LiveLogUpload::LiveLogUpload(GH_TxCos_UpLoad* uploader, QObject* parent)
@@ -53,8 +54,19 @@ QStringList LiveLogUpload::newestLogFiles(const QString& folder, int count) {
 }
 
 void LiveLogUpload::uploadFrom(const QString& folder) {
-    for (const QString& file : newestLogFiles(folder)) {
+    const QStringList files = newestLogFiles(folder);
+    m_pending += int(files.size());
+    for (const QString& file : files) {
         uploadFile(folder, file);
+    }
+    if (m_pending == 0) {
+        QTimer::singleShot(0, this, &LiveLogUpload::finished);
+    }
+}
+
+void LiveLogUpload::fileDone() {
+    if (m_pending > 0 && --m_pending == 0) {
+        emit finished();
     }
 }
 
@@ -64,11 +76,12 @@ void LiveLogUpload::uploadFile(const QString& folder, const QString& relativePat
     GetManager::httpManagerWithUrl(
         QStringLiteral("/common/getLogCosCredential"), parameters, 0,
         [self, folder, relativePath](const QJsonValue& data, const QString&) {
-            if (!self || !self->m_uploader) {
+            if (!self) {
                 return;
             }
             QFile source(QDir(folder).filePath(relativePath));
-            if (!source.open(QIODevice::ReadOnly)) {
+            if (!self->m_uploader || !source.open(QIODevice::ReadOnly)) {
+                self->fileDone();
                 return;
             }
             GHUploadImageModel model = JsonMapper::modelWithDictionary<GHUploadImageModel>(data);
@@ -79,9 +92,18 @@ void LiveLogUpload::uploadFile(const QString& folder, const QString& relativePat
             QSaveFile copy(temporary);
             if (!copy.open(QIODevice::WriteOnly) || copy.write(model.fileData()) != model.fileData().size() ||
                 !copy.commit()) {
+                self->fileDone();
                 return;
             }
-            self->m_uploader->setModel(model);
+            self->m_uploader->setModel(model, [self](bool) {
+                if (self) {
+                    self->fileDone();
+                }
+            });
         },
-        [](const QString&, int) {});
+        [self](const QString&, int) {
+            if (self) {
+                self->fileDone();
+            }
+        });
 }

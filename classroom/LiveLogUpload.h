@@ -28,8 +28,14 @@ public:
     // Requests credentials for each chosen file and hands each file to the uploader.
     void uploadFrom(const QString& folder);
 
+signals:
+    // Every file's upload is over (stored or not), or there was nothing to upload.
+    void finished();
+
 private:
     void uploadFile(const QString& folder, const QString& relativePath);
+    void fileDone();
 
     QPointer<GH_TxCos_UpLoad> m_uploader;
+    int m_pending = 0;
 };

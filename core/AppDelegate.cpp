@@ -5,11 +5,13 @@
 #include "core/QuitFarewell.h"
 #include "core/WindowBackgroundDrag.h"
 #include "platform/NotificationCenter.h"
+#include "platform/QtTranslations.h"
 #include "signin/JK_LoginViewController.h"
 #include "whiteboard/JK_BoardPictures.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDebug>
 #include <QDir>
 #include <QScreen>
 #include <QSemaphore>
@@ -45,6 +47,7 @@ AppDelegate::~AppDelegate() {
 }
 
 void AppDelegate::applicationWillFinishLaunching() {
+    QtTranslations::install(qApp);
     removeLeftoverPictures();
     m_window = new BaseWindow;
     m_window->setObjectName(QStringLiteral("mainWindow"));
@@ -73,18 +76,39 @@ void AppDelegate::applicationDidFinishLaunching() {
     refreshMySchedule();
 }
 
-void AppDelegate::applicationWillTerminate() {
-    if (m_terminated) {
-        return;
+bool AppDelegate::startFarewell() {
+    if (m_farewell) {
+        return false;
     }
-    m_terminated = true;
-    QuitFarewell farewell;
-    NotificationCenter::defaultCenter()->postNotificationName(QuitFarewell::kQuitNotification, &farewell);
-    farewell.wait(kFarewellMs);
+    m_farewell = new QuitFarewell(this);
+    m_farewellClock.start();
+    NotificationCenter::defaultCenter()->postNotificationName(QuitFarewell::kQuitNotification, m_farewell);
+    return true;
+}
+
+void AppDelegate::terminate() {
+    if (!startFarewell()) {
+        return; // the goodbyes are under way, or over
+    }
+    m_farewell->whenOver(kFarewellMs, [this] {
+        qInfo().noquote() << QStringLiteral("quit: goodbyes over after %1 ms%2")
+                                 .arg(m_farewellClock.elapsed())
+                                 .arg(m_farewell->pending() ? QStringLiteral(" (some did not finish)")
+                                                            : QString());
+        QCoreApplication::exit(0);
+    });
+}
+
+void AppDelegate::applicationWillTerminate() {
+    // Ended by an exit of its own, or before the goodbyes were over: they run (on) now, with the
+    // event loop run for them, within what is left of the bound.
+    if (startFarewell() || m_farewell->pending() > 0) {
+        m_farewell->wait(int(qMax<qint64>(0, kFarewellMs - m_farewellClock.elapsed())));
+    }
 }
 
 void AppDelegate::close() {
-    QCoreApplication::exit(0);
+    terminate();
 }
 
 void AppDelegate::refreshMySchedule() {
@@ -145,6 +169,12 @@ void AppDelegate::willEnterFull(QWidget*) {
 }
 
 bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == qApp && event->type() == QEvent::Quit) {
+        // The desktop's quit (a log-out through the session manager, QCoreApplication::quit): the
+        // goodbyes first, and no window is asked to close.
+        terminate();
+        return true;
+    }
     if (watched == m_window && event->type() == QEvent::Close) {
         // The main window's close button quits the application.
         QTimer::singleShot(0, this, &AppDelegate::close);

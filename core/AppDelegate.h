@@ -1,19 +1,21 @@
 #pragma once
 
 #include "core/BaseWindow.h"
+
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
-
 #include <QWidget>
 
 class JK_LoginViewController;
 class QThread;
+class QuitFarewell;
 
 // Start-up: the main window with the sign-in view, the window notifications ("changeWindow1" at
 // once and "changeWindow" 10 ms after any window is resized, "changeWindow" when one enters full
 // screen), the main window's close button quitting, and the thread that posts "refreshMyschedule"
-// every 600 s. The main window can be dragged by its background. Quitting lets a running class say
-// goodbye first.
+// every 600 s. The main window can be dragged by its background. Qt's own dialogs speak Chinese.
+// Quitting lets a running class say goodbye first.
 class AppDelegate : public QObject {
     Q_OBJECT
 public:
@@ -26,10 +28,17 @@ public:
     // Also removes the chat's and the board's picture files that an earlier run left behind.
     void applicationWillFinishLaunching();
     void applicationDidFinishLaunching();
-    // The application quits (its event loop is over): every running class leaves its room and logs
-    // out of its messaging first, waited for at most kFarewellMs.
+    // Quits the application, goodbyes first: every running class leaves its room, stops its camera
+    // and microphone, leaves its groups, logs out of its messaging and uploads its logs while all it
+    // uses is still there; the application exits (status 0) once they are over, or kFarewellMs after
+    // the request. The main window's close, the termination signals (SIGTERM, SIGHUP, SIGINT) and the
+    // desktop's quit (a desktop log-out, QCoreApplication::quit) all come here; a second request
+    // while the goodbyes run changes nothing.
+    void terminate();
+    // The event loop is over. When the application ended without terminate() (an exit of its own),
+    // a running class still says its goodbyes here, waited for at most kFarewellMs.
     void applicationWillTerminate();
-    static constexpr int kFarewellMs = 1500;
+    static constexpr int kFarewellMs = 5000;
 
     // Quits the application.
     void close();
@@ -50,6 +59,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Posts the quit notification with a new farewell; false when one was posted before.
+    bool startFarewell();
     static void postRefreshAndWait();
     static void removeLeftoverPictures();
 
@@ -57,5 +68,6 @@ private:
     JK_LoginViewController* m_loginVC = nullptr;
     QThread* m_refreshThread = nullptr;
     int m_refreshIntervalMs = kRefreshIntervalMs;
-    bool m_terminated = false;
+    QPointer<QuitFarewell> m_farewell;
+    QElapsedTimer m_farewellClock;
 };

@@ -44,7 +44,7 @@ QString GH_TxCos_UpLoad::objectKey(const GHUploadImageModel& model, const QStrin
     return key;
 }
 
-void GH_TxCos_UpLoad::setModel(const GHUploadImageModel& model) {
+void GH_TxCos_UpLoad::setModel(const GHUploadImageModel& model, std::function<void(bool stored)> ended) {
     m_model = model;
 
     ObjectStoreTarget target;
@@ -63,12 +63,12 @@ void GH_TxCos_UpLoad::setModel(const GHUploadImageModel& model) {
     credentials.expiredTime = ObjectStoreClient::parseTime(model.expiredTime());
 
     QPointer<GH_TxCos_UpLoad> self(this);
-    m_client->upload(target, credentials, [self, isLog](const ObjectStoreResult& result) {
+    m_client->upload(target, credentials, [self, isLog, ended](const ObjectStoreResult& result) {
         // On the client's thread: hand the outcome to the GUI thread without waiting; the uploader is
         // looked at only there, where it can be deleted.
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, isLog, result] {
+            [self, isLog, result, ended] {
                 if (!self) {
                     return;
                 }
@@ -80,6 +80,9 @@ void GH_TxCos_UpLoad::setModel(const GHUploadImageModel& model) {
                 } else if (self->uploadFail) {
                     self->uploadFail(
                         NSError(result.errorCode, QStringLiteral("ObjectStore"), result.errorDetail));
+                }
+                if (self && ended) {
+                    ended(result.ok);
                 }
             },
             Qt::QueuedConnection);

@@ -27,8 +27,9 @@ public:
     FailBlock uploadFail;
 
     const GHUploadImageModel& model() const { return m_model; }
-    // Keeps the model and starts its upload at once.
-    void setModel(const GHUploadImageModel& model);
+    // Keeps the model and starts its upload at once. `ended` (when given) runs once, after the
+    // callbacks, when this upload is over (true: stored); not at all once the uploader is gone.
+    void setModel(const GHUploadImageModel& model, std::function<void(bool stored)> ended = {});
 
     // The object key: "<fileDir>/ios/mac/<child id>-AppVersion-<version>/<file name>" for log files,
     // else "<fileDir>/<child id>-<seconds>-<unique>.<extension of the file>".

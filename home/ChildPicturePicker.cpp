@@ -2,6 +2,7 @@
 
 #include "core/EMRToast.h"
 #include "platform/ImageLoader.h"
+#include "platform/PicturesFolder.h"
 #include "platform/ProgressHud.h"
 #include "signin/StudentPictureUpload.h"
 
@@ -20,9 +21,10 @@ ChildPicturePicker::ChildPicturePicker(QWidget* host, std::function<void(const Q
 }
 
 QPixmap ChildPicturePicker::chooseFile(QWidget* parent, const std::function<QString()>& picker) {
-    const QString path = picker ? picker()
-                                : QFileDialog::getOpenFileName(parent, QStringLiteral("选择头像"), QString(),
-                                                               QStringLiteral("图片 (*.jpg *.png *.jpeg)"));
+    const QString path =
+        picker ? picker()
+               : QFileDialog::getOpenFileName(parent, QStringLiteral("选择头像"), PicturesFolder::path(),
+                                              QStringLiteral("图片 (*.jpg *.png *.jpeg)"));
     return path.isEmpty() ? QPixmap() : ImageLoader::imageFromFile(path);
 }
 

@@ -55,6 +55,11 @@ void JK_CommonQuestionsViewController::viewDidLoad() {
     m_tableView->setFocusPolicy(Qt::NoFocus);
     m_tableView->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     for (int row = 0; row < kRows; ++row) {
+        // A row reads as its question, with the answer as its description; the cell's own view draws it.
+        auto* item = new QTableWidgetItem;
+        item->setData(Qt::AccessibleTextRole, JK_CommonQuestionTableCellView::question(row));
+        item->setData(Qt::AccessibleDescriptionRole, JK_CommonQuestionTableCellView::answer(row));
+        m_tableView->setItem(row, 0, item);
         m_tableView->setCellWidget(row, 0, new JK_CommonQuestionTableCellView(row));
     }
 

@@ -3,6 +3,7 @@
 #include "core/NSButton.h"
 #include "core/NSColor.h"
 #include "core/WidgetFactory.h"
+#include "platform/AccessibleCheckBox.h"
 #include "platform/WidgetStyle.h"
 
 #include <QLabel>
@@ -49,6 +50,7 @@ void JK_DeleteAccountWindowController::setupUI() {
     m_selectBtn->setAccessibleName(QStringLiteral("我已阅读并同意注销须知"));
     m_selectBtn->setIconSize(QSize(12, 12));
     m_selectBtn->setGeometry(36, 204, 16, 16);
+    AccessibleCheckBox::expose(m_selectBtn);
     connect(m_selectBtn, &QPushButton::clicked, this, &JK_DeleteAccountWindowController::selectClick);
     QLabel* agree = WidgetFactory::label(w, QStringLiteral("我已阅读并同意注销须知"), 14);
     agree->setGeometry(60, 200, 300, 24);
@@ -89,7 +91,7 @@ void JK_DeleteAccountWindowController::paint() {
                                             : NSColor::colorWithHexString(QStringLiteral("#E9E9E9")),
                                  2);
     m_selectBtn->setIcon(m_isSelect ? QIcon(kTickPicture) : QIcon());
-    m_selectBtn->setAccessibleDescription(m_isSelect ? QStringLiteral("已选中") : QStringLiteral("未选中"));
+    m_selectBtn->setChecked(m_isSelect);
     m_sureBtn->setEnabled(m_isSelect);
     NSButton::setBackGroundColor(
         m_sureBtn, m_isSelect ? NSColor::colorWithHexString(QStringLiteral("#4DC975")) : lightGrey(), 2);

@@ -1,6 +1,7 @@
 #include "schedule/SBPlayer.h"
 
 #include "schedule/SBPlayerView.h"
+#include "schedule/SBPlayerWatch.h"
 
 #include <QAudioOutput>
 #include <QDebug>
@@ -8,7 +9,11 @@
 #include <QMediaMetaData>
 #include <QMediaPlayer>
 #include <QTimer>
+#include <QVideoFrame>
+#include <QVideoSink>
+#include <QVideoWidget>
 #include <QWidget>
+#include <utility>
 
 SBPlayer::SBPlayer(const QUrl& url, QWidget* superView, QObject* parent)
     : QObject(parent), m_url(url), m_superView(superView) {
@@ -45,7 +50,64 @@ SBPlayer::SBPlayer(const QUrl& url, QWidget* superView, QObject* parent)
             }
         }
     });
+    m_watch =
+        new SBPlayerWatch(m_player, m_playerView ? m_playerView->videoWidget()->videoSink() : nullptr, this);
+    connect(m_watch, &SBPlayerWatch::stalled, this, &SBPlayer::reopen);
+    connect(m_watch, &SBPlayerWatch::pictureMissing, this, &SBPlayer::reopen);
+    connect(m_watch, &SBPlayerWatch::endMissed, this, &SBPlayer::endMissed);
+    if (m_playerView) {
+        // A picture after opening again: the recording is back.
+        connect(m_playerView->videoWidget()->videoSink(), &QVideoSink::videoFrameChanged, this,
+                [this](const QVideoFrame& frame) {
+                    if (frame.isValid()) {
+                        m_reopensInARow = 0;
+                    }
+                });
+    }
     m_player->setSource(m_url);
+}
+
+int SBPlayer::shownFrames() const {
+    return m_watch ? m_watch->frames() : 0;
+}
+
+void SBPlayer::reportEnd() {
+    if (m_endReported) {
+        return;
+    }
+    m_endReported = true;
+    emit playedToEnd();
+}
+
+void SBPlayer::reopen(qint64 positionMs) {
+    if (!m_player || m_reopensInARow >= kMaxReopens) {
+        return;
+    }
+    ++m_reopensInARow;
+    ++m_reopenCount;
+    qDebug().noquote()
+        << QStringLiteral("recording stalled or without a picture at %1 ms: opened again").arg(positionMs);
+    m_reopening = true;
+    m_resumeAt = positionMs;
+    m_player->setSource(QUrl());
+    m_player->setSource(m_url);
+    m_watch->restart();
+    m_player->play();
+}
+
+void SBPlayer::endMissed() {
+    if (!m_player) {
+        return;
+    }
+    if (!m_endNudged) {
+        // A seek to the end makes the pipeline deliver its end.
+        m_endNudged = true;
+        m_player->setPosition(m_player->duration());
+        return;
+    }
+    // Still no end: the recording is over all the same.
+    m_player->stop();
+    reportEnd();
 }
 
 SBPlayer::~SBPlayer() {
@@ -72,6 +134,8 @@ void SBPlayer::pause() {
 }
 
 void SBPlayer::removeObservers() {
+    delete m_watch;
+    m_watch = nullptr;
     if (m_playbackTimerObserver) {
         m_playbackTimerObserver->stop();
         delete m_playbackTimerObserver;
@@ -87,6 +151,11 @@ void SBPlayer::mediaStatusChanged() {
     switch (m_player->mediaStatus()) {
     case QMediaPlayer::LoadedMedia:
     case QMediaPlayer::BufferedMedia:
+        if (m_resumeAt >= 0) {
+            // Opened again: on from where it was.
+            m_player->setPosition(std::exchange(m_resumeAt, -1));
+            m_reopening = false;
+        }
         // The first load makes the player ready, also when play() was asked for before it (the
         // playback state is then already "playing").
         if (m_status != Failed && !m_playbackTimerObserver) {
@@ -109,7 +178,7 @@ void SBPlayer::mediaStatusChanged() {
         emit beginBuffering();
         break;
     case QMediaPlayer::EndOfMedia:
-        emit playedToEnd();
+        reportEnd();
         break;
     case QMediaPlayer::InvalidMedia:
         m_status = Failed;
@@ -127,11 +196,22 @@ void SBPlayer::playbackStateChanged() {
     switch (m_player->playbackState()) {
     case QMediaPlayer::PlayingState:
         m_status = m_player->mediaStatus() == QMediaPlayer::StalledMedia ? Waiting : Playing;
+        m_endReported = false;
+        m_endNudged = false;
         break;
     case QMediaPlayer::PausedState:
     case QMediaPlayer::StoppedState:
+        if (m_reopening) {
+            break; // opened again: it plays on
+        }
         if (m_status != Unknown) {
             m_status = Paused;
+        }
+        // Played again from its end, the player keeps reporting "end of media" without a change:
+        // its stop there is the end.
+        if (m_player->playbackState() == QMediaPlayer::StoppedState &&
+            m_player->mediaStatus() == QMediaPlayer::EndOfMedia) {
+            reportEnd();
         }
         break;
     }

@@ -9,10 +9,14 @@ class QAudioOutput;
 class QMediaPlayer;
 class QTimer;
 class SBPlayerView;
+class SBPlayerWatch;
 
 // Plays one recording in a host view: opens it at once, lays its picture with the playback
 // controls over the whole host, and reports what happens through signals (the time once a second
-// after the recording became ready, ready to play, played to the end, buffering, failure).
+// after the recording became ready, ready to play, played to the end, buffering, failure). Every end
+// is reported, also one played again from the end. A recording that stalls or shows no picture
+// (a slow machine's GUI thread made the media pipeline give up on its picture) is opened again
+// where it was, a few times in a row at most; one that reaches its end without ending is ended.
 class SBPlayer : public QObject {
     Q_OBJECT
 public:
@@ -26,6 +30,12 @@ public:
     void pause();
     // Ends every observation and drops the media player.
     void removeObservers();
+
+    // Opened again in a row without a picture or movement coming back, at most.
+    static constexpr int kMaxReopens = 3;
+    // Pictures shown in all; times the recording was opened again.
+    int shownFrames() const;
+    int reopenCount() const { return m_reopenCount; }
 
     uint status() const { return m_status; }
     double rate() const { return m_rate; }
@@ -51,6 +61,10 @@ private:
     void mediaStatusChanged();
     void playbackStateChanged();
     void tick();
+    void reportEnd();
+    // Opens the recording again and plays it on from `positionMs`.
+    void reopen(qint64 positionMs);
+    void endMissed();
 
     QUrl m_url;
     QPointer<QWidget> m_superView;
@@ -58,7 +72,14 @@ private:
     QAudioOutput* m_audio = nullptr;
     SBPlayerView* m_playerView = nullptr;
     QTimer* m_playbackTimerObserver = nullptr;
+    SBPlayerWatch* m_watch = nullptr;
     uint m_status = Unknown;
+    bool m_endReported = false;
+    bool m_endNudged = false;
+    bool m_reopening = false;
+    qint64 m_resumeAt = -1;
+    int m_reopensInARow = 0;
+    int m_reopenCount = 0;
     double m_rate = 0;
     QVariantMap m_assetDictionary;
 };

@@ -14,6 +14,7 @@
 #include "home/JK_HomeWindowController.h"
 #include "platform/ImageLoader.h"
 #include "platform/JsonMapper.h"
+#include "platform/PicturesFolder.h"
 #include "platform/ProgressHud.h"
 #include "platform/WidgetStyle.h"
 #include "signin/CountryPickerHost.h"
@@ -245,9 +246,10 @@ void JK_CompleteStuInfoWindowController::selectCountryHide() {
 
 void JK_CompleteStuInfoWindowController::selectHeaderPic() {
     const QString path =
-        m_filePicker ? m_filePicker()
-                     : QFileDialog::getOpenFileName(window(), QStringLiteral("选择孩子头像"), QString(),
-                                                    QStringLiteral("图片 (*.jpg *.png *.jpeg)"));
+        m_filePicker
+            ? m_filePicker()
+            : QFileDialog::getOpenFileName(window(), QStringLiteral("选择孩子头像"), PicturesFolder::path(),
+                                           QStringLiteral("图片 (*.jpg *.png *.jpeg)"));
     if (path.isEmpty()) {
         return;
     }

@@ -3,6 +3,7 @@
 #include "core/BaseView.h"
 #include "core/NSImage.h"
 #include "core/WidgetFactory.h"
+#include "platform/AccessibleCheckBox.h"
 #include "platform/WidgetStyle.h"
 #include "signin/PasswordFieldPair.h"
 
@@ -82,6 +83,7 @@ QPushButton* JK_LoginView::tickButton(const QString& text, QLabel** image) {
     (*image)->setAttribute(Qt::WA_TransparentForMouseEvents);
     (*image)->setGeometry(0, 3, 16, 16);
     (*image)->setPixmap(NSImage::imageNamed(QStringLiteral("圆角矩形 2")));
+    AccessibleCheckBox::expose(button);
     return button;
 }
 

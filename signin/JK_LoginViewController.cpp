@@ -181,10 +181,8 @@ void JK_LoginViewController::setTickImages() {
     const QString off = QStringLiteral("圆角矩形 2");
     m_form->rememberImageView->setPixmap(NSImage::imageNamed(m_isSelectRemember ? on : off));
     m_form->autoImageView->setPixmap(NSImage::imageNamed(m_isSelectAuto ? on : off));
-    m_form->rememberButton->setAccessibleDescription(m_isSelectRemember ? QStringLiteral("已选中")
-                                                                        : QStringLiteral("未选中"));
-    m_form->autoButton->setAccessibleDescription(m_isSelectAuto ? QStringLiteral("已选中")
-                                                                : QStringLiteral("未选中"));
+    m_form->rememberButton->setChecked(m_isSelectRemember);
+    m_form->autoButton->setChecked(m_isSelectAuto);
 }
 
 bool JK_LoginViewController::eventFilter(QObject* watched, QEvent* event) {

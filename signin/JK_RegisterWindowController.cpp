@@ -10,6 +10,7 @@
 #include "core/WebPages.h"
 #include "core/WidgetFactory.h"
 #include "home/JK_HomeWindowController.h"
+#include "platform/AccessibleCheckBox.h"
 #include "platform/JsonMapper.h"
 #include "signin/JK_CompleteStuInfoWindowController.h"
 #include "signin/JK_LoginViewController.h"
@@ -43,6 +44,7 @@ void JK_RegisterWindowController::windowDidLoad() {
     JK_SmsCodeWindowController::windowDidLoad();
     setupUI();
     m_isSelectXieyi = true;
+    m_xieyiSelectBtn->setChecked(m_isSelectXieyi);
 }
 
 void JK_RegisterWindowController::setupUI() {
@@ -58,6 +60,7 @@ void JK_RegisterWindowController::setupUI() {
     m_xieyiSelectBtn = WidgetFactory::imageButton(m_content, QStringLiteral("协议选中"),
                                                   QStringLiteral("同意用户协议和隐私政策"));
     m_xieyiSelectBtn->setGeometry(kFieldX, agreementTop, 20, 20);
+    AccessibleCheckBox::expose(m_xieyiSelectBtn);
     connect(m_xieyiSelectBtn, &QPushButton::clicked, this, &JK_RegisterWindowController::selectXieyi);
     QLabel* agreeText =
         WidgetFactory::label(m_content, QStringLiteral("我已阅读并同意"), 12, QStringLiteral("#999999"));
@@ -93,8 +96,7 @@ void JK_RegisterWindowController::selectXieyi() {
     m_isSelectXieyi = !m_isSelectXieyi;
     m_xieyiSelectBtn->setIcon(QIcon(
         NSImage::imageNamed(m_isSelectXieyi ? QStringLiteral("协议选中") : QStringLiteral("协议未选中"))));
-    m_xieyiSelectBtn->setAccessibleDescription(m_isSelectXieyi ? QStringLiteral("已选中")
-                                                               : QStringLiteral("未选中"));
+    m_xieyiSelectBtn->setChecked(m_isSelectXieyi);
 }
 
 void JK_RegisterWindowController::gotoXieyi() {

@@ -3,6 +3,7 @@
 #include "cloud/board/BoardController.h"
 #include "cloud/board/BoardPictureLoader.h"
 #include "core/EMRToast.h"
+#include "platform/PicturesFolder.h"
 #include "whiteboard/JK_BoardView.h"
 
 #include <QApplication>
@@ -159,8 +160,7 @@ void JK_BoardPictures::saveScreenshot(const QImage& image, const QString& chosen
 }
 
 void JK_BoardPictures::chooseUserIcon() {
-    auto* dialog = new QFileDialog(m_board->window(), QStringLiteral("选择图片"),
-                                   QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+    auto* dialog = new QFileDialog(m_board->window(), QStringLiteral("选择图片"), PicturesFolder::path());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);

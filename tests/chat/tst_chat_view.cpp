@@ -13,14 +13,20 @@
 #include "core/Singleton.h"
 #include "fakes/FakeImClient.h"
 #include "platform/NotificationCenter.h"
+#include "platform/QtTranslations.h"
 #include "support/PhotoFiles.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QFileDialog>
 #include <QImageReader>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QThreadPool>
+#include <QTimer>
 #include <QtTest>
 #include <memory>
 
@@ -319,6 +325,56 @@ private Q_SLOTS:
         m_chat->picBtn()->click();
         QCOMPARE(m_resetShareView, 5);
         QCOMPARE(openNewWindow, (QList<bool>{true, false}));
+        QCOMPARE(callCount(*m_im, QStringLiteral("sendMessage")), 0);
+    }
+
+    // The picture picker opens in the Pictures folder (the home folder when there is none) with
+    // the filter named in Chinese, and with Qt's translations loaded (as the program loads them at
+    // start) Qt's own labels and buttons are Chinese too.
+    void picturePickerSpeaksChinese_data() {
+        QTest::addColumn<bool>("picturesFolder");
+        QTest::newRow("in the Pictures folder") << true;
+        QTest::newRow("no Pictures folder: at home") << false;
+    }
+
+    void picturePickerSpeaksChinese() {
+        QFETCH(bool, picturesFolder);
+        QTemporaryDir home;
+        const QByteArray ownHome = qgetenv("HOME");
+        const auto restore = qScopeGuard([&ownHome] { qputenv("HOME", ownHome); });
+        qputenv("HOME", home.path().toUtf8());
+        if (picturesFolder) {
+            QVERIFY(QDir(home.path()).mkdir(QStringLiteral("Pictures")));
+        }
+        QCOMPARE(QtTranslations::install(qApp), 2);
+        makeChat();
+
+        QString folder;
+        QStringList labels;
+        QStringList filters;
+        auto* poll = new QTimer(m_window.get());
+        connect(poll, &QTimer::timeout, poll, [&, poll] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible()) {
+                return;
+            }
+            poll->stop();
+            folder = dialog->directory().absolutePath();
+            for (const auto label : {QFileDialog::LookIn, QFileDialog::FileName, QFileDialog::FileType,
+                                     QFileDialog::Accept, QFileDialog::Reject}) {
+                labels << dialog->labelText(label);
+            }
+            filters = dialog->nameFilters();
+            dialog->reject();
+        });
+        poll->start(20);
+        m_chat->picBtn()->click();
+        const QString expected = picturesFolder ? home.filePath(QStringLiteral("Pictures")) : home.path();
+        QCOMPARE(QDir(folder).canonicalPath(), QDir(expected).canonicalPath());
+        QCOMPARE(labels, (QStringList{QStringLiteral("查找范围："), QStringLiteral("文件名称(&N)："),
+                                      QStringLiteral("文件类型："), QStringLiteral("打开(&O)"),
+                                      QStringLiteral("取消")}));
+        QCOMPARE(filters, QStringList{QStringLiteral("图片 (*.jpg *.jpeg *.png)")});
         QCOMPARE(callCount(*m_im, QStringLiteral("sendMessage")), 0);
     }
 

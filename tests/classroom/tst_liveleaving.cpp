@@ -1,4 +1,5 @@
 #include "LiveClassFixture.h"
+#include "LogCredentials.h"
 #include "RecordingBoardController.h"
 #include "TitleBarClose.h"
 #include "chat/JK_ChatWindowController.h"
@@ -18,6 +19,7 @@
 #include "core/EMRToast.h"
 #include "core/GetManager.h"
 #include "core/MaskView.h"
+#include "core/QuitFarewell.h"
 #include "devicecheck/JK_LiveSetViewController.h"
 #include "devicecheck/JK_LiveSetWindowController.h"
 #include "home/JK_HomeWindowController.h"
@@ -26,6 +28,7 @@
 #include "support/WindowManager.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QLabel>
@@ -46,6 +49,26 @@ void writeLog(const QString& folder, const QString& name) {
     QFile file(QDir(folder).filePath(name));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("log line\n");
+}
+
+int requestsTo(const LocalHttpServer& server, const QByteArray& method, const QByteArray& pathStart) {
+    int n = 0;
+    for (const auto& r : server.requests()) {
+        n += r.method == method && r.path.startsWith(pathStart);
+    }
+    return n;
+}
+
+// The service answers the log credential request with credentials for its own object store; the
+// rest as the fixture does.
+void serveLogUploads(LiveClassFixture& f) {
+    const QByteArray credentials = logCredentialsReply(f.server.baseUrl() + "/cos");
+    f.server.setHandler([credentials](const LocalHttpServer::Request& request) {
+        if (request.path == "/api/common/getLogCosCredential") {
+            return LocalHttpServer::json(credentials);
+        }
+        return LocalHttpServer::json(R"({"code":200,"data":{},"msg":"ok"})");
+    });
 }
 
 int credentialRequests(const LocalHttpServer& server) {
@@ -95,6 +118,9 @@ private Q_SLOTS:
     void windowManagerCloseOfEveryClassWindow();
     void everyWayOutLeavesTheRoomFirst_data();
     void everyWayOutLeavesTheRoomFirst();
+    void quittingSaysEveryGoodbyeFirst_data();
+    void quittingSaysEveryGoodbyeFirst();
+    void quittingWaitsOnlySoLong();
 };
 
 void TestLiveLeaving::removalByTheTeacherTearsDownInOrder() {
@@ -441,6 +467,110 @@ void TestLiveLeaving::everyWayOutLeavesTheRoomFirst() {
     } else if (way != "quit") {
         QVERIFY(home->window()->isVisible());
     }
+}
+
+void TestLiveLeaving::quittingSaysEveryGoodbyeFirst_data() {
+    QTest::addColumn<QString>("way");
+    QTest::newRow("termination signal, twice") << "signal";
+    QTest::newRow("the desktop's quit (log-out)") << "desktop";
+    QTest::newRow("the main window's close") << "close";
+    QTest::newRow("an exit of its own") << "exit";
+}
+
+// The application quits during a class: the class leaves the room, stops the camera and the
+// microphone, leaves its chat group, logs out and uploads the engine's logs while the engine and
+// everything else it uses are still there; then the application ends with status 0. An exit that
+// did not ask first still gets the goodbyes, and the engine destroyed meanwhile is not touched.
+void TestLiveLeaving::quittingSaysEveryGoodbyeFirst() {
+    QFETCH(QString, way);
+    LiveClassFixture f;
+    serveLogUploads(f);
+    QTemporaryDir logs;
+    writeLog(logs.path(), "rtc_1.xlog");
+    auto live = f.open(LiveClassFixture::classModel(2));
+    FakeRtcEngine::created()->setLogDirectory(logs.path());
+
+    AppDelegate delegate;
+    delegate.applicationWillFinishLaunching();
+    delegate.applicationDidFinishLaunching();
+    // What had happened when the application was about to quit.
+    QStringList engineAtQuit;
+    QStringList imAtQuit;
+    int uploadsAtQuit = -1;
+    QObject quitWatch; // the watch goes with this test: a later quit must not reach it
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &quitWatch, [&] {
+        engineAtQuit = f.engineCalls();
+        imAtQuit = f.im.calls();
+        uploadsAtQuit = requestsTo(f.server, "PUT", "/cos/logs/logfile/");
+    });
+    QTimer::singleShot(0, &quitWatch, [&] {
+        if (way == "signal") {
+            delegate.terminate();
+            delegate.terminate();
+        } else if (way == "desktop") {
+            QCoreApplication::quit();
+        } else if (way == "close") {
+            delegate.window()->close();
+        } else {
+            QCoreApplication::exit(0);
+        }
+    });
+    QTimer::singleShot(30000, &quitWatch, [] { QCoreApplication::exit(2); });
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(QCoreApplication::exec(), 0);
+    delegate.applicationWillTerminate(); // as the program does once its event loop is over
+    qInfo("%s: over after %lld ms", qPrintable(way), clock.elapsed());
+
+    QVERIFY(live->leaving()->hasLeft());
+    QVERIFY(f.im.calls().contains("quitGroup:chat_8801"));
+    QVERIFY(f.im.calls().contains("logout"));
+    QCOMPARE(f.im.calls().count("logout"), 1);
+    const QStringList engine = f.engineCalls();
+    const qsizetype destroyed = engine.indexOf("engine destroyed");
+    QVERIFY2(destroyed >= 0, qPrintable(engine.join('\n')));
+    // Nothing reached the engine once it was destroyed.
+    QCOMPARE(engine.size() - 1, destroyed);
+    if (way == "exit") {
+        return; // the engine went with the event loop, before the goodbyes
+    }
+    // The goodbyes were over before the application quit, the engine's last of all.
+    const qsizetype leave = engineAtQuit.indexOf("leaveRoom");
+    QVERIFY2(leave >= 0, qPrintable(engineAtQuit.join('\n')));
+    QCOMPARE(engineAtQuit.mid(leave, 4),
+             (QStringList{"leaveRoom", "stopMicrophoneCapture", "stopCameraCapture", "engine destroyed"}));
+    QVERIFY(imAtQuit.contains("quitGroup:chat_8801"));
+    QVERIFY(imAtQuit.contains("logout"));
+    QCOMPARE(uploadsAtQuit, 1);
+}
+
+// A goodbye that never ends (a messaging server that does not answer the logout) holds the quit
+// up for AppDelegate::kFarewellMs, no longer.
+void TestLiveLeaving::quittingWaitsOnlySoLong() {
+    LiveClassFixture f;
+    auto live = f.open(LiveClassFixture::classModel(2));
+    AppDelegate delegate;
+    delegate.applicationWillFinishLaunching();
+    delegate.applicationDidFinishLaunching();
+    QuitFarewell* farewell = nullptr;
+    QObject holder;
+    NotificationCenter::defaultCenter()->addObserver(&holder, QuitFarewell::kQuitNotification,
+                                                     [&](const Notification& n) {
+                                                         farewell = qobject_cast<QuitFarewell*>(n.object);
+                                                         farewell->hold(); // and never released
+                                                     });
+    QObject quitWatch;
+    QTimer::singleShot(0, &quitWatch, [&] { delegate.terminate(); });
+    QTimer::singleShot(AppDelegate::kFarewellMs * 4, &quitWatch, [] { QCoreApplication::exit(2); });
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(QCoreApplication::exec(), 0);
+    const qint64 took = clock.elapsed();
+    qInfo("quit held up for %lld ms", took);
+    QVERIFY(farewell);
+    QVERIFY(took >= AppDelegate::kFarewellMs);
+    QVERIFY(f.im.calls().contains("logout"));
+    QVERIFY(live->leaving()->hasLeft());
 }
 
 QTEST_MAIN(TestLiveLeaving)

@@ -22,6 +22,8 @@ private Q_SLOTS:
     void enteringStartsTheRoomAndTheSession();
     void aFailedLoginIsShown();
     void teacherPresenceDrivesTheHandAndTheReport();
+    void theReportWaitsForTheLogin_data();
+    void theReportWaitsForTheLogin();
     void theReportGoesAlsoWithoutRosterEntry();
     void networkFigure_data();
     void networkFigure();
@@ -160,6 +162,45 @@ void TestLiveOpening::teacherPresenceDrivesTheHandAndTheReport() {
     live->model()->setOpenHandsRaised(false);
     f.seams->teacherLeave(false);
     QVERIFY(!hand->isEnabled());
+}
+
+void TestLiveOpening::theReportWaitsForTheLogin_data() {
+    QTest::addColumn<bool>("loginFails");
+    QTest::addColumn<int>("reports");
+    QTest::newRow("logged in: the login's report, once") << false << 1;
+    QTest::newRow("the login fails: none") << true << 0;
+}
+
+// The stage sees the teacher in the room before the messaging login is over: no report goes out
+// without a login (it would fail with 6014); the login's own report is the one the teacher gets.
+void TestLiveOpening::theReportWaitsForTheLogin() {
+    QFETCH(bool, loginFails);
+    QFETCH(int, reports);
+    LiveClassFixture f;
+    if (loginFails) {
+        f.im.failNext(FakeImClient::Operation::Login, 6017);
+    }
+    auto live = f.open(LiveClassFixture::classModel(2), false);
+    live->deviceTestWC()->enterClick();
+    f.seams->teacherLeave(false); // the login is still under way
+    if (loginFails) {
+        QTRY_VERIFY(live->window()->findChild<QMessageBox*>());
+    } else {
+        QTRY_VERIFY(f.im.joinedGroups().contains(QStringLiteral("chat_8801")));
+    }
+    QTest::qWait(50);
+    const QString teacher = QString::fromLatin1(LiveClassFixture::kTeacher);
+    QCOMPARE(f.im.calls().count(QStringLiteral("sendPeerCustomMessage:") + teacher), reports);
+    for (const FakeImClient::Sent& sent : f.im.sent()) {
+        QCOMPARE(sent.resultCode, 0);
+    }
+    QCOMPARE(f.sentToTeacher().size(), reports);
+    // Once logged in, the teacher's arrival sends the report again, as it always does.
+    if (!loginFails) {
+        f.seams->teacherLeave(true);
+        f.seams->teacherLeave(false);
+        QTRY_COMPARE(f.sentToTeacher().size(), 2);
+    }
 }
 
 void TestLiveOpening::theReportGoesAlsoWithoutRosterEntry() {

@@ -1,3 +1,4 @@
+#include "LogCredentials.h"
 #include "classroom/LiveLogUpload.h"
 #include "core/GH_TxCos_UpLoad.h"
 #include "support/LocalHttpServer.h"
@@ -68,19 +69,7 @@ void TestLogUpload::uploadsEachChosenFileWithItsOwnCredentials() {
     LocalHttpServer server;
     QVERIFY(server.listen());
     qputenv("DOLMESK_API_BASE", (server.baseUrl() + "/api").toUtf8());
-    const QByteArray credentials =
-        QJsonDocument(
-            QJsonObject{{"code", 200},
-                        {"msg", "ok"},
-                        {"data", QJsonObject{{"region", server.baseUrl() + "/cos"},
-                                             {"bucket", "logs"},
-                                             {"fileDir", "logfile"},
-                                             {"startTime", "0"},
-                                             {"expiredTime", "0"},
-                                             {"credentials", QJsonObject{{"tmpSecretId", "id"},
-                                                                         {"tmpSecretKey", "key"},
-                                                                         {"sessionToken", "token"}}}}}})
-            .toJson(QJsonDocument::Compact);
+    const QByteArray credentials = logCredentialsReply(server.baseUrl() + "/cos");
     server.setHandler([credentials](const LocalHttpServer::Request& request) {
         if (request.path.startsWith("/api/")) {
             return LocalHttpServer::json(credentials);

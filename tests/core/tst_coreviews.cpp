@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 #include <atomic>
 #include <thread>
@@ -437,6 +438,20 @@ private slots:
         delegate.applicationWillFinishLaunching();
         for (const QString& folder : folders) {
             QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
+        }
+    }
+
+    // Qt's own texts (its file dialog, the media player's errors) are Chinese from the launch on,
+    // from Qt's installed translations; a second launch loads nothing twice.
+    void launchLoadsQtsChineseTexts() {
+        for (int launch = 0; launch < 2; ++launch) {
+            AppDelegate delegate;
+            delegate.applicationWillFinishLaunching();
+            QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("查找范围："));
+            QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+            QCOMPARE(QCoreApplication::translate("QMediaPlayer", "Attempting to play invalid Qt resource"),
+                     QStringLiteral("试图播放无效的 Qt 资源"));
+            QCOMPARE(qApp->findChildren<QTranslator*>(QString(), Qt::FindDirectChildrenOnly).size(), 2);
         }
     }
 

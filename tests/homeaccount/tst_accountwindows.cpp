@@ -24,8 +24,10 @@
 #include "home/JK_loginOutAlertWindowController.h"
 #include "signin/JK_LoginViewController.h"
 #include "signin/JK_SelectCountryController.h"
+#include "support/AccessibleTree.h"
 #include "support/WindowManager.h"
 
+#include <QAccessible>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -88,8 +90,14 @@ private slots:
         QVERIFY(m_home->maskView()->isVisible());
         QVERIFY(!terms->isSelect());
         QVERIFY(!terms->sureBtn()->isEnabled());
+        // To assistive tools the tick is a check box that carries its state.
+        QAccessibleInterface* tick = QAccessible::queryAccessibleInterface(terms->selectBtn());
+        QCOMPARE(tick->role(), QAccessible::CheckBox);
+        QVERIFY(AccessibleTree::isCheckable(tick));
+        QVERIFY(!AccessibleTree::isChecked(tick));
         terms->selectBtn()->click();
         QVERIFY(terms->isSelect());
+        QVERIFY(AccessibleTree::isChecked(tick));
         QVERIFY(terms->sureBtn()->isEnabled());
         QVERIFY(!terms->selectBtn()->icon().isNull());
         terms->sureBtn()->click();
@@ -100,12 +108,14 @@ private slots:
         QVERIFY(!question->window()->isVisible());
         QVERIFY(!m_home->maskView()->isVisible());
 
-        // Opened again it starts unticked, and one press ticks it.
+        // Opened again it starts unticked, and one press (here an assistive tool's) ticks it.
         m_home->userMenuAction(JK_UserSetPopoverVC::DeleteAccount);
         QVERIFY(!terms->isSelect());
+        QVERIFY(!AccessibleTree::isChecked(tick));
         QVERIFY(!terms->sureBtn()->isEnabled());
-        terms->selectBtn()->click();
+        QVERIFY(AccessibleTree::activate(tick));
         QVERIFY(terms->isSelect());
+        QVERIFY(AccessibleTree::isChecked(tick));
         terms->cancelBtn()->click();
         QVERIFY(!terms->window()->isVisible());
         QCOMPARE(m_service.count("/customer/customerCancel"), 0);
@@ -300,12 +310,19 @@ private slots:
         QVERIFY(page->view()->isVisible());
         QTableWidget* table = page->tableView();
         QCOMPARE(table->rowCount(), 10);
+        QAccessibleTableInterface* rows = QAccessible::queryAccessibleInterface(table)->tableInterface();
+        QVERIFY(rows);
         for (int row = 0; row < 10; ++row) {
             QCOMPARE(table->rowHeight(row), 175);
             auto* cell = qobject_cast<JK_CommonQuestionTableCellView*>(table->cellWidget(row, 0));
             QVERIFY(cell);
             QVERIFY(!cell->questionLabel()->text().isEmpty());
             QVERIFY(!cell->answerLabel()->text().isEmpty());
+            // To assistive tools a row is named after its question, its answer the description.
+            QAccessibleInterface* shown = rows->cellAt(row, 0);
+            QVERIFY(shown);
+            QCOMPARE(shown->text(QAccessible::Name), cell->questionLabel()->text());
+            QCOMPARE(shown->text(QAccessible::Description), cell->answerLabel()->text());
         }
         page->button1()->click();
         QVERIFY(page->commonQuestionBackView()->isVisible());

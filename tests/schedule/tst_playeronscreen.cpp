@@ -7,11 +7,16 @@
 #include "schedule/JK_VideoPlayerWindowController.h"
 #include "schedule/SBPlayer.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QMediaPlayer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QThread>
 #include <QtTest>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -44,11 +49,36 @@ double shownFraction(QPushButton* button) {
     return inside ? double(same) / inside : 0;
 }
 
+// The GUI thread busy (a slow machine) for `blockMs` at a time with only short breaks, until
+// `until` is true.
+void keepBusyUntil(const std::function<bool()>& until, int blockMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!until() && clock.elapsed() < 60000) {
+        QThread::msleep(blockMs);
+        QTest::qWait(10);
+    }
+}
+
+std::unique_ptr<JK_VideoPlayerWindowController> openPlayer(const QString& address) {
+    auto controller = std::make_unique<JK_VideoPlayerWindowController>();
+    controller->setFileUrl(ReplayCipher::encrypt(address, AppConfig::replayKey()));
+    controller->window()->show();
+    // (The play button is made on the window's first turn.)
+    if (!QTest::qWaitForWindowExposed(controller->window()) ||
+        !QTest::qWaitFor([&] { return controller->playBtn != nullptr; }, 5000)) {
+        return nullptr;
+    }
+    return controller;
+}
+
 } // namespace
 
 class TestPlayerOnScreen : public QObject {
     Q_OBJECT
     SandboxProcess m_sandbox;
+
+    QString replay() const { return m_sandbox.baseUrl() + QStringLiteral("/static/replay/300095.mp4"); }
 
 private slots:
     void initTestCase() {
@@ -59,27 +89,74 @@ private slots:
     }
 
     void playButtonIsSeenWheneverItIsShown() {
-        JK_VideoPlayerWindowController controller;
-        controller.setFileUrl(ReplayCipher::encrypt(
-            m_sandbox.baseUrl() + QStringLiteral("/static/replay/300095.mp4"), AppConfig::replayKey()));
-        controller.window()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(controller.window()));
-        QTRY_VERIFY(controller.playBtn);
-        QTest::mouseClick(controller.playBtn, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(controller.isPlayed(), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(controller.maskView->isVisible(), 5000);
-        QTest::qWait(300); // the picture is on screen
+        auto controller = openPlayer(replay());
+        QVERIFY(controller);
+        QTest::mouseClick(controller->playBtn, Qt::LeftButton);
+        QVERIFY(controller->player());
+        QSignalSpy ended(controller->player(), &SBPlayer::playedToEnd);
+        QTRY_VERIFY_WITH_TIMEOUT(controller->isPlayed(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(controller->maskView->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(controller->player()->shownFrames() > 0, 15000); // the picture is there
 
-        controller.PausePlayer();
-        QTRY_VERIFY_WITH_TIMEOUT(controller.playBtn->isVisible(), 3000);
-        QTRY_VERIFY_WITH_TIMEOUT(shownFraction(controller.playBtn) > 0.9, 3000);
+        controller->PausePlayer();
+        QTRY_VERIFY_WITH_TIMEOUT(controller->playBtn->isVisible(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(shownFraction(controller->playBtn) > 0.9, 3000);
 
-        // Played on to its end: the button is seen again.
-        QSignalSpy ended(controller.player(), &SBPlayer::playedToEnd);
-        controller.playClick();
-        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(controller.playBtn->isVisible(), 3000);
-        QTRY_VERIFY_WITH_TIMEOUT(shownFraction(controller.playBtn) > 0.9, 3000);
+        // Played on to its end (on a slow machine it may have got there before the pause: then it
+        // plays again from the start): the end comes, and the button is seen again.
+        const qsizetype endsBefore = ended.size();
+        controller->playClick();
+        QTRY_VERIFY_WITH_TIMEOUT(ended.size() > endsBefore, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(controller->playBtn->isVisible(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(shownFraction(controller->playBtn) > 0.9, 3000);
+    }
+
+    // A slow machine: the GUI thread is kept busy for seconds at a time while the recording opens
+    // (the media pipeline then gives up on starting its picture), or just as it reaches its end
+    // before a pause. The replay still shows its picture, reaches its end and ends, and the play
+    // button comes back. Several times in a row: the pipeline does not fail the same way each time.
+    void theReplayHoldsOnASlowMachine_data() {
+        QTest::addColumn<QString>("when");
+        QTest::newRow("busy while it opens") << "opening";
+        QTest::newRow("busy as it ends, then paused and played") << "ending";
+    }
+
+    void theReplayHoldsOnASlowMachine() {
+        QFETCH(QString, when);
+        for (int round = 0; round < 4; ++round) {
+            auto controller = openPlayer(replay());
+            QVERIFY(controller);
+            QTest::mouseClick(controller->playBtn, Qt::LeftButton);
+            SBPlayer* player = controller->player();
+            QVERIFY(player);
+            QSignalSpy ended(player, &SBPlayer::playedToEnd);
+            if (when == QLatin1String("opening")) {
+                keepBusyUntil([&] { return controller->isPlayed(); }, 2500);
+            } else {
+                QTRY_VERIFY_WITH_TIMEOUT(controller->isPlayed(), 15000);
+                QTRY_VERIFY_WITH_TIMEOUT(player->player()->duration() > 0 &&
+                                             player->player()->position() >=
+                                                 player->player()->duration() - 60,
+                                         30000);
+                // The end comes while the GUI thread is busy; the pause is the next thing it does.
+                QThread::msleep(800);
+                controller->PausePlayer();
+                QTRY_VERIFY_WITH_TIMEOUT(controller->playBtn->isVisible(), 5000);
+                controller->playClick();
+            }
+            const qsizetype endsBefore = when == QLatin1String("opening") ? 0 : ended.size();
+            QTRY_VERIFY2_WITH_TIMEOUT(player->shownFrames() > 0,
+                                      qPrintable(QStringLiteral("round %1: no picture").arg(round)), 30000);
+            QTRY_VERIFY2_WITH_TIMEOUT(ended.size() > endsBefore,
+                                      qPrintable(QStringLiteral("round %1: no end at %2 ms of %3 ms")
+                                                     .arg(round)
+                                                     .arg(player->player()->position())
+                                                     .arg(player->player()->duration())),
+                                      40000);
+            QTRY_VERIFY_WITH_TIMEOUT(controller->playBtn->isVisible(), 5000);
+            qInfo("round %d: opened again %d times, %d pictures", round, player->reopenCount(),
+                  player->shownFrames());
+        }
     }
 };
 

@@ -18,8 +18,10 @@
 #include "signin/JK_SelectHistoryUserAccountVC.h"
 #include "signin/PasswordFieldPair.h"
 #include "signin/SavedAccounts.h"
+#include "support/AccessibleTree.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -283,6 +285,31 @@ private slots:
         const QImage on = QPixmap(":/images/signin/tick_on.png").toImage();
         QCOMPARE(login()->rememberImageView()->pixmap().toImage() == on, remember);
         QCOMPARE(login()->autoImageView()->pixmap().toImage() == on, automatic);
+        // Assistive tools read each tick as a check box with its state.
+        for (const auto& [button, ticked] : {std::pair{login()->loginView()->rememberButton, remember},
+                                             std::pair{login()->loginView()->autoButton, automatic}}) {
+            QAccessibleInterface* element = QAccessible::queryAccessibleInterface(button);
+            QVERIFY(element);
+            QCOMPARE(element->role(), QAccessible::CheckBox);
+            QVERIFY(AccessibleTree::isCheckable(element));
+            QCOMPARE(AccessibleTree::isChecked(element), ticked);
+        }
+    }
+
+    // The ticks operated through their accessibility actions, as an assistive tool toggles them.
+    void ticksToggleForAssistiveTools() {
+        QWidget* window = m_main.window.get();
+        QAccessibleInterface* remember = AccessibleTree::find(window, "记住密码");
+        QAccessibleInterface* automatic = AccessibleTree::find(window, "自动登录");
+        QVERIFY(remember && automatic);
+        QVERIFY(AccessibleTree::isChecked(remember));
+        QVERIFY(!AccessibleTree::isChecked(automatic));
+        QVERIFY(AccessibleTree::activate(automatic)); // automatic sign-in also remembers
+        QVERIFY(login()->isSelectAuto() && login()->isSelectRemember());
+        QVERIFY(AccessibleTree::isChecked(automatic) && AccessibleTree::isChecked(remember));
+        QVERIFY(AccessibleTree::activate(remember)); // not remembered: no automatic sign-in either
+        QVERIFY(!login()->isSelectAuto() && !login()->isSelectRemember());
+        QVERIFY(!AccessibleTree::isChecked(automatic) && !AccessibleTree::isChecked(remember));
     }
 
     void eyeSwitchesTheFields() {

@@ -14,7 +14,9 @@
 #include "signin/JK_SelectCountryController.h"
 #include "signin/SavedAccounts.h"
 #include "signin/SmsCodeCountdown.h"
+#include "support/AccessibleTree.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -105,12 +107,17 @@ private slots:
         QFETCH(QString, toast);
         auto* w = openRegister();
         QVERIFY(w->isSelectXieyi());
+        // To assistive tools the agreement's tick is a check box that carries its state.
+        QAccessibleInterface* tick = QAccessible::queryAccessibleInterface(w->xieyiSelectBtn());
+        QCOMPARE(tick->role(), QAccessible::CheckBox);
+        QVERIFY(AccessibleTree::isChecked(tick));
         w->phoneTF()->setText(phone);
         w->codeTF()->setText(code);
         w->passwordSecureTF()->setText(password);
         if (!agree) {
             w->xieyiSelectBtn()->click();
         }
+        QCOMPARE(AccessibleTree::isChecked(tick), agree);
         w->nextBtn()->click();
         QCOMPARE(toastTexts(w->window()), QStringList{toast});
         QTest::qWait(100);
