@@ -19,12 +19,22 @@
 
 namespace {
 
-// 20 ms of a quiet tone, 16 kHz mono.
-QByteArray tone(int chunk) {
+// 20 ms of a voice-like sound, 16 kHz mono: the harmonics of a wandering pitch, with a syllable's
+// rise and fall four times a second. Opus' in-band FEC is made for speech (the encoder adds the
+// copy for the next packet to frames it hears as speech); a steady tone would get almost none.
+QByteArray voice(int chunk) {
     QByteArray pcm(320 * 2, Qt::Uninitialized);
     for (int i = 0; i < 320; ++i) {
         const double t = double(chunk * 320 + i) / RtcPcm::kWireRate;
-        qToLittleEndian(qint16(3000 * std::sin(2 * M_PI * 440 * t)), pcm.data() + 2 * i);
+        // The phase of a pitch of 140 Hz +/- 25 Hz (0.7 Hz) +/- 10 Hz (3.1 Hz).
+        const double phase = 2 * M_PI * 140 * t - 25 / 0.7 * std::cos(2 * M_PI * 0.7 * t) -
+                             10 / 3.1 * std::cos(2 * M_PI * 3.1 * t);
+        double v = 0;
+        for (int h = 1; h * 140 < 7000; ++h) {
+            v += std::sin(h * phase) / h * (1 + 0.8 * std::sin(2 * M_PI * (0.3 + h * 0.05) * t));
+        }
+        const double syllable = 0.5 + 0.5 * std::sin(2 * M_PI * 4 * t);
+        qToLittleEndian(qint16(2000 * syllable * v), pcm.data() + 2 * i);
     }
     return pcm;
 }
@@ -93,7 +103,7 @@ int RtcBenchRoom::publish(const QUrl& server, const Members& members) {
     QTimer sound;
     sound.setTimerType(Qt::PreciseTimer);
     QObject::connect(&sound, &QTimer::timeout, [&] {
-        const QByteArray pcm = tone(chunk++);
+        const QByteArray pcm = voice(chunk++);
         for (JanusPublisher* publisher : std::as_const(publishers)) {
             if (publisher) {
                 publisher->pushSound(pcm);

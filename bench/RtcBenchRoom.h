@@ -9,7 +9,7 @@
 
 // What the room benchmarks share: a room server of their own (Janus behind the gateway, which takes
 // "sig_ok_" + user id) run as a child process, and members publishing stamped pictures (and, when
-// asked, a quiet tone) through it, run as another.
+// asked, a voice-like sound) through it, run as another.
 class JanusPublisher;
 
 class RtcBenchRoom {

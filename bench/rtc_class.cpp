@@ -1,6 +1,6 @@
 // A class on loopback, over a clean or an impaired network: members publish 480x270 pictures at 15
-// fps (and a tone) through Janus, and one student receives them all into tiles. Printed per member:
-// the frame rate, the freezes (gaps over 500 ms between shown pictures: how many and seconds per
+// fps (and a voice-like sound) through Janus, and one student receives them all into tiles. Printed per
+// member: the frame rate, the freezes (gaps over 500 ms between shown pictures: how many and seconds per
 // minute), the delay from capture to tile (p50/p95, read from a stamp in every picture), the share
 // of the sound's 20-ms frames concealed (lost and not rebuilt by in-band FEC), the key frames and
 // retransmissions the student asked for per minute, and what the member's camera sent; then the

@@ -12,6 +12,7 @@
 #include <QDebug>
 #include <QPointer>
 #include <QTimer>
+#include <climits>
 
 JK_StageRoomEvents::JK_StageRoomEvents(JK_TRTCView& stage, JK_StageState& state, JK_StageSeating& seating)
     : m_stage(stage), m_state(state), m_seating(seating) {
@@ -304,10 +305,15 @@ QString JK_StageRoomEvents::delayFigure(const rtc::QualityInfo& local) {
     if (local.quality == rtc::QualityDown) {
         return QStringLiteral("不可用");
     }
-    if (local.quality >= rtc::QualityExcellent && local.quality <= rtc::QualityVeryBad && local.rttMs >= 0) {
-        return QString::number(local.rttMs);
+    if (local.quality < rtc::QualityExcellent || local.quality > rtc::QualityVeryBad || local.rttMs < 0) {
+        return QString();
     }
-    return QString();
+    // The level is made of the round trip and the loss: a lossy network with a short round trip is
+    // still a bad one, and its figure is of its level's band (the caption's colour follows it).
+    const auto [least, most] = local.quality <= rtc::QualityGood   ? std::pair{0, 99}
+                               : local.quality == rtc::QualityPoor ? std::pair{100, 300}
+                                                                   : std::pair{301, INT_MAX};
+    return QString::number(qBound(least, local.rttMs, most));
 }
 
 void JK_StageRoomEvents::onNetworkQuality(const rtc::QualityInfo& local, const QList<rtc::QualityInfo>&) {

@@ -46,8 +46,10 @@ public:
     static inline const QString kReconnectingNotice = QStringLiteral("网络连接已断开，正在重新连接…");
     static inline const QString kClassLostNotice = QStringLiteral("网络连接丢失");
 
-    // The delay shown for the local network quality: the measured round trip in ms, "不可用" when the
-    // network is down; nothing (an empty text) when the quality is unknown or no round trip is known.
+    // The delay shown for the local network quality: the measured round trip in ms, brought into the
+    // band of the quality level (levels 1-2 below 100, level 3 from 100 to 300, levels 4-5 over 300),
+    // "不可用" when the network is down; nothing (an empty text) when the quality is unknown or no
+    // round trip is known.
     static QString delayFigure(const rtc::QualityInfo& local);
 
 private:

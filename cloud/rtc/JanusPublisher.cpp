@@ -78,10 +78,13 @@ QString JanusPublisher::descriptionOf(int stream) {
 
 JanusPublisher::JanusPublisher(JanusConnection* connection, qint64 handle, const Options& options,
                                QObject* parent)
-    : QObject(parent), m_connection(connection), m_handle(handle), m_options(options) {
+    : QObject(parent), m_connection(connection), m_handle(handle), m_options(options),
+      m_control(options.cameraMinKbps, options.camera.bitrateKbps), m_cameraKbps(m_control.bitrateKbps()) {
     for (quint32& ssrc : m_ssrc) {
         ssrc = QRandomGenerator::global()->bounded(1u, 0x7fffffffu);
     }
+    m_adapt.setInterval(kAdaptIntervalMs);
+    connect(&m_adapt, &QTimer::timeout, this, &JanusPublisher::adapt);
 }
 
 JanusPublisher::~JanusPublisher() {
@@ -122,7 +125,8 @@ bool JanusPublisher::start() {
             "appsrc name=src0 is-live=true format=time do-timestamp=true max-buffers=8 leaky-type=2 "
             "caps=audio/x-raw,format=S16LE,rate=16000,channels=1,layout=interleaved ! "
             "queue max-size-time=200000000 leaky=downstream ! audioconvert ! audioresample ! "
-            "opusenc bitrate=%1 frame-size=20 ! rtpopuspay pt=111 ssrc=%2 ! capsfilter name=rtp0 caps=%3 ")
+            "opusenc name=enc0 bitrate=%1 frame-size=20 inband-fec=true packet-loss-percentage=0 ! "
+            "rtpopuspay pt=111 ssrc=%2 ! capsfilter name=rtp0 caps=%3 ")
             .arg(m_options.audioBitrateKbps * 1000)
             .arg(m_ssrc[Audio])
             .arg(rtpCaps(Audio, m_options.codec, m_ssrc[Audio]));
@@ -170,6 +174,7 @@ bool JanusPublisher::start() {
         RtcLogFiles::warning(QStringLiteral("publisher: the pipeline does not start"));
         return false;
     }
+    m_adapt.start();
     return true;
 }
 
@@ -206,8 +211,10 @@ bool JanusPublisher::link(int stream) {
         g_object_get(sink, "transceiver", &transceiver, nullptr);
     }
     if (transceiver) {
-        GstCaps* caps =
-            gst_caps_from_string(rtpCaps(stream, m_options.codec, m_ssrc[stream]).toUtf8().constData());
+        // The sound offers in-band FEC to its receivers.
+        const QString preferred = rtpCaps(stream, m_options.codec, m_ssrc[stream]) +
+                                  (stream == Audio ? QStringLiteral(",useinbandfec=(string)1") : QString());
+        GstCaps* caps = gst_caps_from_string(preferred.toUtf8().constData());
         g_object_set(transceiver, "codec-preferences", caps, nullptr);
         if (stream != Audio) {
             g_object_set(transceiver, "do-nack", TRUE, nullptr);
@@ -439,6 +446,7 @@ void JanusPublisher::finishNegotiation(bool offered) {
                           .arg(m_want[Audio])
                           .arg(m_want[Camera])
                           .arg(m_want[Screen]));
+    m_remb.watch(m_webrtc);
     // A picture that starts again starts with a key frame, so that the others decode it at once.
     for (int stream : {Camera, Screen}) {
         if (m_want[stream] && (first || m_keyFrameDue[stream])) {
@@ -502,18 +510,65 @@ void JanusPublisher::setScreenFormat(const Format& format) {
     applyFormat(Screen);
 }
 
-void JanusPublisher::setCameraBitrate(int kbps) {
-    if (kbps == m_options.camera.bitrateKbps) {
-        return;
-    }
-    m_options.camera.bitrateKbps = kbps;
-    if (GstElement* enc = element("enc1")) {
+void JanusPublisher::setCameraBitrateRange(int minKbps, int maxKbps) {
+    m_options.cameraMinKbps = minKbps;
+    m_options.camera.bitrateKbps = maxKbps;
+    m_control.setRange(minKbps, maxKbps);
+    m_cameraKbps = m_control.bitrateKbps();
+    setEncoderBitrate(Camera, m_cameraKbps);
+}
+
+void JanusPublisher::setEncoderBitrate(int stream, int kbps) {
+    if (GstElement* enc = element(QStringLiteral("enc%1").arg(stream).toUtf8().constData())) {
         if (m_options.codec == H264) {
             g_object_set(enc, "bitrate", guint(kbps), nullptr);
         } else {
             g_object_set(enc, "target-bitrate", kbps * 1000, nullptr);
         }
         gst_object_unref(enc);
+    }
+}
+
+// Once a second: what the server reports of the connection (its receiver reports and REMB) sets the
+// camera's bitrate and the loss the sound's FEC is made for.
+void JanusPublisher::adapt() {
+    if (!m_published || m_failed) {
+        return;
+    }
+    collectStats([this](const QList<QVariantMap>& stats) { adapted(stats); });
+}
+
+void JanusPublisher::adapted(const QList<QVariantMap>& stats) {
+    RtcSendControl::Report report;
+    for (const QVariantMap& s : stats) {
+        if (s.value(QStringLiteral("stat")).toString() != QLatin1String("remote-inbound-rtp")) {
+            continue;
+        }
+        const int stream = streamOfSsrc(s.value(QStringLiteral("ssrc")).toLongLong());
+        const double loss = s.value(QStringLiteral("fraction-lost"), -1.0).toDouble() * 100;
+        if (stream == Camera) {
+            report.lossPercent = loss;
+        } else if (stream == Audio) {
+            report.soundLossPercent = loss;
+        }
+        const double rtt = s.value(QStringLiteral("round-trip-time"), -1.0).toDouble();
+        if (rtt > 0) {
+            report.rttMs = qMax(report.rttMs, int(rtt * 1000 + 0.5));
+        }
+    }
+    report.rembKbps = m_remb.kbps();
+    const int kbps = m_control.next(report);
+    if (kbps != m_cameraKbps) {
+        m_cameraKbps = kbps;
+        setEncoderBitrate(Camera, kbps);
+    }
+    const int fecLoss = m_control.expectedSoundLoss();
+    if (fecLoss != m_soundFecLoss) {
+        m_soundFecLoss = fecLoss;
+        if (GstElement* enc = element("enc0")) {
+            g_object_set(enc, "packet-loss-percentage", fecLoss, nullptr);
+            gst_object_unref(enc);
+        }
     }
 }
 
@@ -531,14 +586,11 @@ void JanusPublisher::applyFormat(int stream) {
         gst_object_unref(size);
     }
     m_pushedSize[stream] = QSize(); // the source's caps are set again with the next picture
-    if (GstElement* enc = element(QStringLiteral("enc%1").arg(stream).toUtf8().constData())) {
-        if (m_options.codec == H264) {
-            g_object_set(enc, "bitrate", guint(format.bitrateKbps), nullptr);
-        } else {
-            g_object_set(enc, "target-bitrate", format.bitrateKbps * 1000, nullptr);
-        }
-        gst_object_unref(enc);
+    if (stream == Camera) {
+        m_control.setRange(m_options.cameraMinKbps, format.bitrateKbps);
+        m_cameraKbps = m_control.bitrateKbps();
     }
+    setEncoderBitrate(stream, stream == Camera ? m_cameraKbps : format.bitrateKbps);
 }
 
 void JanusPublisher::requestKeyFrame(int stream) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "cloud/rtc/RtcGst.h"
+#include "cloud/rtc/RtcRembWatch.h"
+#include "cloud/rtc/RtcSendControl.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -8,6 +10,7 @@
 #include <QJsonArray>
 #include <QObject>
 #include <QSize>
+#include <QTimer>
 #include <functional>
 
 class JanusConnection;
@@ -18,6 +21,10 @@ class JanusConnection;
 // engine's capture. A stream is offered from its first use on; one that is off is paused at the
 // server and described as off ("camera off"), which the server announces to everyone, so a mute
 // is seen by all. One negotiation at a time; a change asked for meanwhile follows it.
+// On a lossy network: video is retransmitted when the server asks (NACK/RTX); the sound carries
+// Opus' in-band FEC ("useinbandfec=1" offered), made for the loss the server's receiver reports;
+// once a second the camera's bitrate follows what the server and its receiver report (RtcSendControl:
+// the REMB, the loss, the round trip) within the camera's range.
 class JanusPublisher : public QObject {
     Q_OBJECT
 public:
@@ -32,9 +39,11 @@ public:
         Codec codec = Vp8;
         bool loopbackOnly = false;
         Format camera{{480, 270}, 15, 250};
+        int cameraMinKbps = 200; // the camera's bitrate goes no lower on a bad network
         Format screen{{1280, 720}, 15, 1200};
         int audioBitrateKbps = 32;
     };
+    static constexpr int kAdaptIntervalMs = 1000;
 
     // The stream descriptions the others read to tell camera from screen.
     static QString descriptionOf(int stream);
@@ -58,8 +67,12 @@ public:
 
     void setCameraFormat(const Format& format);
     void setScreenFormat(const Format& format);
-    void setCameraBitrate(int kbps);
-    int cameraBitrate() const { return m_options.camera.bitrateKbps; }
+    // The camera's range: its bitrate adapts between the two.
+    void setCameraBitrateRange(int minKbps, int maxKbps);
+    // The camera's bitrate now.
+    int cameraBitrate() const { return m_cameraKbps; }
+    // The loss the sound's FEC is made for now (percent).
+    int soundFecLoss() const { return m_soundFecLoss; }
     // Asks the camera's encoder for a key frame.
     void requestKeyFrame(int stream);
 
@@ -86,6 +99,9 @@ private:
     void finishNegotiation(bool offered);
     void push(int stream, const QImage& picture);
     void applyFormat(int stream);
+    void adapt();
+    void adapted(const QList<QVariantMap>& stats);
+    void setEncoderBitrate(int stream, int kbps);
     GstElement* element(const char* name) const;
     static gboolean onBusMessage(GstBus* bus, GstMessage* message, gpointer self);
 
@@ -110,4 +126,9 @@ private:
     bool m_failed = false;
     QElapsedTimer m_sinceNegotiation;
     QHash<qint64, int> m_ssrcStream;
+    RtcSendControl m_control;
+    RtcRembWatch m_remb;
+    QTimer m_adapt;
+    int m_cameraKbps;
+    int m_soundFecLoss = 0;
 };

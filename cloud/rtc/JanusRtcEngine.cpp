@@ -390,6 +390,7 @@ void JanusRtcEngine::updatePublishing() {
         options.loopbackOnly = m_loopbackOnly;
         options.camera = {rtc::sizeOfResolution(m_settings.camera.resolution), m_settings.camera.fps,
                           m_settings.camera.bitrateKbps};
+        options.cameraMinKbps = m_settings.camera.minBitrateKbps;
         options.screen = {rtc::sizeOfResolution(m_settings.screen.resolution), m_settings.screen.fps,
                           m_settings.screen.bitrateKbps};
         auto* publisher = new JanusPublisher(m_room->connection(), m_room->handle(), options, this);
@@ -485,8 +486,8 @@ void JanusRtcEngine::reportLevels() {
 }
 
 // Every report: the round trip (the media connection's own when it has one, else the signalling's),
-// the loss on both connections, the quality made of them, the camera's bitrate adapted to the loss,
-// and the bitrates and frame rates sent and received. Figures come from the last collection.
+// the loss on both connections, the quality made of them, and the bitrates and frame rates sent and
+// received. Figures come from the last collection.
 void JanusRtcEngine::collectStatistics() {
     const double seconds = kStatisticsIntervalMs / 1000.0;
     if (!m_room->isInRoom()) {
@@ -525,10 +526,10 @@ void JanusRtcEngine::collectStatistics() {
         remote.append({it.key(), RtcQuality::ofLoss(it.value()), -1});
     }
     notify([&](RtcEventListener* l) { l->networkQuality({QString(), quality, rtt}, remote); });
-    if (publisher && f.cameraLoss >= 0) {
-        publisher->setCameraBitrate(RtcQuality::nextBitrate(publisher->cameraBitrate(),
-                                                            m_settings.camera.minBitrateKbps,
-                                                            m_settings.camera.bitrateKbps, f.cameraLoss));
+    // The publisher adapts its own sending; the subscription's jitter buffers learn the media round
+    // trip before they measure one themselves.
+    if (subscriber && f.rttMs >= 0) {
+        subscriber->setRoundTripHint(f.rttMs);
     }
     stats.rttMs = rtt;
     stats.remote = m_remote->takeStatistics();
@@ -558,6 +559,7 @@ void JanusRtcEngine::setCameraEncoding(const rtc::CameraEncoding& encoding) {
     if (m_publisher) {
         m_publisher->setCameraFormat(
             {rtc::sizeOfResolution(encoding.resolution), qBound(1, encoding.fps, 30), encoding.bitrateKbps});
+        m_publisher->setCameraBitrateRange(encoding.minBitrateKbps, encoding.bitrateKbps);
     }
     RtcLogFiles::info(QStringLiteral("engine: camera encoding %1, %2 kbps, %3 fps")
                           .arg(encoding.resolution)

@@ -15,6 +15,9 @@ qint64 nowMs() {
     return QDateTime::currentMSecsSinceEpoch();
 }
 
+// Marks the key frame requests this side made through a stream's gate already.
+constexpr const char* kGatedField = "dolmesk-gated";
+
 // A decoded picture handed on without a copy: the image keeps the sample mapped until it goes.
 struct MappedSample {
     GstSample* sample;
@@ -46,6 +49,12 @@ JanusSubscriber::JanusSubscriber(JanusConnection* connection, qint32 room, bool 
     : QObject(parent), m_connection(connection), m_room(room), m_loopbackOnly(loopbackOnly) {
     m_keyFrames.setInterval(kKeyFrameCheckMs);
     connect(&m_keyFrames, &QTimer::timeout, this, &JanusSubscriber::requestMissingKeyFrames);
+    m_jitterAdapt.setInterval(1000);
+    connect(&m_jitterAdapt, &QTimer::timeout, this, [this] {
+        if (m_jitter) {
+            m_jitter->adapt();
+        }
+    });
     m_retry.setSingleShot(true);
     m_retry.setInterval(1000);
     connect(&m_retry, &QTimer::timeout, this, &JanusSubscriber::reconcile);
@@ -103,6 +112,7 @@ void JanusSubscriber::stop() {
     }
     m_stopped = true;
     m_keyFrames.stop();
+    m_jitterAdapt.stop();
     m_negotiationTimeout.stop();
     if (m_handle) {
         m_connection->message(m_handle, QJsonObject{{"request", "leave"}}, {}, nullptr, nullptr);
@@ -293,6 +303,8 @@ bool JanusSubscriber::ensurePipeline() {
     }
     gst_object_ref(m_webrtc);
     RtcGst::configureWebrtcbin(m_webrtc, kLatencyMs, m_loopbackOnly);
+    m_jitter = std::make_unique<RtcJitterControl>();
+    m_jitter->watch(m_webrtc);
     auto* watch = new RtcConnectionWatch(this);
     watch->watch(m_webrtc);
     connect(watch, &RtcConnectionWatch::lost, this, [this](const QString& why) {
@@ -320,6 +332,7 @@ bool JanusSubscriber::ensurePipeline() {
     gst_object_unref(bus);
     gst_element_set_state(m_pipeline, GST_STATE_PLAYING);
     m_keyFrames.start();
+    m_jitterAdapt.start();
     return true;
 }
 
@@ -343,9 +356,13 @@ void JanusSubscriber::handleOffer(const QString& offerSdp) {
     const QStringList mids = RtcGst::mids(sdp);
     m_ssrcMid.clear();
     const QHash<qint64, int> ssrcs = RtcGst::ssrcLines(sdp);
+    QHash<quint32, bool> video;
     for (auto it = ssrcs.cbegin(); it != ssrcs.cend(); ++it) {
-        m_ssrcMid.insert(it.key(), mids.value(it.value()));
+        const QString mid = mids.value(it.value());
+        m_ssrcMid.insert(it.key(), mid);
+        video.insert(quint32(it.key()), m_streams.value(mid).type == QLatin1String("video"));
     }
+    m_jitter->setVideoSsrcs(video);
     GstPromise* remoteSet = RtcGst::makePromise([this](GstPromise* done) {
         const QString error = RtcGst::promiseError(done);
         if (!error.isEmpty()) {
@@ -356,6 +373,7 @@ void JanusSubscriber::handleOffer(const QString& offerSdp) {
             });
             return;
         }
+        requestRetransmissions();
         GstPromise* created = RtcGst::makePromise([this](GstPromise* answerDone) {
             GstWebRTCSessionDescription* answer = nullptr;
             if (RtcGst::promiseError(answerDone).isEmpty()) {
@@ -380,6 +398,24 @@ void JanusSubscriber::handleOffer(const QString& offerSdp) {
     g_signal_emit_by_name(m_webrtc, "set-remote-description", offer, remoteSet);
     gst_promise_unref(remoteSet);
     gst_webrtc_session_description_free(offer);
+}
+
+// Every video line asks for retransmissions: set before the answer is made, the answer keeps the
+// NACK feedback and the server's RTX of the offer (a transceiver made from an offer has it off).
+void JanusSubscriber::requestRetransmissions() {
+    GArray* transceivers = nullptr;
+    g_signal_emit_by_name(m_webrtc, "get-transceivers", &transceivers);
+    for (guint i = 0; transceivers && i < transceivers->len; ++i) {
+        GstWebRTCRTPTransceiver* t = g_array_index(transceivers, GstWebRTCRTPTransceiver*, i);
+        GstWebRTCKind kind = GST_WEBRTC_KIND_UNKNOWN;
+        g_object_get(t, "kind", &kind, nullptr);
+        if (kind == GST_WEBRTC_KIND_VIDEO) {
+            g_object_set(t, "do-nack", TRUE, nullptr);
+        }
+    }
+    if (transceivers) {
+        g_array_unref(transceivers);
+    }
 }
 
 void JanusSubscriber::answered(const QString& sdp) {
@@ -430,7 +466,9 @@ void JanusSubscriber::onPadAdded(GstPad* pad) {
             QStringLiteral(" ! queue max-size-buffers=2 leaky=downstream ! videoconvert ! "
                            "video/x-raw,format=BGRx ! appsink name=sink max-buffers=2 drop=true sync=false");
     } else if (media == QLatin1String("audio") && encoding == QLatin1String("OPUS")) {
-        description = QStringLiteral("rtpopusdepay ! opusdec plc=true ! audioconvert ! audioresample ! "
+        // A lost packet is rebuilt from the in-band FEC of the one after it, or concealed.
+        description = QStringLiteral("rtpopusdepay ! opusdec plc=true use-inband-fec=true ! audioconvert ! "
+                                     "audioresample ! "
                                      "audio/x-raw,format=S16LE,rate=16000,channels=1,layout=interleaved ! "
                                      "appsink name=sink max-buffers=50 drop=true sync=false");
     } else {
@@ -463,6 +501,10 @@ void JanusSubscriber::onPadAdded(GstPad* pad) {
     GstPad* input = gst_element_get_static_pad(bin, "sink");
     gst_pad_add_probe(input, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
                       countBytes, &t->bytes, nullptr);
+    if (video) {
+        gst_pad_add_probe(input, GST_PAD_PROBE_TYPE_EVENT_UPSTREAM, &JanusSubscriber::onUpstreamEvent, t,
+                          nullptr);
+    }
     if (m_tap) {
         t->tap = &m_tap;
         gst_pad_add_probe(input, GST_PAD_PROBE_TYPE_BUFFER, &JanusSubscriber::onTappedPacket, t, nullptr);
@@ -484,6 +526,21 @@ GstPadProbeReturn JanusSubscriber::onTappedPacket(GstPad* pad, GstPadProbeInfo* 
     const auto* tile = static_cast<Tile*>(data);
     (*tile->tap)(tile->mid, pad, GST_PAD_PROBE_INFO_BUFFER(info));
     return GST_PAD_PROBE_OK;
+}
+
+// Key frames asked for by the depayloader (a packet given up on) or the decoder (a picture it cannot
+// decode) go to the sender only as often as the stream's gate lets them; those this side asks for
+// itself (requestMissingKeyFrames) went through the gate already.
+GstPadProbeReturn JanusSubscriber::onUpstreamEvent(GstPad*, GstPadProbeInfo* info, gpointer data) {
+    GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+    if (!gst_video_event_is_force_key_unit(event)) {
+        return GST_PAD_PROBE_OK;
+    }
+    const GstStructure* s = gst_event_get_structure(event);
+    if (s && gst_structure_has_field(s, kGatedField)) {
+        return GST_PAD_PROBE_OK;
+    }
+    return static_cast<Tile*>(data)->keyFrames.pass(nowMs()) ? GST_PAD_PROBE_OK : GST_PAD_PROBE_DROP;
 }
 
 GstFlowReturn JanusSubscriber::onVideoSample(GstAppSink* sink, gpointer data) {
@@ -573,8 +630,13 @@ void JanusSubscriber::requestMissingKeyFrames() {
                 continue;
             }
             tile->nextKeyFrameMs = now + kKeyFrameRepeatMs;
-            gst_pad_push_event(tile->input,
-                               gst_video_event_new_upstream_force_key_unit(GST_CLOCK_TIME_NONE, TRUE, 0));
+            if (!tile->keyFrames.pass(now)) {
+                continue;
+            }
+            GstEvent* request = gst_video_event_new_upstream_force_key_unit(GST_CLOCK_TIME_NONE, TRUE, 0);
+            gst_structure_set(gst_event_writable_structure(request), kGatedField, G_TYPE_BOOLEAN, TRUE,
+                              nullptr);
+            gst_pad_push_event(tile->input, request);
             resend.append(QJsonObject{{"mid", mid}, {"send", true}});
         }
     }
@@ -602,4 +664,14 @@ gboolean JanusSubscriber::onBusMessage(GstBus*, GstMessage* message, gpointer) {
 
 void JanusSubscriber::collectStats(std::function<void(const QList<QVariantMap>&)> done) {
     RtcGst::collectStats(m_webrtc, this, std::move(done));
+}
+
+QList<QVariantMap> JanusSubscriber::jitterStatistics() {
+    return m_jitter ? m_jitter->statistics() : QList<QVariantMap>();
+}
+
+void JanusSubscriber::setRoundTripHint(int ms) {
+    if (m_jitter) {
+        m_jitter->setRoundTripHint(ms);
+    }
 }

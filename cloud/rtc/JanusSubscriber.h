@@ -1,6 +1,8 @@
 #pragma once
 
 #include "cloud/rtc/RtcGst.h"
+#include "cloud/rtc/RtcJitterControl.h"
+#include "cloud/rtc/RtcKeyFrameGate.h"
 
 #include <gst/app/gstappsink.h>
 
@@ -26,8 +28,13 @@ class JanusConnection;
 // received at all). Subscribing, unsubscribing and the server's own updated offers are negotiated
 // one at a time; a change that changed nothing is asked for again only a second later. A line the
 // server makes inactive (its stream went) is kept receiving, since webrtcbin cannot take an inactive
-// line back when the server gives it to another stream. A live video that shows no picture asks for
-// a key frame every second.
+// line back when the server gives it to another stream.
+// On a lossy network: every video stream asks the server to retransmit what is missing (NACK, the
+// server's RTX kept in the answer) and its jitter buffer waits for it as long as the measured round
+// trip needs (RtcJitterControl); a key frame is asked for only when a picture cannot be repaired,
+// at most as often as RtcKeyFrameGate lets a stream; sound is rebuilt from the next packet's in-band
+// FEC and concealed where it cannot be. A live video that shows no picture asks for a key frame
+// every second.
 class JanusSubscriber : public QObject {
     Q_OBJECT
 public:
@@ -39,7 +46,7 @@ public:
         bool operator==(const Wanted&) const = default;
     };
 
-    static constexpr int kLatencyMs = 50;
+    static constexpr int kLatencyMs = 200; // until the jitter buffers are measured
     static constexpr int kKeyFrameCheckMs = 250;
     static constexpr int kKeyFrameRepeatMs = 1000;
     static constexpr int kNegotiationTimeoutMs = 10000;
@@ -55,6 +62,10 @@ public:
 
     // Statistics of the connection (RtcGst::rtpStats), on this object's thread.
     void collectStats(std::function<void(const QList<QVariantMap>&)> done);
+    // The jitter buffers' statistics (RtcJitterControl::statistics).
+    QList<QVariantMap> jitterStatistics();
+    // The media round trip as the engine measures it elsewhere (-1: unknown).
+    void setRoundTripHint(int ms);
     // The publisher whose stream an incoming SSRC carries (empty: none).
     QString feedOfSsrc(qint64 ssrc) const;
     // Read back: the streams subscribed now ("<feed>\n<feed mid>").
@@ -93,6 +104,7 @@ private:
         qint64 nextKeyFrameMs = 0;
         JanusSubscriber* owner = nullptr;
         const PacketTap* tap = nullptr;
+        RtcKeyFrameGate keyFrames;
     };
 
     void onEvent(const QJsonObject& message);
@@ -108,6 +120,8 @@ private:
     void requestMissingKeyFrames();
     static QString key(const QString& feed, const QString& feedMid);
     static GstPadProbeReturn onTappedPacket(GstPad* pad, GstPadProbeInfo* info, gpointer tile);
+    static GstPadProbeReturn onUpstreamEvent(GstPad* pad, GstPadProbeInfo* info, gpointer tile);
+    void requestRetransmissions();
     static GstFlowReturn onVideoSample(GstAppSink* sink, gpointer tile);
     static GstFlowReturn onAudioSample(GstAppSink* sink, gpointer tile);
     static gboolean onBusMessage(GstBus* bus, GstMessage* message, gpointer self);
@@ -134,5 +148,7 @@ private:
     std::map<QString, Tile*> m_tiles;              // the branch of each mid now
     QTimer m_keyFrames;
     QTimer m_negotiationTimeout;
+    QTimer m_jitterAdapt;
+    std::unique_ptr<RtcJitterControl> m_jitter;
     PacketTap m_tap;
 };

@@ -39,13 +39,3 @@ int RtcQuality::ofLoss(double lossPercent) {
 int RtcQuality::of(int rttMs, double lossPercent) {
     return qMax(ofRoundTrip(rttMs), ofLoss(lossPercent));
 }
-
-int RtcQuality::nextBitrate(int currentKbps, int minKbps, int maxKbps, double lossPercent) {
-    int next = currentKbps;
-    if (lossPercent > 10) {
-        next = currentKbps - qMax(1, currentKbps / 6);
-    } else if (lossPercent >= 0 && lossPercent < 2) {
-        next = currentKbps + qMax(1, currentKbps / 20);
-    }
-    return qBound(qMin(minKbps, maxKbps), next, maxKbps);
-}

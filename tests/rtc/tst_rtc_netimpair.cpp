@@ -118,9 +118,10 @@ public:
     QProcess process;
 };
 
-// Sends count datagrams of the given size one every gapMs and collects what comes back until a
-// second has passed without anything.
-void exchange(quint16 port, int count, int size, int gapMs, Echoed& echoed) {
+// Sends count datagrams of the given size, perSecond of them a second (in small batches, so that a
+// busy machine keeps the pace), and collects what comes back until a second has passed without
+// anything.
+void exchange(quint16 port, int count, int size, int perSecond, Echoed& echoed) {
     QUdpSocket socket;
     socket.bind(QHostAddress::LocalHost, 0);
     QElapsedTimer clock;
@@ -141,16 +142,19 @@ void exchange(quint16 port, int count, int size, int gapMs, Echoed& echoed) {
     QTimer sender;
     sender.setTimerType(Qt::PreciseTimer);
     QObject::connect(&sender, &QTimer::timeout, [&] {
-        QByteArray d(size, 'x');
-        qToBigEndian<qint32>(echoed.sent, d.data());
-        sentAt.insert(echoed.sent, clock.nsecsElapsed());
-        socket.writeDatagram(d, QHostAddress::LocalHost, port);
-        if (++echoed.sent == count) {
+        const qint64 due = qMin<qint64>(count, 1 + clock.nsecsElapsed() * perSecond / 1000000000);
+        for (; echoed.sent < due; ++echoed.sent) {
+            QByteArray d(size, 'x');
+            qToBigEndian<qint32>(echoed.sent, d.data());
+            sentAt.insert(echoed.sent, clock.nsecsElapsed());
+            socket.writeDatagram(d, QHostAddress::LocalHost, port);
+        }
+        if (echoed.sent == count) {
             sender.stop();
             lastNs = clock.nsecsElapsed();
         }
     });
-    sender.start(gapMs);
+    sender.start(5);
     QTRY_VERIFY_WITH_TIMEOUT(echoed.sent == count && clock.nsecsElapsed() - lastNs > 1000000000, 120000);
 }
 
@@ -187,7 +191,7 @@ void TestRtcNetImpair::lossEachWay() {
     QFETCH(double, meanLossRun);
     Echo echo(settings);
     Echoed e;
-    exchange(echo.port(), 2000, 100, 1, e);
+    exchange(echo.port(), 2000, 100, 1000, e);
     if (QTest::currentTestFailed()) {
         return;
     }
@@ -214,7 +218,7 @@ void TestRtcNetImpair::delayAndJitterKeepTheOrder() {
     QFETCH(double, spread);
     Echo echo(settings);
     Echoed e;
-    exchange(echo.port(), 500, 100, 4, e);
+    exchange(echo.port(), 500, 100, 250, e);
     if (QTest::currentTestFailed()) {
         return;
     }
@@ -235,7 +239,7 @@ void TestRtcNetImpair::rateCap() {
     // comes back comes at the cap, and what would wait in its queue longer than 250 ms is lost.
     Echo echo(QStringLiteral("DOLMESK_IMPAIR_DOWN=rate=400"));
     Echoed e;
-    exchange(echo.port(), 1000, 200, 2, e);
+    exchange(echo.port(), 1000, 200, 500, e);
     if (QTest::currentTestFailed()) {
         return;
     }

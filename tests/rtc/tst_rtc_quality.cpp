@@ -1,8 +1,10 @@
 // How the engine judges its connection from what it measures: quality codes of a round trip and a
-// loss, the camera's bitrate following the loss, and the figures read from two reports of the
-// connections' statistics (deltas per stream and per member, never negative after a restart).
+// loss, the camera's bitrate and the sound's FEC following what the server reports, and the figures
+// read from two reports of the connections' statistics (deltas per stream and per member, never
+// negative after a restart).
 #include "cloud/rtc/JanusStatistics.h"
 #include "cloud/rtc/RtcQuality.h"
+#include "cloud/rtc/RtcSendControl.h"
 #include "cloud/rtc/RtcTypes.h"
 
 #include <QTest>
@@ -22,8 +24,9 @@ class TestRtcQuality : public QObject {
 private Q_SLOTS:
     void qualityOfRoundTripAndLoss_data();
     void qualityOfRoundTripAndLoss();
-    void cameraBitrateFollowsTheLoss_data();
-    void cameraBitrateFollowsTheLoss();
+    void cameraBitrateFollowsTheReports_data();
+    void cameraBitrateFollowsTheReports();
+    void soundFecFollowsTheLoss();
     void figuresOfTwoReports();
 };
 
@@ -49,23 +52,56 @@ void TestRtcQuality::qualityOfRoundTripAndLoss() {
     QCOMPARE(RtcQuality::of(rtt, loss), quality);
 }
 
-void TestRtcQuality::cameraBitrateFollowsTheLoss_data() {
-    QTest::addColumn<int>("current");
-    QTest::addColumn<double>("loss");
-    QTest::addColumn<int>("next");
-    QTest::newRow("heavy loss: down a sixth") << 240 << 15.0 << 200;
-    QTest::newRow("heavy loss at the floor") << 200 << 50.0 << 200;
-    QTest::newRow("clean: up a twentieth") << 220 << 0.0 << 231;
-    QTest::newRow("clean at the ceiling") << 250 << 0.0 << 250;
-    QTest::newRow("some loss: kept") << 230 << 5.0 << 230;
-    QTest::newRow("loss unknown: kept") << 230 << -1.0 << 230;
+// Reports in turn ("loss/round trip/REMB", -1 unknown) and the camera's bitrate after each, within
+// 200..250 kbit/s.
+void TestRtcQuality::cameraBitrateFollowsTheReports_data() {
+    QTest::addColumn<QStringList>("reports");
+    QTest::addColumn<QList<int>>("bitrates");
+    QTest::newRow("heavy loss: down by half the loss, not under the floor")
+        << QStringList{"20/-1/-1", "50/-1/-1", "50/-1/-1"} << QList<int>{225, 200, 200};
+    QTest::newRow("clean: up a twentieth a report, not over the ceiling")
+        << QStringList{"20/-1/-1", "0/-1/-1", "1/-1/-1", "0/-1/-1"} << QList<int>{225, 236, 248, 250};
+    QTest::newRow("some loss or none known: kept")
+        << QStringList{"20/-1/-1", "5/-1/-1", "10/-1/-1", "-1/-1/-1"} << QList<int>{225, 225, 225, 225};
+    QTest::newRow("a growing round trip: a queue, down")
+        << QStringList{"0/20/-1", "0/25/-1", "0/150/-1", "0/30/-1"} << QList<int>{250, 250, 213, 223};
+    QTest::newRow("the server's REMB is a ceiling, even under the floor")
+        << QStringList{"0/-1/230", "0/-1/150", "0/-1/2000"} << QList<int>{230, 150, 200};
 }
 
-void TestRtcQuality::cameraBitrateFollowsTheLoss() {
-    QFETCH(int, current);
-    QFETCH(double, loss);
-    QFETCH(int, next);
-    QCOMPARE(RtcQuality::nextBitrate(current, 200, 250, loss), next);
+void TestRtcQuality::cameraBitrateFollowsTheReports() {
+    QFETCH(QStringList, reports);
+    QFETCH(QList<int>, bitrates);
+    RtcSendControl control(200, 250);
+    QList<int> got;
+    for (const QString& r : reports) {
+        const QStringList v = r.split(QLatin1Char('/'));
+        RtcSendControl::Report report;
+        report.lossPercent = v.at(0).toDouble();
+        report.rttMs = v.at(1).toInt();
+        report.rembKbps = v.at(2).toInt();
+        got.append(control.next(report));
+    }
+    QCOMPARE(got, bitrates);
+}
+
+void TestRtcQuality::soundFecFollowsTheLoss() {
+    RtcSendControl control(200, 250);
+    QCOMPARE(control.expectedSoundLoss(), 0);
+    RtcSendControl::Report report;
+    report.soundLossPercent = 6.2; // up at once, in whole percent
+    control.next(report);
+    QCOMPARE(control.expectedSoundLoss(), 7);
+    report.soundLossPercent = 0; // down slowly
+    control.next(report);
+    QCOMPARE(control.expectedSoundLoss(), 6);
+    for (int i = 0; i < 30; ++i) {
+        control.next(report);
+    }
+    QCOMPARE(control.expectedSoundLoss(), 1);
+    report.soundLossPercent = -1; // unknown: kept
+    control.next(report);
+    QCOMPARE(control.expectedSoundLoss(), 1);
 }
 
 void TestRtcQuality::figuresOfTwoReports() {

@@ -565,6 +565,12 @@ void TestStageRoom::delayFigure_data() {
     QTest::newRow("good") << "" << 1 << 42 << QStringList{"42"};
     QTest::newRow("poor") << "" << 3 << 180 << QStringList{"180"};
     QTest::newRow("very bad") << "" << 5 << 1500 << QStringList{"1500"};
+    // A level made by loss on a short round trip: the figure is of the level's band.
+    QTest::newRow("lossy but near: bad") << "" << 4 << 12 << QStringList{"301"};
+    QTest::newRow("lossy but near: very bad") << "" << 5 << 3 << QStringList{"301"};
+    QTest::newRow("lossy but near: poor") << "" << 3 << 8 << QStringList{"100"};
+    QTest::newRow("longer than its band: good") << "" << 2 << 140 << QStringList{"99"};
+    QTest::newRow("far: as measured") << "" << 5 << 5000 << QStringList{"5000"};
     QTest::newRow("down") << "" << 6 << -1 << QStringList{"不可用"};
     QTest::newRow("unknown") << "" << 0 << 30 << QStringList();
     QTest::newRow("no round trip yet") << "" << 2 << -1 << QStringList();
