@@ -2,6 +2,7 @@
 
 #include "core/BaseView.h"
 #include "core/BaseWindow.h"
+#include "core/FramelessWindow.h"
 #include "core/GetManager.h"
 #include "core/NSButton.h"
 #include "core/NSColor.h"
@@ -46,6 +47,8 @@ void JK_CheckUpdateWindowController::setupUI() {
     QWidget* w = window();
     w->setWindowTitle(QStringLiteral("版本更新"));
     w->setFixedSize(defaultWindowSize());
+    // The green band with its close control is the window's title bar.
+    FramelessWindow::install(w, defaultWindowSize(), false);
     const int width = defaultWindowSize().width();
     auto* band = WidgetFactory::colourView(w, QStringLiteral("#4DC975"));
     band->setGeometry(0, 0, width, 96);
