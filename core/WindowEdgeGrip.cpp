@@ -1,5 +1,7 @@
 #include "core/WindowEdgeGrip.h"
 
+#include "core/WindowBackgroundDrag.h"
+
 #include <QMouseEvent>
 #include <QWindow>
 
@@ -60,7 +62,7 @@ void WindowEdgeGrip::mousePressEvent(QMouseEvent* event) {
         return;
     }
     QWidget* w = window();
-    if (w->windowHandle() && w->windowHandle()->startSystemResize(m_edges)) {
+    if (WindowBackgroundDrag::systemMoveWorks(w) && w->windowHandle()->startSystemResize(m_edges)) {
         event->accept();
         return;
     }

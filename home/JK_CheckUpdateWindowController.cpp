@@ -8,6 +8,7 @@
 #include "core/NSColor.h"
 #include "core/WebPages.h"
 #include "core/WidgetFactory.h"
+#include "core/WindowBackgroundDrag.h"
 #include "platform/JsonMapper.h"
 #include "platform/WidgetStyle.h"
 
@@ -52,6 +53,7 @@ void JK_CheckUpdateWindowController::setupUI() {
     const int width = defaultWindowSize().width();
     auto* band = WidgetFactory::colourView(w, QStringLiteral("#4DC975"));
     band->setGeometry(0, 0, width, 96);
+    WindowBackgroundDrag::addTitleBar(w, band);
 
     m_rightCloseBtn = WidgetFactory::imageButton(w, QStringLiteral("关闭白色"), QStringLiteral("关闭"));
     m_rightCloseBtn->setGeometry(width - 40, 10, 28, 28);
