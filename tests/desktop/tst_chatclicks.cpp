@@ -95,12 +95,7 @@ private slots:
             QTRY_VERIFY(m_chat->popover() && m_chat->popover()->isVisible());
             JK_SelectEmojiViewController* picker = m_chat->popover()->contentViewController();
             QTRY_VERIFY(!picker->items().isEmpty());
-            JK_EmojiItem* smile = nullptr;
-            for (JK_EmojiItem* item : picker->items()) {
-                if (item->emojiDic().value(QStringLiteral("face_name")) == QStringLiteral("[微笑]")) {
-                    smile = item;
-                }
-            }
+            JK_EmojiItem* smile = emojiNamed(picker, QStringLiteral("[微笑]"));
             QVERIFY(smile);
             QTRY_VERIFY(smile->isVisible() && QApplication::widgetAt(centreOf(smile)) != nullptr);
             QVERIFY(X11Desktop::click(centreOf(smile)));

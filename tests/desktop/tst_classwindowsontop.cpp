@@ -115,7 +115,8 @@ private slots:
         auto live = openClass(f, LiveClassFixture::classModel(2), true);
         QVERIFY(live);
         if (window == "stop share") {
-            live->ownShare()->setOverlayBoardFactory(std::shared_ptr<BoardFactory>(&boards, [](BoardFactory*) {}));
+            live->ownShare()->setOverlayBoardFactory(
+                std::shared_ptr<BoardFactory>(&boards, [](BoardFactory*) {}));
             f.command("students_share", "", "startSharingRequest");
             QTRY_VERIFY(live->ownShare()->acceptButton()->isVisible());
             live->ownShare()->acceptButton()->click();

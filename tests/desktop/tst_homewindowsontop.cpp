@@ -92,8 +92,8 @@ private slots:
     void childChoiceAfterSigningIn() {
         for (int round = 1; round <= kRounds; ++round) {
             useFreshSettings(nextSettings());
-            m_service.setReply("/customer/login",
-                               loginData(QJsonArray{child("100231", "王小明", "1"), child("100232", "王小红", "1")}));
+            m_service.setReply("/customer/login", loginData(QJsonArray{child("100231", "王小明", "1"),
+                                                                       child("100232", "王小红", "1")}));
             MainWindow main = showLogin(std::make_shared<MemorySecretStore>());
             QTRY_COMPARE(m_service.count("/common/appConf"), round);
             main.login->phoneTF()->setText(QStringLiteral("13800138000"));
@@ -123,8 +123,7 @@ private slots:
                                                               {"content", "修复问题"}});
             MainWindow main = showLogin(std::make_shared<MemorySecretStore>());
             JK_CheckUpdateWindowController* update = nullptr;
-            QTRY_VERIFY((update = main.login->updateWC()) &&
-                        update->window()->isVisible());
+            QTRY_VERIFY((update = main.login->updateWC()) && update->window()->isVisible());
             const QString onTop = DesktopChecks::comesUpOnTop(update->window(), main.window.get());
             QVERIFY2(onTop.isEmpty(), qPrintable(inRound(round, onTop)));
             update->closeClick();
@@ -169,7 +168,7 @@ private slots:
                 close = [features] { features->userInfoWC()->closeClick(); };
             } else if (window == "switch account" || window == "log out") {
                 home->userMenuAction(window == "log out" ? JK_UserSetPopoverVC::LogOut
-                                                          : JK_UserSetPopoverVC::SwitchAccount);
+                                                         : JK_UserSetPopoverVC::SwitchAccount);
                 opened = home->loginOutWC()->window();
                 close = [&home] { home->loginOutWC()->cancelBtn()->click(); };
             } else if (window == "account deletion") {
