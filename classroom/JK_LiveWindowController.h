@@ -167,8 +167,6 @@ public:
 protected:
     BaseWindow* makeWindow() override;
     QSize defaultWindowSize() const override { return QSize(1280, 720); }
-    // The smallest the student can make the window at its edges (the class keeps 16 : 9).
-    static constexpr QSize kMinimumWindowSize{960, 540};
     void windowDidLoad() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
