@@ -14,6 +14,7 @@
 #include "cloud/im/ImMessage.h"
 #include "cloud/im/XmppUpload.h"
 #include "core/BaseView.h"
+#include "core/CompletionPopups.h"
 #include "core/EMRToast.h"
 #include "core/NSButton.h"
 #include "core/NSColor.h"
@@ -397,6 +398,7 @@ void JK_ChatViewController::selectPicClick() {
     QPointer<JK_ChatViewController> self(this);
     QPointer<QFileDialog> panel = m_openPanel;
     const int answer = panel->exec();
+    CompletionPopups::closeAll(panel);
     if (!self) {
         return; // the chat went while the panel was up
     }

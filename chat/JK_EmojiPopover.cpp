@@ -2,6 +2,8 @@
 
 #include "chat/JK_SelectEmojiViewController.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
 
@@ -9,7 +11,11 @@ namespace {
 constexpr int kBorder = 1;
 } // namespace
 
-JK_EmojiPopover::JK_EmojiPopover(QWidget* parent) : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint) {
+// A window of its own above everything, which the window manager leaves alone (as it leaves menus),
+// shown without taking the focus; unlike a menu it grabs nothing.
+JK_EmojiPopover::JK_EmojiPopover(QWidget* parent)
+    : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus) {
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowTitle(QStringLiteral("选择表情"));
     setAccessibleName(QStringLiteral("选择表情"));
     m_content = new JK_SelectEmojiViewController(this);
@@ -47,4 +53,50 @@ void JK_EmojiPopover::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), Qt::white);
     p.setPen(QColor(0xD9, 0xD9, 0xD9));
     p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void JK_EmojiPopover::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // While it is up it watches the whole program for what closes it.
+    qApp->installEventFilter(this);
+}
+
+void JK_EmojiPopover::hideEvent(QHideEvent* event) {
+    qApp->removeEventFilter(this);
+    QWidget::hideEvent(event);
+}
+
+bool JK_EmojiPopover::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::TabletPress:
+    case QEvent::TouchBegin: {
+        // A press anywhere else closes it; the press itself goes on to where it was made.
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget != this && !isAncestorOf(widget)) {
+            hide();
+        }
+        break;
+    }
+    case QEvent::KeyPress:
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            hide();
+            return true;
+        }
+        break;
+    case QEvent::ApplicationDeactivate:
+        hide();
+        break;
+    case QEvent::Hide:
+    case QEvent::Move:
+        // Its host window went or moved away from under it.
+        if (parentWidget() && watched == parentWidget()->window()) {
+            hide();
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
 }

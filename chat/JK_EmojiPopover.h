@@ -6,7 +6,9 @@
 class JK_SelectEmojiViewController;
 
 // The chat's emoji popover: a transient panel (it closes when the student clicks outside it) that
-// shows the emoji picker beside a rectangle of a view, without animation, in the light look.
+// shows the emoji picker beside a rectangle of a view, without animation, in the light look. It takes
+// neither the pointer nor the keyboard from the rest of the program: the click that closes it
+// still does what it was made for (the send button sends at once), and the input keeps the focus.
 class JK_EmojiPopover : public QWidget {
     Q_OBJECT
 public:
@@ -29,6 +31,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     JK_SelectEmojiViewController* m_content = nullptr;

@@ -54,10 +54,10 @@ void JK_LiveChatWiring::setTRTCCustomView(QWidget* view) {
 }
 
 bool JK_LiveChatWiring::eventFilter(QObject* watched, QEvent* event) {
-    // The floating window closed while still attached: closed by the student through the window
-    // manager, not by the chat (which detaches it first). The chat is hidden as by its close control;
-    // it leaves the live window's child windows once the close is over.
-    if (event->type() == QEvent::Close && m_chatWindowController &&
+    // The floating window closed by the student through the window manager, not by the chat. The
+    // chat is hidden as by its close control; the window leaves the live window's child windows once
+    // the close is over.
+    if (event->type() == QEvent::Close && !m_closingChatWindow && m_chatWindowController &&
         m_chatWindowController->isWindowLoaded() && watched == m_chatWindowController->window() &&
         ChildWindows::isAttached(m_window, m_chatWindowController->window())) {
         m_isChatVCHidden = true;
@@ -254,9 +254,9 @@ void JK_LiveChatWiring::closeChatWindow() {
     if (!m_chatWindowController || !m_chatWindowController->isWindowLoaded()) {
         return;
     }
-    QWidget* w = m_chatWindowController->window();
-    ChildWindows::detach(m_window, w);
-    w->close();
+    m_closingChatWindow = true;
+    ChildWindows::closeChild(m_window, m_chatWindowController->window());
+    m_closingChatWindow = false;
 }
 
 // The chat button.

@@ -131,6 +131,8 @@ private:
     TConversationCellDataPtr m_data;
     qint64 m_unreadCout = 0;
     bool m_isChatVCHidden = true;
+    // The chat closes its floating window itself (not the window manager).
+    bool m_closingChatWindow = false;
     bool m_isOpenNewWindow = false;
     quint64 m_joinGeneration = 0;
     QPointer<QMessageBox> m_joinFailureAlert;

@@ -20,6 +20,7 @@
 #include "core/BaseView.h"
 #include "core/ChildWindows.h"
 #include "core/DialogCover.h"
+#include "core/FramelessWindow.h"
 #include "core/GH_TxCos_UpLoad.h"
 #include "core/GetManager.h"
 #include "core/MaskView.h"
@@ -216,6 +217,11 @@ void JK_LiveWindowController::windowDidLoad() {
     // The background drag asks at each press: a maximised window stays where it is.
     const QPointer<JK_LiveWindowController> movable(this);
     WindowBackgroundDrag::setMayMove(window(), [movable] { return movable && movable->m_state.isMovable; });
+    // Its top bar is its title bar: resized at its edges too, unless it fills the screen. It keeps no
+    // minimum size of its own: sharing the screen shrinks it to a strip.
+    FramelessWindow::install(window(), window()->minimumSize());
+    FramelessWindow::setMayResize(
+        window(), [movable] { return movable && movable->m_state.isMovable && !movable->m_state.isMaxSize; });
     if (!m_model) {
         m_model = std::make_shared<JK_LiveModel>();
     }
@@ -421,8 +427,7 @@ void JK_LiveWindowController::enterClass() {
     }
     m_view->blackMaskView()->hide();
     if (PreClassCheckWindow* check = m_deviceTestWC) {
-        ChildWindows::detach(window(), check->window());
-        check->window()->close();
+        ChildWindows::closeChild(window(), check->window());
         // The check lets its device manager go once this returns; then it goes.
         check->deleteLater();
     }

@@ -32,8 +32,7 @@ void LiveLeaving::closeAllChildWindows() {
     QWidget* window = w.window();
     JK_LiveChatWiring* chat = w.chat();
     for (QWidget* child : ChildWindows::childWindows(window)) {
-        ChildWindows::detach(window, child);
-        child->close();
+        ChildWindows::closeChild(window, child);
         // Only the floating chat's closing hides the chat: the chat embedded in layout 4 stays shown.
         if (chat && chat->chatWindowController() && chat->chatWindowController()->isWindowLoaded() &&
             child == chat->chatWindowController()->window()) {
@@ -64,8 +63,7 @@ void LiveLeaving::closeClick() {
         }
         live->views()->blackMaskView()->hide();
         if (dialog) {
-            ChildWindows::detach(live->window(), dialog->window());
-            dialog->window()->close();
+            ChildWindows::closeChild(live->window(), dialog->window());
             dialog->deleteLater();
         }
         live->setAlertWC(nullptr);
@@ -156,8 +154,7 @@ void LiveLeaving::outClassActionByTeacher(bool removedByTeacher) {
     w.removeKeyMonitor();
     if (w.isWindowLoaded()) {
         for (QWidget* child : ChildWindows::childWindows(w.window())) {
-            ChildWindows::detach(w.window(), child);
-            child->close();
+            ChildWindows::closeChild(w.window(), child);
         }
         w.window()->close();
     }

@@ -220,8 +220,7 @@ void LiveOwnShare::closeShareSelfView() {
         }
         live->views()->maskView()->hide();
         if (JK_loginOutAlertWindowController* c = live->loginOutWC()) {
-            ChildWindows::detach(live->window(), c->window());
-            c->window()->close();
+            ChildWindows::closeChild(live->window(), c->window());
         }
     });
     ChildWindows::attach(w.window(), confirm->window());

@@ -131,8 +131,7 @@ void LiveTopBar::closeSettingsWindow() {
         return;
     }
     // Closed by its owner: the settings page stops its tests, and its close callback does not run.
-    ChildWindows::detach(w.window(), settings->window());
-    settings->window()->close();
+    ChildWindows::closeChild(w.window(), settings->window());
 }
 
 void LiveTopBar::resetSetWCFrame() {

@@ -14,10 +14,5 @@ void ChildDialog::present(QWidget* opener, QWidget* mask, QWidget* dialog) {
 
 void ChildDialog::dismiss(QWidget* opener, QWidget* mask, QWidget* dialog) {
     DialogCover::lift(mask, dialog);
-    if (dialog) {
-        if (opener) {
-            ChildWindows::detach(opener, dialog);
-        }
-        dialog->close();
-    }
+    ChildWindows::closeChild(opener, dialog);
 }

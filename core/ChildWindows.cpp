@@ -1,11 +1,45 @@
 #include "core/ChildWindows.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
+
+namespace {
+
+const char* const kName = "childWindowFollower";
+// How many windows present() has brought up so far in this application: a window brought up after
+// a child went keeps the focus the child's parent would otherwise take back.
+const char* const kPresentedProperty = "childWindowsPresented";
+
+qint64 presentedCount() {
+    return qApp ? qApp->property(kPresentedProperty).toLongLong() : 0;
+}
+
+bool onScreen(const QWidget* window) {
+    return window && window->isVisible() && !window->isMinimized();
+}
+
+// The child's window is made transient for the parent's before the window system first sees it
+// (the transient hint is read when a window is mapped).
+void makeTransient(QWidget* parent, QWidget* child) {
+    QWindow* parentHandle = parent->windowHandle();
+    if (!parentHandle) {
+        return;
+    }
+    if (!child->windowHandle()) {
+        child->winId(); // makes the window's native window, not yet shown
+    }
+    if (QWindow* handle = child->windowHandle(); handle && handle->transientParent() != parentHandle) {
+        handle->setTransientParent(parentHandle);
+    }
+}
+
+} // namespace
 
 ChildWindows::ChildWindows(QWidget* parent) : QObject(parent), m_lastPosition(parent->pos()) {
-    setObjectName(QStringLiteral("childWindowFollower"));
+    setObjectName(QLatin1String(kName));
     parent->installEventFilter(this);
 }
 
@@ -13,11 +47,14 @@ ChildWindows* ChildWindows::follower(QWidget* parent, bool create) {
     if (!parent) {
         return nullptr;
     }
-    if (auto* existing = parent->findChild<ChildWindows*>(QStringLiteral("childWindowFollower"),
-                                                          Qt::FindDirectChildrenOnly)) {
+    if (auto* existing = parent->findChild<ChildWindows*>(QLatin1String(kName), Qt::FindDirectChildrenOnly)) {
         return existing;
     }
     return create ? new ChildWindows(parent) : nullptr;
+}
+
+QWidget* ChildWindows::parentWindow() const {
+    return static_cast<QWidget*>(parent());
 }
 
 void ChildWindows::attach(QWidget* parent, QWidget* child, bool keepPosition) {
@@ -28,6 +65,7 @@ void ChildWindows::attach(QWidget* parent, QWidget* child, bool keepPosition) {
     f->m_children.removeAll(nullptr);
     if (!f->m_children.contains(child)) {
         f->m_children.append(child);
+        child->installEventFilter(f);
     }
     const QPoint position = child->pos();
     const Qt::WindowFlags flags = (child->windowFlags() & ~Qt::WindowType_Mask) | Qt::Tool;
@@ -40,9 +78,29 @@ void ChildWindows::attach(QWidget* parent, QWidget* child, bool keepPosition) {
     } else {
         centre(parent, child);
     }
-    child->show();
-    child->raise();
-    child->activateWindow();
+    if (parent->isVisible()) {
+        f->presentChild(child);
+    } else if (!f->m_waiting.contains(child)) {
+        f->m_waiting.append(child);
+    }
+}
+
+void ChildWindows::presentChild(QWidget* child) {
+    m_waiting.removeAll(child);
+    makeTransient(parentWindow(), child);
+    present(child);
+}
+
+void ChildWindows::present(QWidget* window) {
+    if (!window) {
+        return;
+    }
+    if (qApp) {
+        qApp->setProperty(kPresentedProperty, presentedCount() + 1);
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 void ChildWindows::detach(QWidget* parent, QWidget* child) {
@@ -51,6 +109,8 @@ void ChildWindows::detach(QWidget* parent, QWidget* child) {
         return;
     }
     f->m_children.removeAll(child);
+    f->m_waiting.removeAll(child);
+    child->removeEventFilter(f);
     const bool visible = child->isVisible();
     const QPoint position = child->pos();
     const Qt::WindowFlags flags = (child->windowFlags() & ~Qt::WindowType_Mask) | Qt::Window;
@@ -63,6 +123,14 @@ void ChildWindows::detachAll(QWidget* parent) {
     for (QWidget* child : childWindows(parent)) {
         detach(parent, child);
     }
+}
+
+void ChildWindows::closeChild(QWidget* parent, QWidget* child) {
+    if (!child) {
+        return;
+    }
+    child->close();
+    detach(parent, child);
 }
 
 QList<QWidget*> ChildWindows::childWindows(QWidget* parent) {
@@ -81,30 +149,75 @@ bool ChildWindows::isAttached(QWidget* parent, QWidget* child) {
     return childWindows(parent).contains(child);
 }
 
+bool ChildWindows::isWaiting(const QWidget* child) {
+    ChildWindows* f = child ? follower(child->parentWidget(), false) : nullptr;
+    return f && f->m_waiting.contains(child);
+}
+
 void ChildWindows::centre(QWidget* parent, QWidget* child) {
     const QRect frame = parent->frameGeometry();
     child->move(frame.center() - QPoint(child->width() / 2, child->height() / 2));
 }
 
+void ChildWindows::returnFocus(QWidget* child) {
+    const qint64 presented = presentedCount();
+    QPointer<QWidget> gone(child);
+    QTimer::singleShot(0, this, [this, gone, presented] {
+        QWidget* parent = parentWindow();
+        if ((gone && gone->isVisible()) || !onScreen(parent) || presentedCount() != presented) {
+            return;
+        }
+        // Another child of the same parent still on the screen takes it, else the parent.
+        for (qsizetype i = m_children.size() - 1; i >= 0; --i) {
+            if (QWidget* other = m_children.at(i); other && other != gone && onScreen(other)) {
+                other->activateWindow();
+                return;
+            }
+        }
+        parent->activateWindow();
+    });
+}
+
 bool ChildWindows::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Show) {
-        // A parent shown after its children were attached (a window that opens with a dialog over
-        // it) would cover them where no window manager keeps them above: they are raised once the
-        // parent is on the screen.
-        for (const QPointer<QWidget>& c : std::as_const(m_children)) {
-            if (c && c->isVisible()) {
-                QTimer::singleShot(0, c, [child = c] {
-                    if (child && child->isVisible()) {
-                        child->raise();
+    // Only the event's type and the watched object's address are read before it is known to be
+    // one of ours: a child may be in the middle of its destruction.
+    const QEvent::Type type = event->type();
+    if (watched != parent()) {
+        if ((type == QEvent::Hide && !event->spontaneous()) || type == QEvent::Close) {
+            for (const QPointer<QWidget>& c : std::as_const(m_children)) {
+                if (c == watched) {
+                    // A child closed before its parent came up stays closed.
+                    m_waiting.removeAll(c);
+                    if (type == QEvent::Hide) {
+                        returnFocus(c);
                     }
-                });
+                    break;
+                }
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+    auto* parentWidget = static_cast<QWidget*>(watched);
+    if (type == QEvent::ShowToParent) {
+        // The parent's window has just been handed to the window system: the children waiting for
+        // it come up now, after it and transient for it.
+        // Those already shown are raised over it, also where no window manager keeps them there.
+        const QList<QPointer<QWidget>> waiting = m_waiting;
+        m_waiting.clear();
+        for (const QPointer<QWidget>& c : std::as_const(m_children)) {
+            if (c && c->isVisible() && !waiting.contains(c)) {
+                c->raise();
+            }
+        }
+        for (const QPointer<QWidget>& c : waiting) {
+            if (c && m_children.contains(c)) {
+                presentChild(c);
             }
         }
     }
-    if (event->type() == QEvent::Move) {
-        auto* parent = static_cast<QWidget*>(watched);
-        const QPoint delta = parent->pos() - m_lastPosition;
-        m_lastPosition = parent->pos();
+    if (type == QEvent::Move) {
+        const QPoint delta = parentWidget->pos() - m_lastPosition;
+        m_lastPosition = parentWidget->pos();
         if (!delta.isNull()) {
             for (const QPointer<QWidget>& c : std::as_const(m_children)) {
                 if (c) {

@@ -1,5 +1,7 @@
 #include "core/DialogCover.h"
 
+#include "core/ChildWindows.h"
+
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
@@ -8,8 +10,9 @@ namespace {
 
 const char* const kName = "dialogCoverLife";
 
+// A dialog waiting for its hidden opener to come up counts as shown: it comes up with the opener.
 bool onScreen(const QWidget* dialog) {
-    return dialog && dialog->isVisible() && !dialog->isMinimized();
+    return dialog && ((dialog->isVisible() && !dialog->isMinimized()) || ChildWindows::isWaiting(dialog));
 }
 
 } // namespace

@@ -26,17 +26,53 @@ int firstWindowWidth(QWidget* fallback) {
 
 const char* kSystemGrey = "#8E8E93";
 
-} // namespace
-
-void EMRToast::Show(const QString& text) {
-    QWidget* key = QApplication::activeWindow();
-    if (!key) {
-        return;
-    }
-    Show(text, key);
+bool isMainKind(const QWidget* w) {
+    return w->windowType() == Qt::Window && !w->testAttribute(Qt::WA_TransparentForMouseEvents) &&
+           !w->windowFlags().testFlag(Qt::WindowTransparentForInput);
 }
 
-void EMRToast::Show(const QString& text, QWidget* window) {
+} // namespace
+
+QWidget* EMRToast::mainWindow() {
+    // The window system's windows come in the order they were made: the last one made is the one in
+    // use (sign-in, then home, then a class). One that is minimised is taken only when nothing else
+    // is up.
+    const QWidgetList widgets = QApplication::topLevelWidgets();
+    const QWindowList windows = QGuiApplication::topLevelWindows();
+    QWidget* minimised = nullptr;
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+        QWindow* window = *it;
+        for (QWidget* w : widgets) {
+            if (w->windowHandle() != window || !w->isVisible() || !isMainKind(w)) {
+                continue;
+            }
+            if (!w->isMinimized()) {
+                return w;
+            }
+            minimised = minimised ? minimised : w;
+        }
+    }
+    return minimised;
+}
+
+QWidget* EMRToast::targetWindow(QWidget* asked) {
+    QWidget* w = asked ? asked->window() : nullptr;
+    // A popup (a menu, a popover) shows the toast in the window it belongs to.
+    while (w && (w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip) && w->parentWidget()) {
+        w = w->parentWidget()->window();
+    }
+    if (w && w->isVisible()) {
+        return w;
+    }
+    return mainWindow();
+}
+
+void EMRToast::Show(const QString& text) {
+    Show(text, QApplication::activeWindow());
+}
+
+void EMRToast::Show(const QString& text, QWidget* asked) {
+    QWidget* window = targetWindow(asked);
     if (!window) {
         return;
     }

@@ -10,10 +10,16 @@ class QLabel;
 class EMRToast : public QWidget {
     Q_OBJECT
 public:
-    // In the application's key window; nothing when there is none.
+    // In the application's key window, or in its main window when none is active.
     static void Show(const QString& text);
-    // In the given window.
+    // In the given window (the one of a popup for a popup), or in the application's main window when
+    // it is not given or not on the screen: a toast always shows while the program has a window up.
     static void Show(const QString& text, QWidget* window);
+    // The program's main window: the window of the present step (sign-in, home, a class) that is
+    // up, the last made first; null when none is.
+    static QWidget* mainWindow();
+    // Where Show puts a toast asked for in `asked`.
+    static QWidget* targetWindow(QWidget* asked);
 
     EMRToast(const QRect& frame, const QString& text, QWidget* parent);
     QLabel* contentLabel() const { return m_contentLabel; }

@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 
 namespace {
 
@@ -26,12 +27,35 @@ bool WindowBackgroundDrag::isInstalled(const QWidget* window) {
            window->findChild<WindowBackgroundDrag*>(QLatin1String(kName), Qt::FindDirectChildrenOnly);
 }
 
+WindowBackgroundDrag* WindowBackgroundDrag::of(const QWidget* window) {
+    return window ? window->findChild<WindowBackgroundDrag*>(QLatin1String(kName), Qt::FindDirectChildrenOnly)
+                  : nullptr;
+}
+
+QWidget* WindowBackgroundDrag::window() const {
+    return static_cast<QWidget*>(parent());
+}
+
 void WindowBackgroundDrag::setMayMove(QWidget* window, std::function<bool()> mayMove) {
-    if (auto* drag = window ? window->findChild<WindowBackgroundDrag*>(QLatin1String(kName),
-                                                                       Qt::FindDirectChildrenOnly)
-                            : nullptr) {
+    if (WindowBackgroundDrag* drag = of(window)) {
         drag->m_mayMove = std::move(mayMove);
     }
+}
+
+void WindowBackgroundDrag::addTitleBar(QWidget* window, QWidget* bar) {
+    install(window);
+    if (WindowBackgroundDrag* drag = of(window); drag && bar) {
+        bar->installEventFilter(drag);
+    }
+}
+
+bool WindowBackgroundDrag::systemMoveWorks(const QWidget* window) {
+    if (!window || !window->windowHandle()) {
+        return false;
+    }
+    const QList<QWidget*> children = window->findChildren<QWidget*>();
+    return std::none_of(children.cbegin(), children.cend(),
+                        [](const QWidget* c) { return c->testAttribute(Qt::WA_NativeWindow); });
 }
 
 bool WindowBackgroundDrag::eventFilter(QObject* watched, QEvent* event) {
@@ -41,10 +65,12 @@ bool WindowBackgroundDrag::eventFilter(QObject* watched, QEvent* event) {
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease) {
         return QObject::eventFilter(watched, event);
     }
-    if (watched != parent()) {
+    // The window itself, or one of its title bar's views (they have this helper as their filter).
+    if (watched != parent() &&
+        !(watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == parent())) {
         return QObject::eventFilter(watched, event);
     }
-    auto* window = static_cast<QWidget*>(watched);
+    QWidget* window = this->window();
     auto* mouse = static_cast<QMouseEvent*>(event);
     switch (type) {
     case QEvent::MouseButtonPress:
@@ -53,7 +79,7 @@ bool WindowBackgroundDrag::eventFilter(QObject* watched, QEvent* event) {
                 m_dragging = false;
                 break; // the press goes on to the window, which stays where it is
             }
-            if (window->windowHandle() && window->windowHandle()->startSystemMove()) {
+            if (systemMoveWorks(window) && window->windowHandle()->startSystemMove()) {
                 return true;
             }
             m_dragging = true;

@@ -18,12 +18,21 @@ public:
     // What the helper of `window` asks at every press whether the window may move now (without
     // one, it always may). Nothing happens when the window has no helper.
     static void setMayMove(QWidget* window, std::function<bool()> mayMove);
+    // A view of the window's own title bar that takes presses itself (a plain view swallows them):
+    // a left press on it, or on a part of it that leaves presses alone, moves the window too.
+    static void addTitleBar(QWidget* window, QWidget* bar);
+    // The window system can move and resize `window` for it: false for a window holding native
+    // child windows, whose press position Qt's X11 move hands the window manager wrongly (the
+    // window would jump to the pointer); those windows follow the pointer themselves.
+    static bool systemMoveWorks(const QWidget* window);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     explicit WindowBackgroundDrag(QWidget* window);
+    static WindowBackgroundDrag* of(const QWidget* window);
+    QWidget* window() const;
     std::function<bool()> m_mayMove;
     QPoint m_dragOffset;
     bool m_dragging = false;

@@ -1,5 +1,6 @@
 #include "devicecheck/JK_DeviceTestWindowController.h"
 
+#include "core/FramelessWindow.h"
 #include "core/NSButton.h"
 #include "core/NSColor.h"
 #include "core/WidgetFactory.h"
@@ -41,6 +42,8 @@ void JK_DeviceTestWindowController::setupUI() {
     QWidget* w = window();
     w->setWindowTitle(QStringLiteral("设备检测"));
     w->setFixedSize(defaultWindowSize());
+    // The bar below is the window's title bar.
+    FramelessWindow::install(w, defaultWindowSize(), false);
     const int width = defaultWindowSize().width();
     m_bar = new DeviceWindowBar(QStringLiteral("设备检测"), w);
     m_bar->setGeometry(0, 0, width, DeviceWindowBar::kHeight);

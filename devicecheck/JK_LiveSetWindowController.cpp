@@ -1,5 +1,6 @@
 #include "devicecheck/JK_LiveSetWindowController.h"
 
+#include "core/FramelessWindow.h"
 #include "core/NSColor.h"
 #include "core/WidgetFactory.h"
 #include "devicecheck/DeviceCheckStyle.h"
@@ -23,6 +24,8 @@ void JK_LiveSetWindowController::windowDidLoad() {
     QWidget* w = window();
     w->setWindowTitle(QStringLiteral("设置"));
     w->setFixedSize(defaultWindowSize());
+    // The strip below is the window's title bar.
+    FramelessWindow::install(w, defaultWindowSize(), false);
     auto* strip = new QWidget(w);
     strip->setObjectName(QStringLiteral("settingsStrip"));
     strip->setGeometry(0, 0, w->width(), kStripHeight);

@@ -1,6 +1,7 @@
 #include "devicecheck/JK_SubDeviceTestWindowController.h"
 
 #include "core/BaseView.h"
+#include "core/FramelessWindow.h"
 #include "core/NSColor.h"
 #include "devicecheck/DeviceWindowBar.h"
 #include "devicecheck/JK_CameraTestViewController.h"
@@ -67,7 +68,8 @@ QRect JK_SubDeviceTestWindowController::pageFrame() const {
 void JK_SubDeviceTestWindowController::setupUI() {
     QWidget* w = window();
     w->setWindowTitle(QStringLiteral("设备检测"));
-    w->setMinimumSize(defaultWindowSize());
+    // The bar below is the window's title bar.
+    FramelessWindow::install(w, defaultWindowSize());
     m_bar = new DeviceWindowBar(QStringLiteral("设备检测"), w);
     connect(m_bar->closeButton(), &QPushButton::clicked, this,
             &JK_SubDeviceTestWindowController::closeWIndow);

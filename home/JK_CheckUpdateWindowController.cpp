@@ -2,11 +2,13 @@
 
 #include "core/BaseView.h"
 #include "core/BaseWindow.h"
+#include "core/FramelessWindow.h"
 #include "core/GetManager.h"
 #include "core/NSButton.h"
 #include "core/NSColor.h"
 #include "core/WebPages.h"
 #include "core/WidgetFactory.h"
+#include "core/WindowBackgroundDrag.h"
 #include "platform/JsonMapper.h"
 #include "platform/WidgetStyle.h"
 
@@ -46,9 +48,12 @@ void JK_CheckUpdateWindowController::setupUI() {
     QWidget* w = window();
     w->setWindowTitle(QStringLiteral("版本更新"));
     w->setFixedSize(defaultWindowSize());
+    // The green band with its close control is the window's title bar.
+    FramelessWindow::install(w, defaultWindowSize(), false);
     const int width = defaultWindowSize().width();
     auto* band = WidgetFactory::colourView(w, QStringLiteral("#4DC975"));
     band->setGeometry(0, 0, width, 96);
+    WindowBackgroundDrag::addTitleBar(w, band);
 
     m_rightCloseBtn = WidgetFactory::imageButton(w, QStringLiteral("关闭白色"), QStringLiteral("关闭"));
     m_rightCloseBtn->setGeometry(width - 40, 10, 28, 28);

@@ -4,6 +4,7 @@
 #include "core/BaseViewController.h"
 #include "core/ChildDialog.h"
 #include "core/ChildWindows.h"
+#include "core/FramelessWindow.h"
 #include "core/GetManager.h"
 #include "core/MaskView.h"
 #include "core/NSColor.h"
@@ -27,7 +28,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
-#include <QTimer>
 
 JK_HomeWindowController::JK_HomeWindowController(QObject* parent) : BaseWindowController(parent) {
 }
@@ -77,7 +77,8 @@ void JK_HomeWindowController::windowDidLoad() {
 void JK_HomeWindowController::setUpUI() {
     QWidget* w = window();
     w->setWindowTitle(QStringLiteral("Dolmesk"));
-    w->setMinimumSize(1000, 640);
+    // The top bar is the window's title bar: no frame of the window system's around it.
+    FramelessWindow::install(w, QSize(1000, 640));
 
     m_backView = new QWidget(w);
     m_backView->setObjectName(QStringLiteral("backView"));
@@ -162,17 +163,6 @@ bool JK_HomeWindowController::eventFilter(QObject* watched, QEvent* event) {
         }
         if (event->type() == QEvent::Resize && m_backView) {
             layoutShell();
-        }
-        if (event->type() == QEvent::Show) {
-            // Dialogs attached while the window was still hidden (the choice of a child) stay above it.
-            QTimer::singleShot(0, this, [this] {
-                for (QWidget* child : ChildWindows::childWindows(window())) {
-                    if (child->isVisible()) {
-                        child->raise();
-                        child->activateWindow();
-                    }
-                }
-            });
         }
     }
     return BaseWindowController::eventFilter(watched, event);

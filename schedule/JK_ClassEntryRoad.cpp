@@ -360,10 +360,7 @@ void JK_ClassEntryRoad::creatNoticeView(const QString& text) {
             home->maskView()->hide();
         }
         if (JK_AlertWindowController* notice = self->alertWC()) {
-            if (home) {
-                ChildWindows::detach(home->window(), notice->window());
-            }
-            notice->window()->close();
+            ChildWindows::closeChild(home ? home->window() : nullptr, notice->window());
             notice->deleteLater();
         }
         self->m_alertWC = nullptr;

@@ -2,6 +2,7 @@
 
 #include "core/AppConfig.h"
 #include "core/BaseWindow.h"
+#include "core/FramelessWindow.h"
 #include "core/NSString.h"
 #include "core/WidgetFactory.h"
 #include "platform/NetworkPolicy.h"
@@ -89,6 +90,8 @@ void JK_VideoPlayerWindowController::windowDidLoad() {
     BaseWindowController::windowDidLoad();
     window()->setWindowTitle(m_titleString.isEmpty() ? QStringLiteral("课堂回放") : m_titleString);
     window()->setStyleSheet(QStringLiteral("background: #1E1E1E;"));
+    // Its own controls are its title bar: resized at its edges too, unless it is zoomed.
+    FramelessWindow::install(window(), QSize(640, 402));
     setUpUI();
     // The window manager's close is the window's own close control: the recording stops and the
     // opener forgets this player, so the next replay starts from the cover.

@@ -129,6 +129,34 @@ CFG
     return 1
 }
 
+# The window manager of the test display (openbox, with its stock configuration), so that the tests
+# that open real windows meet what a desktop does to them: stacking, focus, transient dialogs. It is
+# ready when it has named itself through _NET_SUPPORTING_WM_CHECK on the root window.
+start_openbox() {
+    local d="$DOLMESK_RUN_DIR/openbox"
+    mkdir -p "$d"
+    openbox --sm-disable >"$d/openbox.log" 2>&1 &
+    local pid=$!
+    DOLMESK_PIDS+=($pid)
+    for _ in $(seq 1 100); do
+        window_manager_running && return 0
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    echo "services: openbox did not take the display $DISPLAY; see $d/openbox.log" >&2
+    cat "$d/openbox.log" >&2 || true
+    return 1
+}
+
+# A window manager manages $DISPLAY: the root window names a check window that names itself.
+window_manager_running() {
+    local check self
+    check=$(xprop -root -notype _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*window id # \(0x[0-9a-f]*\).*/\1/p')
+    [[ -n "$check" ]] || return 1
+    self=$(xprop -id "$check" -notype _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*window id # \(0x[0-9a-f]*\).*/\1/p')
+    [[ "$self" == "$check" ]]
+}
+
 start_dunst() {
     # The desktop notification service of the D-Bus session (lesson reminders). It needs the
     # display of the session; a test that finds no service reports it instead of passing.

@@ -1,6 +1,8 @@
 #include "ChatTestSupport.h"
 
 #include "chat/JK_ChatViewController.h"
+#include "chat/JK_EmojiItem.h"
+#include "chat/JK_SelectEmojiViewController.h"
 #include "cloud/im/ImClient.h"
 #include "fakes/FakeImClient.h"
 
@@ -42,6 +44,15 @@ int callCount(const FakeImClient& im, const QString& prefix) {
         n += call.startsWith(prefix) ? 1 : 0;
     }
     return n;
+}
+
+JK_EmojiItem* emojiNamed(JK_SelectEmojiViewController* picker, const QString& faceName) {
+    for (JK_EmojiItem* item : picker->items()) {
+        if (item->emojiDic().value(QStringLiteral("face_name")) == faceName) {
+            return item;
+        }
+    }
+    return nullptr;
 }
 
 TConversationCellDataPtr conversationOf(const QString& group) {

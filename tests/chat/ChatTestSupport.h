@@ -17,6 +17,8 @@
 class ImClient;
 class FakeImClient;
 class JK_ChatViewController;
+class JK_EmojiItem;
+class JK_SelectEmojiViewController;
 
 // A settings file of the test's own, so that "ownerAccount" and the like do not meet other tests'.
 class ChatSettings {
@@ -33,6 +35,9 @@ bool startFakeSession(FakeImClient& im, const QString& user, const QStringList& 
 
 // How many calls of the fake client began with `prefix` ("joinGroup:g1", "loadGroupHistory", ...).
 int callCount(const FakeImClient& im, const QString& prefix);
+
+// The picker's emoji named `faceName` ("[微笑]"); null when it offers none of that name.
+JK_EmojiItem* emojiNamed(JK_SelectEmojiViewController* picker, const QString& faceName);
 
 // The conversation record of a group, as the live window hands it to the chat.
 TConversationCellDataPtr conversationOf(const QString& group);

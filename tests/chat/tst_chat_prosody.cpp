@@ -226,12 +226,7 @@ private Q_SLOTS:
         JK_ChatViewController* chat = openChat();
         chat->msgTextFeild()->setText(QStringLiteral("你好"));
         chat->selectEmojiClick();
-        JK_EmojiItem* smile = nullptr;
-        for (JK_EmojiItem* item : chat->popover()->contentViewController()->items()) {
-            if (item->emojiDic().value(QStringLiteral("face_name")) == QStringLiteral("[微笑]")) {
-                smile = item;
-            }
-        }
+        JK_EmojiItem* smile = emojiNamed(chat->popover()->contentViewController(), QStringLiteral("[微笑]"));
         QVERIFY(smile);
         smile->imageV()->click();
         chat->popover()->hide();

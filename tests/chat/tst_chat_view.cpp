@@ -386,12 +386,7 @@ private Q_SLOTS:
         m_chat->selectEmojiClick();
         JK_SelectEmojiViewController* picker = m_chat->popover()->contentViewController();
         QTRY_VERIFY(!picker->items().isEmpty());
-        JK_EmojiItem* smile = nullptr;
-        for (JK_EmojiItem* item : picker->items()) {
-            if (item->emojiDic().value(QStringLiteral("face_name")) == QStringLiteral("[微笑]")) {
-                smile = item;
-            }
-        }
+        JK_EmojiItem* smile = emojiNamed(picker, QStringLiteral("[微笑]"));
         QVERIFY(smile);
         smile->click();
         smile->click();

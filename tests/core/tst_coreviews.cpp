@@ -90,6 +90,60 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(second.findChildren<EMRToast*>().size(), 0, EMRToast::kFadeMs + 1500);
     }
 
+    // No window is active (the student is in another program, or the focus is on its way between
+    // two windows): the toast shows in the program's main window all the same, the one made last
+    // of those up; one that is minimised only when nothing else is up.
+    void toastWithoutKeyWindowGoesToTheMainWindow() {
+        QWidget earlier;
+        earlier.setWindowTitle("登录");
+        earlier.resize(400, 300);
+        earlier.show();
+        QWidget main;
+        main.setWindowTitle("首页");
+        main.resize(800, 600);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QApplication::setActiveWindow(nullptr);
+        QVERIFY(!QApplication::activeWindow());
+        EMRToast::Show("服务无响应");
+        QCOMPARE(main.findChildren<EMRToast*>().size(), 1);
+        QVERIFY(main.findChild<EMRToast*>()->isVisible());
+        QVERIFY(earlier.findChildren<EMRToast*>().isEmpty());
+        main.showMinimized();
+        EMRToast::Show("第二条");
+        QCOMPARE(earlier.findChildren<EMRToast*>().size(), 1);
+    }
+
+    // The window that asked is gone from the screen, or is a popup: the toast goes where it is seen.
+    void toastTargets_data() {
+        QTest::addColumn<QString>("asked");
+        QTest::newRow("hidden window") << "hidden";
+        QTest::newRow("no window") << "none";
+        QTest::newRow("popup of the main window") << "popup";
+    }
+
+    void toastTargets() {
+        QFETCH(QString, asked);
+        QWidget main;
+        main.resize(800, 600);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QWidget hidden;
+        hidden.resize(300, 300);
+        auto* popup = new QWidget(&main, Qt::Popup);
+        popup->resize(100, 100);
+        if (asked == "popup") {
+            popup->show();
+        }
+        QWidget* window = asked == "hidden" ? &hidden : asked == "popup" ? popup : nullptr;
+        EMRToast::Show("设置成功", window);
+        QCOMPARE(main.findChildren<EMRToast*>().size(), 1);
+        QVERIFY(main.findChild<EMRToast*>()->isVisible());
+        QVERIFY(hidden.findChildren<EMRToast*>().isEmpty());
+        QVERIFY(popup->findChildren<EMRToast*>().isEmpty());
+        popup->close();
+    }
+
     void longToastIsMeasuredAgainstItsBox() {
         QWidget w;
         w.resize(400, 600);

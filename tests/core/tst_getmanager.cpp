@@ -290,6 +290,26 @@ private slots:
         QVERIFY(o.toastBeforeFailure);
     }
 
+    // A transport error while no window of the program is active (the student waits in another
+    // program): the toast shows in the program's window all the same.
+    void transportErrorShowsWithoutAnActiveWindow() {
+        QString base;
+        {
+            LocalHttpServer closed;
+            QVERIFY(closed.listen());
+            base = closed.baseUrl() + "/api";
+        }
+        qputenv("DOLMESK_API_BASE", base.toUtf8());
+        QApplication::setActiveWindow(nullptr);
+        QVERIFY(!QApplication::activeWindow());
+        const Outcome o = send("/x");
+        qputenv("DOLMESK_API_BASE", (m_server->baseUrl() + "/api").toUtf8());
+        QApplication::setActiveWindow(m_window);
+        QCOMPARE(o.failureCount, 1);
+        QVERIFY(o.toastBeforeFailure);
+        QCOMPARE(toastTexts(m_window), QStringList{"不能连接到主机"});
+    }
+
     // A reply with an HTTP status outside 200-299 is a bad server reply, whatever the status and
     // whatever its body says: transport error -1011 ("服务无响应") with code 0.
     void httpStatusOutsideSuccess_data() {
