@@ -37,6 +37,7 @@ void SandboxClassFixture::start(QString* skip) {
     m_sandbox = std::make_unique<SandboxProcess>(
         QStringList{QStringLiteral("--prosody-config"), config, QStringLiteral("--prosody-domain"),
                     qEnvironmentVariable("DOLMESK_PROSODY_DOMAIN", QStringLiteral("localhost"))});
+    SandboxProcess::keepLocalClockAtNoon();
     QVERIFY2(m_sandbox->start(), qPrintable(m_sandbox->failure()));
     QVERIFY2(!m_sandbox->takeLine(QStringLiteral("IM READY "), 60000).isEmpty(),
              qPrintable(m_sandbox->lines().join(QLatin1Char('\n'))));

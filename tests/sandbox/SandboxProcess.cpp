@@ -2,8 +2,11 @@
 
 #include "support/ChildProcess.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+
+#include <ctime>
 
 SandboxProcess::SandboxProcess(QStringList arguments) : m_arguments(std::move(arguments)) {
 }
@@ -15,6 +18,13 @@ SandboxProcess::~SandboxProcess() {
 QString SandboxProcess::binaryPath() {
     return QDir(qEnvironmentVariable("DOLMESK_BINARY_DIR"))
         .filePath(QStringLiteral("sandbox/dolmesk-sandbox"));
+}
+
+void SandboxProcess::keepLocalClockAtNoon() {
+    const int offset = 12 - QDateTime::currentDateTimeUtc().time().hour();
+    // POSIX zones count west of Greenwich: "DOL-3" is three hours ahead of UTC.
+    qputenv("TZ", QStringLiteral("DOL%1%2").arg(offset >= 0 ? '-' : '+').arg(qAbs(offset)).toLatin1());
+    tzset();
 }
 
 QString SandboxProcess::baseUrl() const {

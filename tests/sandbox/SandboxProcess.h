@@ -34,6 +34,11 @@ public:
     QProcess& process() { return m_process; }
 
     static QString binaryPath();
+    // The sandbox's lessons of today lie from three hours before its start to six hours after, and
+    // schedule pages show the local day's. A test that looks for them calls this before start(): it
+    // and the processes it starts then keep a local clock at about noon, so a late run finds every
+    // one of them on the same day.
+    static void keepLocalClockAtNoon();
 
 private:
     void readOutput();

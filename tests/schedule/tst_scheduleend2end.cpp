@@ -51,6 +51,7 @@ class TestScheduleEnd2End : public QObject {
 
 private slots:
     void initTestCase() {
+        SandboxProcess::keepLocalClockAtNoon();
         QVERIFY2(m_sandbox.start(), qPrintable(m_sandbox.failure()));
         qputenv("DOLMESK_API_BASE", m_sandbox.apiBase().toUtf8());
         useFreshSettings(m_dir.filePath(QStringLiteral("settings.ini")));

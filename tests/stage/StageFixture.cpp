@@ -1,5 +1,6 @@
 #include "StageFixture.h"
 
+#include "core/GetManager.h"
 #include "core/Singleton.h"
 #include "platform/UserDefaults.h"
 #include "stage/JK_StudentCameraView.h"
@@ -36,6 +37,9 @@ StageFixture::StageFixture() {
 }
 
 StageFixture::~StageFixture() {
+    // What the stage asked of the service is answered while the fixture's server is still up; a
+    // request left on its way would fail later and show its error over the next test's window.
+    QTest::qWaitFor([] { return GetManager::pendingRequestCount() == 0; }, 5000);
     host.reset();
     FakeRtcEngine::uninstall();
 }
