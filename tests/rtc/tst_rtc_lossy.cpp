@@ -106,9 +106,6 @@ void TestRtcLossy::missingVideoIsRetransmitted() {
         }
         return count;
     };
-    // Known fault, not mended yet: NACKs go out, but none of the retransmissions the server sends is
-    // taken in (the buffers count none repaired), so a lost packet still costs a key frame.
-    QEXPECT_FAIL("", "the server's retransmissions are not taken in yet", Abort);
     QTRY_VERIFY2_WITH_TIMEOUT(
         repaired() >= 10,
         qPrintable(
