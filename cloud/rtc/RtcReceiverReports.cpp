@@ -6,20 +6,6 @@
 #include <algorithm>
 #include <vector>
 
-namespace {
-
-struct Block {
-    guint32 ssrc;
-    guint8 fractionLost;
-    gint32 packetsLost;
-    guint32 highestSeq;
-    guint32 jitter;
-    guint32 lsr;
-    guint32 dlsr;
-};
-
-} // namespace
-
 void RtcReceiverReports::watch(GstElement* webrtc) {
     GstElement* rtpbin = gst_bin_get_by_name(GST_BIN(webrtc), "rtpbin");
     if (!rtpbin) {
@@ -69,38 +55,37 @@ void RtcReceiverReports::onPadAdded(GstElement* rtpbin, GstPad* pad, void* data)
         data, nullptr);
 }
 
+// gst_rtcp_packet_set_rb is not implemented in this GStreamer: the 24-byte blocks of the first
+// packet (a receiver or sender report) are moved as they are.
 bool RtcReceiverReports::reorder(GstBuffer* buffer, const QSet<quint32>& video, unsigned rotation) {
-    GstRTCPBuffer rtcp = GST_RTCP_BUFFER_INIT;
-    if (!gst_rtcp_buffer_map(buffer, GST_MAP_READWRITE, &rtcp)) {
+    GstMapInfo map;
+    if (!gst_buffer_map(buffer, &map, GST_MAP_READWRITE)) {
         return false;
     }
-    bool changed = false;
-    GstRTCPPacket packet;
-    const bool first = gst_rtcp_buffer_get_first_packet(&rtcp, &packet);
-    if (first && (gst_rtcp_packet_get_type(&packet) == GST_RTCP_TYPE_RR ||
-                  gst_rtcp_packet_get_type(&packet) == GST_RTCP_TYPE_SR)) {
-        std::vector<Block> blocks(gst_rtcp_packet_get_rb_count(&packet));
-        for (guint i = 0; i < blocks.size(); ++i) {
-            Block& b = blocks[i];
-            gst_rtcp_packet_get_rb(&packet, i, &b.ssrc, &b.fractionLost, &b.packetsLost, &b.highestSeq,
-                                   &b.jitter, &b.lsr, &b.dlsr);
+    constexpr size_t kBlock = 24;
+    const guint8 type = map.size >= 8 ? map.data[1] : 0;
+    const size_t start = type == GST_RTCP_TYPE_RR ? 8 : type == GST_RTCP_TYPE_SR ? 28 : 0;
+    const size_t count = start ? (map.data[0] & 0x1f) : 0;
+    size_t videoCount = 0;
+    if (start && start + count * kBlock <= map.size) {
+        std::vector<std::vector<guint8>> blocks;
+        for (size_t i = 0; i < count; ++i) {
+            blocks.emplace_back(map.data + start + i * kBlock, map.data + start + (i + 1) * kBlock);
         }
-        // Video blocks first, in their order, then the others; the video block whose turn it is leads.
-        std::vector<Block> ordered;
-        std::copy_if(blocks.begin(), blocks.end(), std::back_inserter(ordered),
-                     [&](const Block& b) { return video.contains(b.ssrc); });
-        const size_t videoCount = ordered.size();
+        const auto isVideo = [&](const std::vector<guint8>& b) {
+            return video.contains(GST_READ_UINT32_BE(b.data()));
+        };
+        std::vector<std::vector<guint8>> ordered;
+        std::copy_if(blocks.begin(), blocks.end(), std::back_inserter(ordered), isVideo);
+        videoCount = ordered.size();
         std::rotate(ordered.begin(), ordered.begin() + (videoCount ? rotation % videoCount : 0),
                     ordered.end());
         std::copy_if(blocks.begin(), blocks.end(), std::back_inserter(ordered),
-                     [&](const Block& b) { return !video.contains(b.ssrc); });
-        for (guint i = 0; videoCount > 0 && i < ordered.size(); ++i) {
-            const Block& b = ordered[i];
-            gst_rtcp_packet_set_rb(&packet, i, b.ssrc, b.fractionLost, b.packetsLost, b.highestSeq, b.jitter,
-                                   b.lsr, b.dlsr);
+                     [&](const std::vector<guint8>& b) { return !isVideo(b); });
+        for (size_t i = 0; videoCount > 0 && i < ordered.size(); ++i) {
+            std::copy(ordered[i].begin(), ordered[i].end(), map.data + start + i * kBlock);
         }
-        changed = videoCount > 0;
     }
-    gst_rtcp_buffer_unmap(&rtcp);
-    return changed;
+    gst_buffer_unmap(buffer, &map);
+    return videoCount > 0;
 }

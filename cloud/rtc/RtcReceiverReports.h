@@ -24,7 +24,7 @@ public:
     // The SSRCs that carry video (from the offer).
     void setVideoSsrcs(const QSet<quint32>& video);
 
-    // Reorders the report blocks of the RTCP in buffer (writable): video blocks first, the one at
+    // Reorders the report blocks of the RTCP in buffer (writable, its bytes moved as they are): video blocks first, the one at
     // rotation % (video blocks) leading. Whether the report had a video block.
     static bool reorder(GstBuffer* buffer, const QSet<quint32>& video, unsigned rotation);
 
