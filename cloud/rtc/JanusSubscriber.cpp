@@ -305,6 +305,8 @@ bool JanusSubscriber::ensurePipeline() {
     RtcGst::configureWebrtcbin(m_webrtc, kLatencyMs, m_loopbackOnly);
     m_jitter = std::make_unique<RtcJitterControl>();
     m_jitter->watch(m_webrtc);
+    m_reports = std::make_unique<RtcReceiverReports>();
+    m_reports->watch(m_webrtc);
     auto* watch = new RtcConnectionWatch(this);
     watch->watch(m_webrtc);
     connect(watch, &RtcConnectionWatch::lost, this, [this](const QString& why) {
@@ -313,6 +315,17 @@ bool JanusSubscriber::ensurePipeline() {
         }
     });
     gst_bin_add(GST_BIN(m_pipeline), m_webrtc);
+    // webrtcbin makes the transceivers of the server's lines while it makes the answer, and keeps
+    // the offer's NACK and RTX in it only for a transceiver that asks for retransmissions then.
+    g_signal_connect(m_webrtc, "on-new-transceiver",
+                     G_CALLBACK(+[](GstElement*, GstWebRTCRTPTransceiver* transceiver, gpointer) {
+                         GstWebRTCKind kind = GST_WEBRTC_KIND_UNKNOWN;
+                         g_object_get(transceiver, "kind", &kind, nullptr);
+                         if (kind == GST_WEBRTC_KIND_VIDEO) {
+                             g_object_set(transceiver, "do-nack", TRUE, nullptr);
+                         }
+                     }),
+                     nullptr);
     g_signal_connect(m_webrtc, "pad-added", G_CALLBACK(+[](GstElement*, GstPad* pad, gpointer self) {
                          static_cast<JanusSubscriber*>(self)->onPadAdded(pad);
                      }),
@@ -357,12 +370,18 @@ void JanusSubscriber::handleOffer(const QString& offerSdp) {
     m_ssrcMid.clear();
     const QHash<qint64, int> ssrcs = RtcGst::ssrcLines(sdp);
     QHash<quint32, bool> video;
+    QSet<quint32> videoSsrcs;
     for (auto it = ssrcs.cbegin(); it != ssrcs.cend(); ++it) {
         const QString mid = mids.value(it.value());
         m_ssrcMid.insert(it.key(), mid);
-        video.insert(quint32(it.key()), m_streams.value(mid).type == QLatin1String("video"));
+        const bool isVideo = m_streams.value(mid).type == QLatin1String("video");
+        video.insert(quint32(it.key()), isVideo);
+        if (isVideo) {
+            videoSsrcs.insert(quint32(it.key()));
+        }
     }
     m_jitter->setVideoSsrcs(video);
+    m_reports->setVideoSsrcs(videoSsrcs);
     GstPromise* remoteSet = RtcGst::makePromise([this](GstPromise* done) {
         const QString error = RtcGst::promiseError(done);
         if (!error.isEmpty()) {

@@ -3,6 +3,7 @@
 #include "cloud/rtc/RtcGst.h"
 #include "cloud/rtc/RtcJitterControl.h"
 #include "cloud/rtc/RtcKeyFrameGate.h"
+#include "cloud/rtc/RtcReceiverReports.h"
 
 #include <gst/app/gstappsink.h>
 
@@ -150,5 +151,6 @@ private:
     QTimer m_negotiationTimeout;
     QTimer m_jitterAdapt;
     std::unique_ptr<RtcJitterControl> m_jitter;
+    std::unique_ptr<RtcReceiverReports> m_reports;
     PacketTap m_tap;
 };
