@@ -38,7 +38,7 @@ void QuitFarewell::whenOver(int timeoutMs, std::function<void()> then) {
         return;
     }
     connect(this, &QuitFarewell::allReleased, this, &QuitFarewell::over, Qt::SingleShotConnection);
-    QTimer::singleShot(timeoutMs, this, &QuitFarewell::over);
+    QTimer::singleShot(timeoutMs, Qt::PreciseTimer, this, &QuitFarewell::over);
 }
 
 void QuitFarewell::over() {

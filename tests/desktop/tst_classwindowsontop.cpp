@@ -20,6 +20,7 @@
 #include "home/JK_loginOutAlertWindowController.h"
 
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QtTest>
 
@@ -125,7 +126,7 @@ private slots:
         const QString ready = DesktopChecks::isActive(live->window());
         QVERIFY2(ready.isEmpty(), qPrintable(ready));
         for (int round = 1; round <= kRounds; ++round) {
-            QWidget* opened = nullptr;
+            QPointer<QWidget> opened;
             std::function<void()> close;
             if (window == "settings") {
                 live->setClick();
@@ -158,7 +159,7 @@ private slots:
             const QString onTop = DesktopChecks::comesUpOnTop(opened, live->window());
             QVERIFY2(onTop.isEmpty(), qPrintable(QStringLiteral("round %1: %2").arg(round).arg(onTop)));
             close();
-            QTRY_VERIFY(!opened->isVisible());
+            QTRY_VERIFY(!opened || !opened->isVisible()); // a window may go once closed
             const QString back = DesktopChecks::isActive(live->window());
             QVERIFY2(back.isEmpty(), qPrintable(QStringLiteral("round %1: %2").arg(round).arg(back)));
         }

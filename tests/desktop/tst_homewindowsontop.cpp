@@ -35,6 +35,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -160,7 +161,7 @@ private slots:
         JK_HomeFeatures* features = JK_HomeFeatures::of(home.get());
         ScheduleLessonWindows* lessons = SignedInHome::schedulePage(home)->lessonWindows();
         for (int round = 1; round <= kRounds; ++round) {
-            QWidget* opened = nullptr;
+            QPointer<QWidget> opened;
             std::function<void()> close;
             if (window == "account info") {
                 home->userMenuAction(JK_UserSetPopoverVC::UserInfo);
@@ -209,7 +210,7 @@ private slots:
             const QString onTop = DesktopChecks::comesUpOnTop(opened, home->window());
             QVERIFY2(onTop.isEmpty(), qPrintable(inRound(round, onTop)));
             close();
-            QTRY_VERIFY(!opened->isVisible());
+            QTRY_VERIFY(!opened || !opened->isVisible()); // a window may go once closed
             const QString back = DesktopChecks::isActive(home->window());
             QVERIFY2(back.isEmpty(), qPrintable(inRound(round, back)));
         }
@@ -233,7 +234,7 @@ private slots:
         const QString listUp = DesktopChecks::comesUpOnTop(list->window(), home->window());
         QVERIFY2(listUp.isEmpty(), qPrintable(listUp));
         for (int round = 1; round <= kRounds; ++round) {
-            QWidget* opened = nullptr;
+            QPointer<QWidget> opened;
             if (form == "details") {
                 list->showDetail(secondChild());
                 opened = list->detailWC()->window();
@@ -249,7 +250,7 @@ private slots:
             } else {
                 list->addStuWC()->closeClick();
             }
-            QTRY_VERIFY(!opened->isVisible());
+            QTRY_VERIFY(!opened || !opened->isVisible()); // a window may go once closed
             const QString back = DesktopChecks::isActive(list->window());
             QVERIFY2(back.isEmpty(), qPrintable(inRound(round, back)));
         }
