@@ -5,7 +5,7 @@
 #include <QStringList>
 
 // A network a media benchmark runs over, made by the impairment preload on Janus' UDP sockets
-// (sandbox/janus/NetImpairSpec.h): loss, bursts, delay and jitter each way, and a rate cap on what
+// (sandbox/janus/NetImpairSettings.h): loss, bursts, delay and jitter each way, and a rate cap on what
 // the server sends.
 struct RtcNetworkCondition {
     double lossPercent = 0;

@@ -11,7 +11,7 @@
 //   bench-rtc-class --table [--seconds N] [--seed S] [--publishers N]
 //   bench-rtc-class --share-room [--publishers N] ...
 // --loss, --burst, --delay and --jitter apply each way, --rate to what the server sends (see
-// sandbox/janus/NetImpairSpec.h, which makes the network); --table runs the conditions of
+// sandbox/janus/NetImpairSettings.h, which makes the network); --table runs the conditions of
 // RtcNetworkCondition::table one after the other and ends with a summary of them. --share-room lends
 // the room to a browser for the measured period (RtcBenchShare); --publishers 0 then measures a
 // browser's publisher alone.

@@ -11,7 +11,7 @@ constexpr double kPacketBytes = 1500;
 
 } // namespace
 
-NetImpairLink::NetImpairLink(const NetImpairSpec& spec, uint64_t salt)
+NetImpairLink::NetImpairLink(const NetImpairSettings& spec, uint64_t salt)
     : m_spec(spec), m_random(spec.seed * 0x9E3779B97F4A7C15ull + salt) {
     const double loss = spec.lossPercent / 100;
     if (spec.burst > 1 && loss > 0) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NetImpairSpec.h"
+#include "NetImpairSettings.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -32,9 +32,9 @@ public:
         uint64_t queued = 0; // dropped by the rate cap's queue
     };
 
-    NetImpairLink(const NetImpairSpec& spec, uint64_t salt);
+    NetImpairLink(const NetImpairSettings& spec, uint64_t salt);
 
-    const NetImpairSpec& spec() const { return m_spec; }
+    const NetImpairSettings& spec() const { return m_spec; }
     // A packet of the socket (any key that orders packets) sent or received at nowNs.
     Verdict admit(int socket, std::size_t bytes, int64_t nowNs);
     // Forgets a socket's order (it was closed).
@@ -53,7 +53,7 @@ private:
     int64_t shape(std::size_t bytes, int64_t nowNs);
     double jitter(Socket& socket, int64_t nowNs);
 
-    const NetImpairSpec m_spec;
+    const NetImpairSettings m_spec;
     std::mutex m_mutex;
     std::mt19937_64 m_random;
     bool m_inBurst = false;

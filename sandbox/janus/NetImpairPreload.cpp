@@ -1,6 +1,6 @@
 // Test infrastructure, preloaded into Janus (LD_PRELOAD, beside the loopback shim) to make its
 // network a real one: loss, bursts of loss, delay with jitter and a rate cap on Janus' UDP sockets,
-// per direction, as $DOLMESK_IMPAIR, $DOLMESK_IMPAIR_UP and $DOLMESK_IMPAIR_DOWN say (NetImpairSpec).
+// per direction, as $DOLMESK_IMPAIR, $DOLMESK_IMPAIR_UP and $DOLMESK_IMPAIR_DOWN say (NetImpairSettings).
 // This kernel has no netem; this takes its place for the media benchmarks and tests. Read once when
 // the process starts: a bad value ends it at once with a message on stderr. Without any of the
 // variables every call goes straight to the C library.
@@ -39,10 +39,10 @@ NetImpairShim*& shim() {
 }
 
 __attribute__((constructor)) void startImpairment() {
-    NetImpairSpec up;
-    NetImpairSpec down;
+    NetImpairSettings up;
+    NetImpairSettings down;
     std::string error;
-    if (!NetImpairSpec::fromEnvironment(&up, &down, &error)) {
+    if (!NetImpairSettings::fromEnvironment(&up, &down, &error)) {
         std::fprintf(stderr, "dolmesk-netimpair: refused: %s\n", error.c_str());
         std::fflush(stderr);
         _exit(2);

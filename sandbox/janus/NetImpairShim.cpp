@@ -25,7 +25,7 @@ size_t lengthOf(const struct msghdr* message) {
 
 } // namespace
 
-NetImpairShim::NetImpairShim(const NetImpairSpec& up, const NetImpairSpec& down, const Real& real)
+NetImpairShim::NetImpairShim(const NetImpairSettings& up, const NetImpairSettings& down, const Real& real)
     : m_real(real), m_up(up, 1), m_down(down, 2), m_sender(real.sendto) {
 }
 

@@ -28,7 +28,7 @@ public:
         int (*close)(int);
     };
 
-    NetImpairShim(const NetImpairSpec& up, const NetImpairSpec& down, const Real& real);
+    NetImpairShim(const NetImpairSettings& up, const NetImpairSettings& down, const Real& real);
 
     ssize_t sendMessage(int fd, const struct msghdr* message, int flags);
     ssize_t receiveMessage(int fd, struct msghdr* message, int flags);

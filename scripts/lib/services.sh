@@ -185,7 +185,7 @@ start_janus() {
     DOLMESK_JANUS_SECRET=$(head -c 24 /dev/urandom | od -An -tx1 | tr -d ' \n')
     "$(dirname "${BASH_SOURCE[0]}")/janus-config.sh" "$d" "$port" "$DOLMESK_JANUS_SECRET"
     # An impaired network ($DOLMESK_IMPAIR, $DOLMESK_IMPAIR_UP, $DOLMESK_IMPAIR_DOWN; see
-    # sandbox/janus/NetImpairSpec.h) is made by a second preload on Janus' UDP sockets.
+    # sandbox/janus/NetImpairSettings.h) is made by a second preload on Janus' UDP sockets.
     local preload="$build/sandbox/libdolmesk-lo-shim.so"
     if [ -n "${DOLMESK_IMPAIR:-}${DOLMESK_IMPAIR_UP:-}${DOLMESK_IMPAIR_DOWN:-}" ]; then
         preload="$preload:$build/sandbox/libdolmesk-netimpair.so"

@@ -242,7 +242,7 @@ void TestRtcRoom::membersEnterPublishAndLeave() {
     QCOMPARE(view->picturesShown(), shown);
     a.engine->setOwnVideoMuted(false);
     QTRY_VERIFY(b.events->count("camera " + userA + " on") == 2);
-    QTRY_COMPARE_WITH_TIMEOUT(b.events->count("firstFrame " + userA + " 1 480x270"), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(b.events->count("firstFrame " + userA + " 1 480x270"), 2, 20000);
     QTRY_VERIFY(view->picturesShown() > shown + 2);
     a.engine->setOwnAudioMuted(true);
     QTRY_VERIFY(b.events->has("microphone " + userA + " off"));

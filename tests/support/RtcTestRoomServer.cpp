@@ -33,7 +33,7 @@ QString sandboxPath() {
 }
 
 // The network impairment's settings reach Janus through the environment (see
-// sandbox/janus/NetImpairSpec.h); the preload that makes it is added when any is set.
+// sandbox/janus/NetImpairSettings.h); the preload that makes it is added when any is set.
 bool impairedNetwork() {
     return !qEnvironmentVariableIsEmpty("DOLMESK_IMPAIR") ||
            !qEnvironmentVariableIsEmpty("DOLMESK_IMPAIR_UP") ||

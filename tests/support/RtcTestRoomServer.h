@@ -21,7 +21,7 @@ class JanusGateway;
 // - InProcess: a gateway in this process that takes "sig_ok_" + user id, for any number of users
 //   ("user0", "user1", ...).
 // A Janus started here has an impaired network when $DOLMESK_IMPAIR, $DOLMESK_IMPAIR_UP or
-// $DOLMESK_IMPAIR_DOWN is set (sandbox/janus/NetImpairSpec.h).
+// $DOLMESK_IMPAIR_DOWN is set (sandbox/janus/NetImpairSettings.h).
 // Media keeps to 127.0.0.1 ($DOLMESK_RTC_LOOPBACK_ONLY is set). Everything started here is stopped
 // by its own process id, also when a test fails, and ends with this process if that ends abruptly.
 class RtcTestRoomServer : public QObject {

@@ -9,7 +9,7 @@
 //   loss=<percent 0..100>, burst=<mean burst length in packets, >= 1; 1 = independent loss>,
 //   delay=<one-way ms>, jitter=<+/- ms, at most the delay>, rate=<kbit/s>, seed=<integer>
 // e.g. "loss=5,burst=4" or "delay=80,jitter=30,rate=600".
-struct NetImpairSpec {
+struct NetImpairSettings {
     double lossPercent = 0;
     double burst = 1;
     int delayMs = 0;
@@ -29,5 +29,5 @@ struct NetImpairSpec {
 
     // The two directions from the environment: $DOLMESK_IMPAIR for both, then $DOLMESK_IMPAIR_UP
     // (what the server receives) and $DOLMESK_IMPAIR_DOWN (what it sends) over it, key by key.
-    static bool fromEnvironment(NetImpairSpec* up, NetImpairSpec* down, std::string* error);
+    static bool fromEnvironment(NetImpairSettings* up, NetImpairSettings* down, std::string* error);
 };

@@ -1,4 +1,4 @@
-#include "NetImpairSpec.h"
+#include "NetImpairSettings.h"
 
 #include <cerrno>
 #include <cmath>
@@ -27,7 +27,7 @@ bool whole(const std::string& text, double min, double max, double* out) {
 
 } // namespace
 
-bool NetImpairSpec::apply(const std::string& text, std::string* error) {
+bool NetImpairSettings::apply(const std::string& text, std::string* error) {
     std::stringstream pairs(text);
     std::string pair;
     while (std::getline(pairs, pair, ',')) {
@@ -91,7 +91,7 @@ bool NetImpairSpec::apply(const std::string& text, std::string* error) {
     return true;
 }
 
-std::string NetImpairSpec::describe() const {
+std::string NetImpairSettings::describe() const {
     std::ostringstream text;
     text << "loss " << lossPercent << " %";
     if (burst > 1) {
@@ -105,16 +105,16 @@ std::string NetImpairSpec::describe() const {
     return text.str();
 }
 
-bool NetImpairSpec::fromEnvironment(NetImpairSpec* up, NetImpairSpec* down, std::string* error) {
-    *up = NetImpairSpec();
-    *down = NetImpairSpec();
+bool NetImpairSettings::fromEnvironment(NetImpairSettings* up, NetImpairSettings* down, std::string* error) {
+    *up = NetImpairSettings();
+    *down = NetImpairSettings();
     for (const char* name : {"DOLMESK_IMPAIR", "DOLMESK_IMPAIR_UP", "DOLMESK_IMPAIR_DOWN"}) {
         const char* value = std::getenv(name);
         if (!value) {
             continue;
         }
         const std::string n(name);
-        for (NetImpairSpec* spec : {up, down}) {
+        for (NetImpairSettings* spec : {up, down}) {
             if ((n == "DOLMESK_IMPAIR_UP" && spec != up) || (n == "DOLMESK_IMPAIR_DOWN" && spec != down)) {
                 continue;
             }
