@@ -6,7 +6,8 @@
 
 // A network a media benchmark runs over, made by the impairment preload on Janus' UDP sockets
 // (sandbox/janus/NetImpairSettings.h): loss, bursts, delay and jitter each way, and a rate cap on what
-// the server sends.
+// the server sends each client (the receiving student's link; the publishers' are capped alike but
+// carry only the server's reports).
 struct RtcNetworkCondition {
     double lossPercent = 0;
     double burst = 1;

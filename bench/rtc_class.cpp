@@ -10,7 +10,8 @@
 //                   [--loss P] [--burst L] [--delay MS] [--jitter MS] [--rate KBPS] [--seed S]
 //   bench-rtc-class --table [--seconds N] [--seed S] [--publishers N]
 //   bench-rtc-class --share-room [--publishers N] ...
-// --loss, --burst, --delay and --jitter apply each way, --rate to what the server sends (see
+// --loss, --burst, --delay and --jitter apply each way, --rate to what the server sends each client,
+// the receiving student's link among them (see
 // sandbox/janus/NetImpairSettings.h, which makes the network); --table runs the conditions of
 // RtcNetworkCondition::table one after the other and ends with a summary of them. --share-room lends
 // the room to a browser for the measured period (RtcBenchShare); --publishers 0 then measures a

@@ -1,8 +1,13 @@
 #include "NetImpairHold.h"
 
+#include <algorithm>
+
 void NetImpairHold::push(int socket, Datagram datagram) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_queues[socket].push_back(std::move(datagram));
+    std::deque<Datagram>& queue = m_queues[socket];
+    const auto after = std::upper_bound(queue.begin(), queue.end(), datagram.dueNs,
+                                        [](int64_t due, const Datagram& held) { return due < held.dueNs; });
+    queue.insert(after, std::move(datagram));
     m_held.fetch_add(1, std::memory_order_relaxed);
 }
 

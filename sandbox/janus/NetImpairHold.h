@@ -8,8 +8,9 @@
 #include <unordered_map>
 #include <vector>
 
-// Received datagrams held back until they are due, per socket, in the order they will be handed on
-// (their due times never decrease within a socket).
+// Received datagrams held back until they are due, per socket, in the order they will be handed on:
+// by due time, and in the order they came among those due at once (a socket's datagrams from one
+// peer never get an earlier due time than the one before them; those from another peer may).
 class NetImpairHold {
 public:
     struct Datagram {

@@ -20,9 +20,16 @@ NetImpairLink::NetImpairLink(const NetImpairSettings& spec, uint64_t salt)
         // Starts in the state it is in most of the time.
         m_inBurst = loss >= 1;
     }
-    if (spec.rateKbps > 0) {
-        m_tokens = std::max(2 * kPacketBytes, spec.rateKbps * 1000.0 / 8 * 0.020);
+}
+
+uint64_t NetImpairLink::peerOf(const void* address, unsigned length) {
+    // FNV-1a over the address as the socket call has it (family, port and host).
+    const auto* bytes = static_cast<const unsigned char*>(address);
+    uint64_t key = 0xcbf29ce484222325ull;
+    for (unsigned i = 0; address && i < length; ++i) {
+        key = (key ^ bytes[i]) * 0x100000001b3ull;
     }
+    return address && length ? key : 0;
 }
 
 bool NetImpairLink::lose() {
@@ -42,18 +49,19 @@ bool NetImpairLink::lose() {
     return m_inBurst;
 }
 
-int64_t NetImpairLink::shape(std::size_t bytes, int64_t nowNs) {
+int64_t NetImpairLink::shape(Flow& flow, std::size_t bytes, int64_t nowNs) {
     if (m_spec.rateKbps <= 0) {
         return nowNs;
     }
     const double bytesPerNs = m_spec.rateKbps * 1000.0 / 8 / 1e9;
     const double depth = std::max(2 * kPacketBytes, m_spec.rateKbps * 1000.0 / 8 * 0.020);
-    if (m_tokensAtNs == 0) {
-        m_tokensAtNs = nowNs;
+    if (flow.tokens < 0) {
+        flow.tokens = depth;
+        flow.tokensAtNs = nowNs;
     }
     // The packet waits behind the ones queued before it, then for the tokens it lacks.
-    const int64_t start = std::max(nowNs, m_lastDepartureNs);
-    double tokens = std::min(depth, m_tokens + double(start - m_tokensAtNs) * bytesPerNs);
+    const int64_t start = std::max(nowNs, flow.lastDepartureNs);
+    double tokens = std::min(depth, flow.tokens + double(start - flow.tokensAtNs) * bytesPerNs);
     const double size = double(bytes + kHeaderBytes);
     int64_t departure = start;
     if (tokens < size) {
@@ -63,13 +71,13 @@ int64_t NetImpairLink::shape(std::size_t bytes, int64_t nowNs) {
     if (departure - nowNs > int64_t(kQueueLimitMs) * kMs) {
         return -1;
     }
-    m_tokens = tokens - size;
-    m_tokensAtNs = departure;
-    m_lastDepartureNs = departure;
+    flow.tokens = tokens - size;
+    flow.tokensAtNs = departure;
+    flow.lastDepartureNs = departure;
     return departure;
 }
 
-NetImpairLink::Verdict NetImpairLink::admit(int socket, std::size_t bytes, int64_t nowNs) {
+NetImpairLink::Verdict NetImpairLink::admit(int socket, uint64_t peer, std::size_t bytes, int64_t nowNs) {
     std::lock_guard<std::mutex> lock(m_mutex);
     ++m_counts.packets;
     Verdict verdict;
@@ -78,43 +86,45 @@ NetImpairLink::Verdict NetImpairLink::admit(int socket, std::size_t bytes, int64
         verdict.lost = true;
         return verdict;
     }
-    const int64_t departure = shape(bytes, nowNs);
+    if (!m_spec.holds()) {
+        verdict.dueNs = nowNs;
+        return verdict;
+    }
+    Flow& flow = m_sockets[socket][peer];
+    const int64_t departure = shape(flow, bytes, nowNs);
     if (departure < 0) {
         ++m_counts.queued;
         verdict.lost = true;
         return verdict;
     }
-    int64_t due = departure + int64_t(m_spec.delayMs) * kMs;
-    if (m_spec.holds()) {
-        Socket& s = m_sockets[socket];
-        due = std::max(due + int64_t(jitter(s, departure)), s.lastDueNs);
-        s.lastDueNs = due;
-    }
+    const int64_t due = std::max(departure + int64_t(m_spec.delayMs) * kMs + int64_t(jitter(flow, departure)),
+                                 flow.lastDueNs);
+    flow.lastDueNs = due;
     verdict.dueNs = due;
     return verdict;
 }
 
-double NetImpairLink::jitter(Socket& socket, int64_t nowNs) {
+double NetImpairLink::jitter(Flow& flow, int64_t nowNs) {
     if (m_spec.jitterMs <= 0) {
         return 0;
     }
     std::uniform_real_distribution<double> uniform(-m_spec.jitterMs * double(kMs),
                                                    m_spec.jitterMs * double(kMs));
-    if (socket.lastNs == 0) {
-        socket.jitterNs = uniform(m_random);
-        socket.targetNs = uniform(m_random);
+    if (flow.lastNs == 0) {
+        flow.jitterNs = uniform(m_random);
+        flow.targetNs = uniform(m_random);
     } else {
-        const double step = kJitterSlope * double(std::max<int64_t>(0, nowNs - socket.lastNs));
-        const double gap = socket.targetNs - socket.jitterNs;
+        const double step = kJitterSlope * double(std::max<int64_t>(0, nowNs - flow.lastNs));
+        const double gap = flow.targetNs - flow.jitterNs;
         if (std::abs(gap) <= step) {
-            socket.jitterNs = socket.targetNs;
-            socket.targetNs = uniform(m_random);
+            flow.jitterNs = flow.targetNs;
+            flow.targetNs = uniform(m_random);
         } else {
-            socket.jitterNs += gap > 0 ? step : -step;
+            flow.jitterNs += gap > 0 ? step : -step;
         }
     }
-    socket.lastNs = nowNs;
-    return socket.jitterNs;
+    flow.lastNs = nowNs;
+    return flow.jitterNs;
 }
 
 void NetImpairLink::forget(int socket) {

@@ -12,10 +12,12 @@
 // goes through, when it arrives. In order: random loss (independent, or a two-state model whose bad
 // state loses every packet and lasts a burst's mean length); then the rate cap, a token bucket
 // (depth 20 ms of the rate, at least two full packets) in front of a queue that drops what would
-// wait longer than kQueueLimitMs; then the delay with its jitter. The jitter of a socket's packets
-// wanders over the whole +/- range (towards a target drawn uniformly, a new one whenever it is
-// reached) at most kJitterSlope ms per ms, so that a socket's packets keep their order as they do
-// behind one queue (none overtakes the one sent before it). Packet sizes count the IP and UDP
+// wait longer than kQueueLimitMs; then the delay with its jitter. Each flow (the packets of one
+// socket to or from one peer) has a cap and a queue of its own, as every client has its own link:
+// one that is sent much does not hold up the others. The jitter of a flow's packets wanders over
+// the whole +/- range (towards a target drawn uniformly, a new one whenever it is reached) at most
+// kJitterSlope ms per ms, so that a flow's packets keep their order as they do behind one queue
+// (none overtakes the one sent before it). Packet sizes count the IP and UDP
 // headers. Safe to call from any thread.
 class NetImpairLink {
 public:
@@ -35,23 +37,30 @@ public:
     NetImpairLink(const NetImpairSettings& spec, uint64_t salt);
 
     const NetImpairSettings& spec() const { return m_spec; }
-    // A packet of the socket (any key that orders packets) sent or received at nowNs.
-    Verdict admit(int socket, std::size_t bytes, int64_t nowNs);
+    // A packet of the socket (any key that orders packets) to or from the peer (any key naming the
+    // other end, see peerOf) sent or received at nowNs.
+    Verdict admit(int socket, uint64_t peer, std::size_t bytes, int64_t nowNs);
+    // The key of a peer's address (0 when there is none).
+    static uint64_t peerOf(const void* address, unsigned length);
     // Forgets a socket's order (it was closed).
     void forget(int socket);
     Counts counts();
 
 private:
     bool lose();
-    struct Socket {
+    // The packets of one socket to or from one peer: its own rate cap and its own order.
+    struct Flow {
+        double tokens = -1; // bytes; -1: not used yet
+        int64_t tokensAtNs = 0;
+        int64_t lastDepartureNs = 0;
         int64_t lastNs = 0;
         double jitterNs = 0;
         double targetNs = 0;
         int64_t lastDueNs = 0;
     };
     // When the packet leaves the rate cap's queue; -1 when the queue is full.
-    int64_t shape(std::size_t bytes, int64_t nowNs);
-    double jitter(Socket& socket, int64_t nowNs);
+    int64_t shape(Flow& flow, std::size_t bytes, int64_t nowNs);
+    double jitter(Flow& flow, int64_t nowNs);
 
     const NetImpairSettings m_spec;
     std::mutex m_mutex;
@@ -59,9 +68,6 @@ private:
     bool m_inBurst = false;
     double m_enterBurst = 0; // probability per packet of the good state
     double m_leaveBurst = 1; // probability per packet of the bad state
-    double m_tokens = 0;     // bytes
-    int64_t m_tokensAtNs = 0;
-    int64_t m_lastDepartureNs = 0;
-    std::unordered_map<int, Socket> m_sockets;
+    std::unordered_map<int, std::unordered_map<uint64_t, Flow>> m_sockets; // flows by socket and peer
     Counts m_counts;
 };

@@ -4,7 +4,8 @@
 #include <string>
 
 // What the network impairment does to one direction of the media server's UDP traffic: random loss
-// (independent, or in bursts of a mean length), a one-way delay with jitter, and a rate cap.
+// (independent, or in bursts of a mean length), a one-way delay with jitter, and a rate cap (each
+// peer's own: what goes to or comes from one client, see NetImpairLink).
 // Written as comma-separated key=value pairs:
 //   loss=<percent 0..100>, burst=<mean burst length in packets, >= 1; 1 = independent loss>,
 //   delay=<one-way ms>, jitter=<+/- ms, at most the delay>, rate=<kbit/s>, seed=<integer>

@@ -75,7 +75,9 @@ ssize_t NetImpairShim::sendMessage(int fd, const struct msghdr* message, int fla
         return m_real.sendmsg(fd, message, flags);
     }
     const size_t bytes = lengthOf(message);
-    const NetImpairLink::Verdict verdict = m_down.admit(fd, bytes, monotonicNs());
+    const NetImpairLink::Verdict verdict = m_down.admit(
+        fd, NetImpairLink::peerOf(message->msg_name, message->msg_name ? message->msg_namelen : 0), bytes,
+        monotonicNs());
     if (verdict.lost) {
         return ssize_t(bytes);
     }
@@ -111,7 +113,8 @@ void NetImpairShim::drain(int fd) {
         if (n < 0) {
             return;
         }
-        const NetImpairLink::Verdict verdict = m_up.admit(fd, size_t(n), monotonicNs());
+        const NetImpairLink::Verdict verdict =
+            m_up.admit(fd, NetImpairLink::peerOf(&d.from, message.msg_namelen), size_t(n), monotonicNs());
         if (verdict.lost) {
             continue;
         }
@@ -147,7 +150,8 @@ ssize_t NetImpairShim::receiveMessage(int fd, struct msghdr* message, int flags)
         for (;;) {
             message->msg_namelen = nameLength;
             const ssize_t n = m_real.recvmsg(fd, message, flags);
-            if (n < 0 || !m_up.admit(fd, size_t(n), monotonicNs()).lost) {
+            // Nothing is held back: no flow needs telling apart.
+            if (n < 0 || !m_up.admit(fd, 0, size_t(n), monotonicNs()).lost) {
                 return n;
             }
         }

@@ -16,6 +16,8 @@
 #include <QUdpSocket>
 #include <QtEndian>
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -119,43 +121,56 @@ public:
 };
 
 // Sends count datagrams of the given size, perSecond of them a second (in small batches, so that a
-// busy machine keeps the pace), and collects what comes back until a second has passed without
-// anything.
-void exchange(quint16 port, int count, int size, int perSecond, Echoed& echoed) {
-    QUdpSocket socket;
-    socket.bind(QHostAddress::LocalHost, 0);
+// busy machine keeps the pace), from a socket of its own for each of echoed (all at once), and
+// collects what comes back until a second has passed without anything.
+void exchange(quint16 port, int count, int size, int perSecond, const QList<Echoed*>& echoed) {
+    std::vector<std::unique_ptr<QUdpSocket>> sockets;
+    std::vector<QHash<int, qint64>> sentAt(echoed.size());
     QElapsedTimer clock;
     clock.start();
-    QHash<int, qint64> sentAt;
     qint64 lastNs = 0;
-    QObject::connect(&socket, &QUdpSocket::readyRead, [&] {
-        while (socket.hasPendingDatagrams()) {
-            const QByteArray d = socket.receiveDatagram().data();
-            const int n = qFromBigEndian<qint32>(d.constData());
-            lastNs = clock.nsecsElapsed();
-            echoed.numbers.append(n);
-            echoed.rttMs.append(double(lastNs - sentAt.value(n)) / 1e6);
-            echoed.atNs.append(lastNs);
-            echoed.bytes += d.size() + 28;
-        }
-    });
+    for (qsizetype i = 0; i < echoed.size(); ++i) {
+        sockets.push_back(std::make_unique<QUdpSocket>());
+        QUdpSocket* socket = sockets.back().get();
+        socket->bind(QHostAddress::LocalHost, 0);
+        QObject::connect(socket, &QUdpSocket::readyRead, [&, socket, e = echoed.at(i), sent = &sentAt[i]] {
+            while (socket->hasPendingDatagrams()) {
+                const QByteArray d = socket->receiveDatagram().data();
+                const int n = qFromBigEndian<qint32>(d.constData());
+                lastNs = clock.nsecsElapsed();
+                e->numbers.append(n);
+                e->rttMs.append(double(lastNs - sent->value(n)) / 1e6);
+                e->atNs.append(lastNs);
+                e->bytes += d.size() + 28;
+            }
+        });
+    }
+    auto allSent = [&] {
+        return std::all_of(echoed.cbegin(), echoed.cend(), [&](const Echoed* e) { return e->sent == count; });
+    };
     QTimer sender;
     sender.setTimerType(Qt::PreciseTimer);
     QObject::connect(&sender, &QTimer::timeout, [&] {
         const qint64 due = qMin<qint64>(count, 1 + clock.nsecsElapsed() * perSecond / 1000000000);
-        for (; echoed.sent < due; ++echoed.sent) {
-            QByteArray d(size, 'x');
-            qToBigEndian<qint32>(echoed.sent, d.data());
-            sentAt.insert(echoed.sent, clock.nsecsElapsed());
-            socket.writeDatagram(d, QHostAddress::LocalHost, port);
+        for (qsizetype i = 0; i < echoed.size(); ++i) {
+            for (Echoed* e = echoed.at(i); e->sent < due; ++e->sent) {
+                QByteArray d(size, 'x');
+                qToBigEndian<qint32>(e->sent, d.data());
+                sentAt[i].insert(e->sent, clock.nsecsElapsed());
+                sockets[i]->writeDatagram(d, QHostAddress::LocalHost, port);
+            }
         }
-        if (echoed.sent == count) {
+        if (allSent()) {
             sender.stop();
             lastNs = clock.nsecsElapsed();
         }
     });
     sender.start(5);
-    QTRY_VERIFY_WITH_TIMEOUT(echoed.sent == count && clock.nsecsElapsed() - lastNs > 1000000000, 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(allSent() && clock.nsecsElapsed() - lastNs > 1000000000, 120000);
+}
+
+void exchange(quint16 port, int count, int size, int perSecond, Echoed& echoed) {
+    exchange(port, count, size, perSecond, QList<Echoed*>{&echoed});
 }
 
 } // namespace
@@ -168,6 +183,7 @@ private Q_SLOTS:
     void delayAndJitterKeepTheOrder_data();
     void delayAndJitterKeepTheOrder();
     void rateCap();
+    void rateCapPerPeer();
     void badSettingsStopTheProcess_data();
     void badSettingsStopTheProcess();
 };
@@ -249,6 +265,23 @@ void TestRtcNetImpair::rateCap() {
     QVERIFY(e.share() < 0.7);
     QVERIFY(e.rttPercentile(0.9) >= 200);
     QVERIFY(e.inOrder());
+}
+
+void TestRtcNetImpair::rateCapPerPeer() {
+    // Two peers sent 912 kbit/s each from one socket of the process through a cap of 400 kbit/s:
+    // each has a link of its own, so each gets the whole cap, not a share of one.
+    Echo echo(QStringLiteral("DOLMESK_IMPAIR_DOWN=rate=400"));
+    Echoed first;
+    Echoed second;
+    exchange(echo.port(), 1000, 200, 500, {&first, &second});
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    for (const Echoed* e : {&first, &second}) {
+        qInfo("%d of %d came back at %.0f kbit/s", int(e->numbers.size()), e->sent, e->kbps());
+        QVERIFY2(e->kbps() > 400 * 0.85 && e->kbps() < 400 * 1.1, qPrintable(QString::number(e->kbps())));
+        QVERIFY(e->inOrder());
+    }
 }
 
 void TestRtcNetImpair::badSettingsStopTheProcess_data() {
