@@ -164,7 +164,10 @@ QHttpServerResponse ObjectStore::put(const QHttpServerRequest& request, const QB
     }
     m_storedBytes += body.size() - previous;
     m_objects.insert(target.key, {body, StaticFiles::contentType(target.key)});
-    SandboxConsole::line(QStringLiteral("STORED %1 %2").arg(target.key).arg(body.size()));
+    SandboxConsole::line(QStringLiteral("STORED %1 %2 %3")
+                             .arg(target.key)
+                             .arg(body.size())
+                             .arg(QString::fromLatin1(contentSha.toLower())));
     const QJsonObject reply{{QStringLiteral("code"), 200},
                             {QStringLiteral("msg"), QStringLiteral("上传成功")}};
     return QHttpServerResponse(QByteArrayLiteral("application/json; charset=utf-8"),

@@ -12,6 +12,8 @@
 #include "support/AtSpiClient.h"
 #include "support/ChildProcess.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QProcess>
 #include <QtTest>
 
@@ -32,6 +34,27 @@ int recordingsOf(qint64 processId) {
     }
     const QString mine = QStringLiteral("application.process.id = \"%1\"").arg(processId);
     return int(QString::fromUtf8(pactl.readAllStandardOutput()).count(mine));
+}
+
+// The audio/video engine's log folder of the program (its data folder is the fixture's).
+QString programLogFolder() {
+    return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Dolmesk/Dolmesk/log");
+}
+
+// The newest of the engine's log files that the process wrote ("rtc_<date>_<time>_<pid>_<n>.xlog",
+// n counting up within the process); empty when it wrote none.
+QString newestLogFileOf(qint64 processId) {
+    const QRegularExpression name(QStringLiteral("^rtc_\\d+_\\d+_%1_(\\d+)\\.xlog$").arg(processId));
+    QString newest;
+    int highest = 0;
+    for (const QString& file : QDir(programLogFolder()).entryList({QStringLiteral("*.xlog")}, QDir::Files)) {
+        const QRegularExpressionMatch match = name.match(file);
+        if (match.hasMatch() && match.captured(1).toInt() > highest) {
+            highest = match.captured(1).toInt();
+            newest = file;
+        }
+    }
+    return newest;
 }
 
 } // namespace
@@ -206,12 +229,27 @@ void TestClassroomQuit::sigtermInAClassSaysGoodbye() {
         qInfo("%s: %lld ms after SIGTERM", qPrintable(line.arg(student)), seen - from);
         QVERIFY2(seen - from <= kSeenWithinMs, qPrintable(line.arg(student)));
     }
-    // Whether the engine's logs reached the object store is reported, not asserted: on this test
-    // bed no log file reaches it yet.
-    const QRegularExpression log(QStringLiteral("^STORED logfile/.*\\.xlog "));
-    const bool logsStored =
-        QTest::qWaitFor([&] { return m_class.sandbox().lines().mid(stored).indexOf(log) >= 0; }, 3000);
-    qInfo("the engine's logs reached the object store: %s", logsStored ? "yes" : "no");
+    // The engine's newest log file of this run reached the object store, under the account's key of
+    // this version, with the file's bytes ("STORED <key> <size> <SHA-256>"; the sandbox never serves
+    // log files back).
+    const QString logFile = newestLogFileOf(pid);
+    QVERIFY2(!logFile.isEmpty(), qPrintable(QDir(programLogFolder()).entryList().join(QLatin1Char(' '))));
+    QFile file(QDir(programLogFolder()).filePath(logFile));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(!bytes.isEmpty());
+    const QString key = QStringLiteral("logfile/ios/mac/%1-AppVersion-%2/%3")
+                            .arg(student, QStringLiteral(DOLMESK_VERSION), logFile);
+    const QString expected =
+        QStringLiteral("STORED %1 %2 %3")
+            .arg(key)
+            .arg(bytes.size())
+            .arg(QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+    // The program has ended; what the sandbox printed for it is read as it arrives.
+    QTRY_VERIFY2_WITH_TIMEOUT(m_class.sandbox().lines().mid(stored).contains(expected),
+                              qPrintable(m_class.sandbox().lines().mid(stored).join(QLatin1Char('\n')) +
+                                         QStringLiteral("\nexpected: ") + expected),
+                              kWait);
     // Nothing of the program records at the sound server.
     if (recordingsOf(pid) >= 0) {
         QCOMPARE(recordingsOf(pid), 0);

@@ -38,6 +38,8 @@ QString SandboxProcess::apiBase() const {
 bool SandboxProcess::start(int timeoutMs) {
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     ChildProcess::endWithTest(m_process);
+    // Lines are taken in whenever the event loop runs, not only while a line is waited for.
+    QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process, [this] { readOutput(); });
     m_process.start(binaryPath(), QStringList{QStringLiteral("--port"), QStringLiteral("0")} + m_arguments);
     const QString line = takeLine(QStringLiteral("LISTENING "), timeoutMs);
     m_port = quint16(line.section(QLatin1Char(' '), 1, 1).toUInt());

@@ -27,6 +27,7 @@ public:
     QString takeLine(const QString& prefix, int timeoutMs = 5000);
     // The code of the next "SMS <phone> <code>" line.
     QString takeSmsCode(const QString& phone, int timeoutMs = 5000);
+    // Every line so far: those read while the event loop ran or a line was waited for.
     QStringList lines() const { return m_lines; }
     // The word at `index` (0: the first) of the first line so far that starts with the prefix, such
     // as the port of "RTC <port>"; empty when there is none.
