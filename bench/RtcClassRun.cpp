@@ -155,6 +155,11 @@ QHash<QString, RtcClassRun::Counters> RtcClassRun::requestCounts(JanusSubscriber
             c.keyFrames += s.value(QStringLiteral("pli-count")).toLongLong() +
                            s.value(QStringLiteral("fir-count")).toLongLong();
             c.nacks += s.value(QStringLiteral("nack-count")).toLongLong();
+            if (s.value(QStringLiteral("kind")).toString() == QLatin1String("video")) {
+                c.lost += s.value(QStringLiteral("packets-lost")).toLongLong();
+                c.late += s.value(QStringLiteral("packets-discarded")).toLongLong();
+                c.repaired += s.value(QStringLiteral("packets-repaired")).toLongLong();
+            }
         }
         done = true;
     });
@@ -324,6 +329,9 @@ RtcClassRun::Result RtcClassRun::measure(int settleSeconds, int seconds) {
         it->picture.keyFrameRequests =
             qRound((after[it.key()].keyFrames - before[it.key()].keyFrames) / minutes);
         it->picture.nacks = qRound((after[it.key()].nacks - before[it.key()].nacks) / minutes);
+        it->picture.lost = qRound((after[it.key()].lost - before[it.key()].lost) / minutes);
+        it->picture.late = qRound((after[it.key()].late - before[it.key()].late) / minutes);
+        it->picture.repaired = qRound((after[it.key()].repaired - before[it.key()].repaired) / minutes);
         const QString prefix = RtcBenchRoom::memberId(0).chopped(1);
         const Sent sent =
             m_sent.value(it.key().startsWith(prefix) ? it.key().mid(prefix.size()).toInt() : -1);
@@ -372,12 +380,14 @@ void RtcClassRun::print(const Result& r, int cores) {
                 "delay p50/p95", "sound conceal", "(lost)", "key/min", "sent (target)");
     for (auto it = r.members.cbegin(); it != r.members.cend(); ++it) {
         const RtcStreamFigures& p = it->picture;
-        std::printf("%-9s %5.1f %7d %8.1fs %6d / %5d %12s%% %7s%% %8lld %6s (%d)   NACK/min %lld\n",
+        std::printf("%-9s %5.1f %7d %8.1fs %6d / %5d %12s%% %7s%% %8lld %6s (%d)   NACK/min %lld; video "
+                    "packets/min: lost %lld, late %lld, repaired %lld\n",
                     qPrintable(it.key()), p.fps(), p.freezes(), p.frozenSecondsPerMinute(),
                     p.delayPercentile(0.5), p.delayPercentile(0.95),
                     qPrintable(figure(it->soundConcealed, 2)), qPrintable(figure(it->soundLost, 2)),
                     static_cast<long long>(p.keyFrameRequests), qPrintable(figure(p.sentKbps, 0)),
-                    p.targetKbps, static_cast<long long>(p.nacks));
+                    p.targetKbps, static_cast<long long>(p.nacks), static_cast<long long>(p.lost),
+                    static_cast<long long>(p.late), static_cast<long long>(p.repaired));
     }
     const double slowest = worst(
         r, [](const Member& m) { return double(m.firstPictureMs); }, true);

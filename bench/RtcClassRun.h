@@ -59,6 +59,9 @@ private:
     struct Counters {
         qint64 keyFrames = 0;
         qint64 nacks = 0;
+        qint64 lost = 0;     // given up on by the jitter buffer
+        qint64 late = 0;     // came after the jitter buffer gave them up
+        qint64 repaired = 0; // retransmissions that came in time
     };
     struct Sent {
         qint64 startMs = -1;
@@ -69,7 +72,8 @@ private:
     };
 
     void tapSound(JanusSubscriber* subscriber);
-    // The key frames and retransmissions asked for so far, per member (waits for the statistics).
+    // The key frames and retransmissions asked for so far and the packets lost, late and repaired,
+    // per member (waits for the statistics).
     QHash<QString, Counters> requestCounts(JanusSubscriber* subscriber);
     void readSent(QProcess& publishers, bool measuring);
 

@@ -7,7 +7,8 @@
 // The figures of one member's picture over a measured period, as the receiving student had it: the
 // pictures shown (frame rate; freezes, gaps of more than kFreezeMs between shown pictures, counted
 // and summed per minute; the delay from capture to tile read from each picture's stamp), the key
-// frames and retransmissions asked for, and what the member's camera sent. On the GUI thread.
+// frames and retransmissions asked for, the video packets lost, late and repaired (per minute), and
+// what the member's camera sent. On the GUI thread.
 class RtcStreamFigures {
 public:
     static constexpr int kFreezeMs = 500;
@@ -27,6 +28,9 @@ public:
     // Read from the connections' statistics at the start and the end of the period.
     qint64 keyFrameRequests = 0;
     qint64 nacks = 0;
+    qint64 lost = 0;      // video packets the receiver gave up on
+    qint64 late = 0;      // came after it gave them up
+    qint64 repaired = 0;  // retransmitted in time
     double sentKbps = -1; // what the member's camera sent
     int targetKbps = -1;  // its encoder's target at the end
 

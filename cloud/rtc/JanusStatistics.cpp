@@ -37,16 +37,22 @@ JanusStatistics::Figures JanusStatistics::take(const StreamOfSsrc& streamOf, con
         const qint64 ssrc = s.value(QStringLiteral("ssrc")).toLongLong();
         Totals& last = m_inbound[ssrc];
         const qint64 packets = s.value(QStringLiteral("packets-received")).toLongLong();
+        // The network lost what the jitter buffer gave up on and what a retransmission repaired
+        // (counted among the packets received): the loss the network shows, not what is left of it.
         const qint64 missing = qMax<qint64>(0, s.value(QStringLiteral("packets-lost")).toLongLong());
+        const qint64 repaired = qMax<qint64>(0, s.value(QStringLiteral("packets-repaired")).toLongLong());
         const qint64 newPackets = qMax<qint64>(0, packets - last.packets);
-        const qint64 newLost = qMax<qint64>(0, missing - last.lost);
+        const qint64 newRepaired = qMin(newPackets, qMax<qint64>(0, repaired - last.repaired));
+        const qint64 newArrived = newPackets - newRepaired; // at the first try
+        const qint64 newLost = qMax<qint64>(0, missing - last.lost) + newRepaired;
         last.packets = packets;
         last.lost = missing;
-        received += newPackets;
+        last.repaired = repaired;
+        received += newArrived;
         lost += newLost;
         const QString feed = feedOf(ssrc);
         if (!feed.isEmpty()) {
-            perMember[feed].first += newPackets;
+            perMember[feed].first += newArrived;
             perMember[feed].second += newLost;
         }
     }

@@ -15,7 +15,7 @@ public:
         int rttMs = -1;                    // the media round trip, when the server reported one
         double sendLoss = -1;              // percent, -1 when unknown
         double cameraLoss = -1;            // of the camera stream alone
-        double receiveLoss = -1;           // of everything received
+        double receiveLoss = -1;           // of everything received, before retransmissions
         QHash<int, qint64> bytesSent;      // per stream of JanusPublisher
         QHash<int, int> picturesSent;      // per stream of JanusPublisher
         QHash<QString, double> memberLoss; // per member received from, percent
@@ -36,6 +36,7 @@ private:
         qint64 bytes = 0;
         qint64 packets = 0;
         qint64 lost = 0;
+        qint64 repaired = 0;
     };
 
     QList<QVariantMap> m_publisher;

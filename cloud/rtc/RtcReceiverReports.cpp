@@ -34,6 +34,9 @@ void RtcReceiverReports::onPadAdded(GstElement* rtpbin, GstPad* pad, void* data)
         if (g_object_class_find_property(G_OBJECT_GET_CLASS(internal), "rtcp-min-interval")) {
             g_object_set(internal, "rtcp-min-interval", guint64(kIntervalMs) * GST_MSECOND, nullptr);
         }
+        if (g_object_class_find_property(G_OBJECT_GET_CLASS(internal), "rtcp-fraction")) {
+            g_object_set(internal, "rtcp-fraction", kRtcpFraction, nullptr);
+        }
         g_object_unref(internal);
     }
     gst_pad_add_probe(
@@ -63,6 +66,7 @@ bool RtcReceiverReports::reorder(GstBuffer* buffer, const QSet<quint32>& video, 
         return false;
     }
     constexpr size_t kBlock = 24;
+    constexpr guint32 kMillisecondOfDlsr = 66; // in 1/65536 s
     const guint8 type = map.size >= 8 ? map.data[1] : 0;
     const size_t start = type == GST_RTCP_TYPE_RR ? 8 : type == GST_RTCP_TYPE_SR ? 28 : 0;
     const size_t count = start ? (map.data[0] & 0x1f) : 0;
@@ -84,6 +88,14 @@ bool RtcReceiverReports::reorder(GstBuffer* buffer, const QSet<quint32>& video, 
                      [&](const std::vector<guint8>& b) { return !isVideo(b); });
         for (size_t i = 0; videoCount > 0 && i < ordered.size(); ++i) {
             std::copy(ordered[i].begin(), ordered[i].end(), map.data + start + i * kBlock);
+        }
+        // The leading block's delay since the last sender report, less a millisecond: the server
+        // takes a round trip it measures as 0 ms (under a millisecond, as on one machine) for none
+        // measured yet, and then keeps no packets for retransmission at all.
+        guint8* delay = map.data + start + 20;
+        const guint32 dlsr = videoCount ? GST_READ_UINT32_BE(delay) : 0;
+        if (dlsr > kMillisecondOfDlsr) {
+            GST_WRITE_UINT32_BE(delay, dlsr - kMillisecondOfDlsr);
         }
     }
     gst_buffer_unmap(buffer, &map);

@@ -14,18 +14,26 @@ typedef struct _GstBuffer GstBuffer;
 // such a report. webrtcbin puts the blocks of all the bundled streams into one report, in an order
 // of its own (in practice the sound first), so the server would never measure a video stream and
 // would answer its NACKs with nothing. Here every report leads with a video block, each video
-// stream in turn, and reports go out every second (as browsers send them) instead of every five.
+// stream in turn.
+// Reports also pace the feedback: the session sends a NACK or a key frame request at once only if
+// no such early packet went out since its last regular report, and otherwise holds it until the
+// next regular one. With reports a second or more apart (the bandwidth rule spreads a small budget
+// over every stream of the bundle), the requests after the first in a second came too late for
+// the jitter buffer and the sender: the pictures froze until a key frame. Regular reports go out
+// about every kIntervalMs (0.5 to 1.5 times that) and may use kRtcpFraction of the bandwidth the
+// session measures, so that the bandwidth rule spaces them less.
 class RtcReceiverReports {
 public:
-    static constexpr int kIntervalMs = 1000;
+    static constexpr int kIntervalMs = 100;
+    static constexpr double kRtcpFraction = 0.2;
 
     // Reorders the reports of every RTP session the webrtcbin makes from now on.
     void watch(GstElement* webrtc);
     // The SSRCs that carry video (from the offer).
     void setVideoSsrcs(const QSet<quint32>& video);
 
-    // Reorders the report blocks of the RTCP in buffer (writable, its bytes moved as they are): video blocks first, the one at
-    // rotation % (video blocks) leading. Whether the report had a video block.
+    // Reorders the report blocks of the RTCP in buffer (writable, its bytes moved as they are): video blocks
+    // first, the one at rotation % (video blocks) leading. Whether the report had a video block.
     static bool reorder(GstBuffer* buffer, const QSet<quint32>& video, unsigned rotation);
 
 private:

@@ -107,11 +107,6 @@ void TestRtcLossy::missingVideoIsRetransmitted() {
         return count;
     };
     const bool reached = QTest::qWaitFor([&] { return repaired() >= 10; }, 60000);
-    // Known fault, mended only in part: the answer keeps the server's RTX and the reports lead with
-    // the video, but the server still keeps no packets for retransmission in most runs.
-    if (!reached) {
-        QEXPECT_FAIL("", "the server's retransmissions are not taken in yet in most runs", Abort);
-    }
     QVERIFY2(
         reached,
         qPrintable(

@@ -136,6 +136,15 @@ void TestRtcQuality::figuresOfTwoReports() {
     QCOMPARE(f.memberLoss.value(QStringLiteral("amy")), 0.0);
     QCOMPARE(f.memberLoss.value(QStringLiteral("bob")), 20.0);
     QCOMPARE(f.receiveLoss, 10.0);
+
+    // A third: amy's 60 new packets came in, 6 of them only as retransmissions; the network lost
+    // those 6 all the same.
+    figures.setSubscriberStats(
+        {stat("inbound-rtp", 21, {{"packets-received", 210}, {"packets-lost", 0}, {"packets-repaired", 6}}),
+         stat("inbound-rtp", 22, {{"packets-received", 140}, {"packets-lost", 10}})});
+    f = figures.take(streamOf, feedOf);
+    QCOMPARE(f.memberLoss.value(QStringLiteral("amy")), 10.0);
+    QCOMPARE(f.receiveLoss, 10.0);
 }
 
 QTEST_APPLESS_MAIN(TestRtcQuality)
