@@ -159,6 +159,8 @@ bool JanusPublisher::start() {
         m_sources[i] = element(QStringLiteral("src%1").arg(i).toUtf8().constData());
         m_pushedSize[i] = i == Camera ? m_options.camera.size : m_options.screen.size;
     }
+    countKeyFrameRequests(Camera);
+    countKeyFrameRequests(Screen);
     RtcGst::forwardCandidates(m_webrtc, this, m_options.loopbackOnly,
                               [this](int mline, const QString& candidate) {
                                   if (mline < 0) {
@@ -603,6 +605,30 @@ void JanusPublisher::requestKeyFrame(int stream) {
         gst_object_unref(pad);
     }
     gst_object_unref(enc);
+}
+
+// The session turns a PLI or FIR into an upstream force-key-unit event naming the stream's SSRC;
+// those this side asks for itself name none.
+void JanusPublisher::countKeyFrameRequests(int stream) {
+    GstElement* enc = element(QStringLiteral("enc%1").arg(stream).toUtf8().constData());
+    GstPad* pad = enc ? gst_element_get_static_pad(enc, "src") : nullptr;
+    if (pad) {
+        gst_pad_add_probe(
+            pad, GST_PAD_PROBE_TYPE_EVENT_UPSTREAM,
+            +[](GstPad*, GstPadProbeInfo* info, gpointer count) -> GstPadProbeReturn {
+                GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+                const GstStructure* s = gst_event_get_structure(event);
+                if (gst_video_event_is_force_key_unit(event) && s && gst_structure_has_field(s, "ssrc")) {
+                    static_cast<std::atomic<int>*>(count)->fetch_add(1);
+                }
+                return GST_PAD_PROBE_OK;
+            },
+            &m_keyFramesAsked[stream == Screen ? 1 : 0], nullptr);
+        gst_object_unref(pad);
+    }
+    if (enc) {
+        gst_object_unref(enc);
+    }
 }
 
 void JanusPublisher::collectStats(std::function<void(const QList<QVariantMap>&)> done) {

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QSize>
 #include <QTimer>
+#include <atomic>
 #include <functional>
 
 class JanusConnection;
@@ -73,6 +74,11 @@ public:
     int cameraBitrate() const { return m_cameraKbps; }
     // The loss the sound's FEC is made for now (percent).
     int soundFecLoss() const { return m_soundFecLoss; }
+    // Key frame requests from the connection (the server's PLI or FIR) that reached the encoder of
+    // a video stream.
+    int keyFrameRequestsReceived(int stream) const {
+        return m_keyFramesAsked[stream == Screen ? 1 : 0].load();
+    }
     // Asks the camera's encoder for a key frame.
     void requestKeyFrame(int stream);
 
@@ -89,6 +95,7 @@ Q_SIGNALS:
 
 private:
     bool link(int stream);
+    void countKeyFrameRequests(int stream);
     void sync();
     void negotiate();
     QString describe(int stream) const;
@@ -131,4 +138,5 @@ private:
     QTimer m_adapt;
     int m_cameraKbps;
     int m_soundFecLoss = 0;
+    std::atomic<int> m_keyFramesAsked[2] = {0, 0};
 };

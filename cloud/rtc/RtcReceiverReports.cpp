@@ -42,33 +42,150 @@ void RtcReceiverReports::onPadAdded(GstElement* rtpbin, GstPad* pad, void* data)
     gst_pad_add_probe(
         pad, GST_PAD_PROBE_TYPE_BUFFER,
         +[](GstPad*, GstPadProbeInfo* info, gpointer self) -> GstPadProbeReturn {
-            auto* reports = static_cast<RtcReceiverReports*>(self);
-            QSet<quint32> video;
-            {
-                std::lock_guard<std::mutex> lock(reports->m_mutex);
-                video = reports->m_video;
-            }
             GstBuffer* buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
-            GST_PAD_PROBE_INFO_DATA(info) = buffer;
-            if (reorder(buffer, video, reports->m_rotation.load())) {
-                reports->m_rotation.fetch_add(1);
-            }
+            GST_PAD_PROBE_INFO_DATA(info) = static_cast<RtcReceiverReports*>(self)->rewrite(buffer);
             return GST_PAD_PROBE_OK;
         },
         data, nullptr);
 }
 
+GstBuffer* RtcReceiverReports::rewrite(GstBuffer* buffer) {
+    QSet<quint32> video;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        video = m_video;
+    }
+    const quint32 asked = keyFrameRequestSubject(buffer, video);
+    if (asked) {
+        Reported last;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            last = m_reported.value(asked);
+        }
+        if (!last.block.isEmpty()) {
+            buffer = withBlock(buffer, aged(last.block, g_get_monotonic_time() - last.atUs));
+        }
+    }
+    remember(buffer, video);
+    if (reorder(buffer, video, m_rotation.load(), asked)) {
+        m_rotation.fetch_add(1);
+    }
+    return buffer;
+}
+
+namespace {
+
+constexpr size_t kBlock = 24;
+
+// Where the report blocks of the leading receiver or sender report start; 0 when the RTCP does not
+// start with one.
+size_t blocksStart(const guint8* data, size_t size) {
+    const guint8 type = size >= 8 ? data[1] : 0;
+    return type == GST_RTCP_TYPE_RR ? 8 : type == GST_RTCP_TYPE_SR && size >= 28 ? 28 : 0;
+}
+
+} // namespace
+
+// The blocks of a regular report, kept as they were sent (before reorder changes a delay).
+void RtcReceiverReports::remember(GstBuffer* buffer, const QSet<quint32>& video) {
+    GstMapInfo map;
+    if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+        return;
+    }
+    const size_t start = blocksStart(map.data, map.size);
+    const size_t count = start ? (map.data[0] & 0x1f) : 0;
+    const qint64 now = g_get_monotonic_time();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (size_t i = 0; i < count && start + (i + 1) * kBlock <= map.size; ++i) {
+            const guint8* block = map.data + start + i * kBlock;
+            const quint32 ssrc = GST_READ_UINT32_BE(block);
+            if (video.contains(ssrc)) {
+                m_reported[ssrc] = {QByteArray(reinterpret_cast<const char*>(block), kBlock), now};
+            }
+        }
+    }
+    gst_buffer_unmap(buffer, &map);
+}
+
+quint32 RtcReceiverReports::keyFrameRequestSubject(GstBuffer* buffer, const QSet<quint32>& video) {
+    GstMapInfo map;
+    if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+        return 0;
+    }
+    constexpr guint8 kPli = 1;
+    constexpr guint8 kFir = 4;
+    quint32 subject = 0;
+    for (size_t at = 0; !subject && at + 12 <= map.size;) {
+        const guint8* packet = map.data + at;
+        const size_t length = (size_t(GST_READ_UINT16_BE(packet + 2)) + 1) * 4;
+        if (at + length > map.size) {
+            break;
+        }
+        const guint8 format = packet[0] & 0x1f;
+        if (packet[1] == GST_RTCP_TYPE_PSFB && format == kPli) {
+            subject = GST_READ_UINT32_BE(packet + 8);
+        } else if (packet[1] == GST_RTCP_TYPE_PSFB && format == kFir && length >= 20) {
+            subject = GST_READ_UINT32_BE(packet + 12); // the first FCI entry's SSRC
+        }
+        if (!video.contains(subject)) {
+            subject = 0;
+        }
+        at += length;
+    }
+    gst_buffer_unmap(buffer, &map);
+    return subject;
+}
+
+GstBuffer* RtcReceiverReports::withBlock(GstBuffer* buffer, const QByteArray& block) {
+    GstMapInfo map;
+    if (block.size() != int(kBlock) || !gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+        return buffer;
+    }
+    const bool empty = map.size >= 8 && map.data[1] == GST_RTCP_TYPE_RR && (map.data[0] & 0x1f) == 0;
+    if (!empty) {
+        gst_buffer_unmap(buffer, &map);
+        return buffer;
+    }
+    const size_t size = map.size + kBlock;
+    auto* data = static_cast<guint8*>(g_malloc(size));
+    std::copy(map.data, map.data + 8, data);
+    std::copy(block.constBegin(), block.constEnd(), data + 8);
+    std::copy(map.data + 8, map.data + map.size, data + 8 + kBlock);
+    gst_buffer_unmap(buffer, &map);
+    data[0] = guint8((data[0] & 0xe0) | 1);
+    GST_WRITE_UINT16_BE(data + 2, guint16(GST_READ_UINT16_BE(data + 2) + kBlock / 4));
+    GstBuffer* grown = gst_buffer_new_wrapped(data, size);
+    gst_buffer_copy_into(
+        grown, buffer, GstBufferCopyFlags(GST_BUFFER_COPY_FLAGS | GST_BUFFER_COPY_TIMESTAMPS), 0, size_t(-1));
+    gst_buffer_unref(buffer);
+    return grown;
+}
+
+QByteArray RtcReceiverReports::aged(const QByteArray& block, qint64 elapsedUs) {
+    QByteArray aged = block;
+    if (aged.size() != int(kBlock)) {
+        return aged;
+    }
+    auto* bytes = reinterpret_cast<guint8*>(aged.data());
+    if (GST_READ_UINT32_BE(bytes + 16) != 0) { // a sender report was received
+        const quint64 delay =
+            GST_READ_UINT32_BE(bytes + 20) + quint64(qMax<qint64>(0, elapsedUs)) * 65536 / 1000000;
+        GST_WRITE_UINT32_BE(bytes + 20, guint32(qMin<quint64>(delay, 0xffffffffu)));
+    }
+    return aged;
+}
+
 // gst_rtcp_packet_set_rb is not implemented in this GStreamer: the 24-byte blocks of the first
 // packet (a receiver or sender report) are moved as they are.
-bool RtcReceiverReports::reorder(GstBuffer* buffer, const QSet<quint32>& video, unsigned rotation) {
+bool RtcReceiverReports::reorder(GstBuffer* buffer, const QSet<quint32>& video, unsigned rotation,
+                                 quint32 lead) {
     GstMapInfo map;
     if (!gst_buffer_map(buffer, &map, GST_MAP_READWRITE)) {
         return false;
     }
-    constexpr size_t kBlock = 24;
     constexpr guint32 kMillisecondOfDlsr = 66; // in 1/65536 s
-    const guint8 type = map.size >= 8 ? map.data[1] : 0;
-    const size_t start = type == GST_RTCP_TYPE_RR ? 8 : type == GST_RTCP_TYPE_SR ? 28 : 0;
+    const size_t start = blocksStart(map.data, map.size);
     const size_t count = start ? (map.data[0] & 0x1f) : 0;
     size_t videoCount = 0;
     if (start && start + count * kBlock <= map.size) {
@@ -82,7 +199,12 @@ bool RtcReceiverReports::reorder(GstBuffer* buffer, const QSet<quint32>& video, 
         std::vector<std::vector<guint8>> ordered;
         std::copy_if(blocks.begin(), blocks.end(), std::back_inserter(ordered), isVideo);
         videoCount = ordered.size();
-        std::rotate(ordered.begin(), ordered.begin() + (videoCount ? rotation % videoCount : 0),
+        const auto asked = std::find_if(ordered.begin(), ordered.end(), [&](const std::vector<guint8>& b) {
+            return lead && GST_READ_UINT32_BE(b.data()) == lead;
+        });
+        std::rotate(ordered.begin(),
+                    asked != ordered.end() ? asked
+                                           : ordered.begin() + (videoCount ? rotation % videoCount : 0),
                     ordered.end());
         std::copy_if(blocks.begin(), blocks.end(), std::back_inserter(ordered),
                      [&](const std::vector<guint8>& b) { return !isVideo(b); });

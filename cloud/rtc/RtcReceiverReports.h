@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
 #include <QSet>
 #include <atomic>
 #include <mutex>
@@ -22,6 +24,11 @@ typedef struct _GstBuffer GstBuffer;
 // the jitter buffer and the sender: the pictures froze until a key frame. Regular reports go out
 // about every kIntervalMs (0.5 to 1.5 times that) and may use kRtcpFraction of the bandwidth the
 // session measures, so that the bandwidth rule spaces them less.
+// A key frame request (PLI or FIR) goes out at once in an early packet, and the session makes early
+// packets without report blocks; the server finds the stream of such a packet by nothing else and
+// drops it, so the sender never heard of the request. An early packet with a key frame request gets
+// the block last reported for the stream the request is about (its delay since the last sender
+// report brought up to now), and in any report with a request that stream's block leads.
 class RtcReceiverReports {
 public:
     static constexpr int kIntervalMs = 100;
@@ -34,12 +41,29 @@ public:
 
     // Reorders the report blocks of the RTCP in buffer (writable, its bytes moved as they are): video blocks
     // first, the one at rotation % (video blocks) leading. Whether the report had a video block.
-    static bool reorder(GstBuffer* buffer, const QSet<quint32>& video, unsigned rotation);
+    // lead, if one of the blocks is about it, leads instead of the one in turn.
+    static bool reorder(GstBuffer* buffer, const QSet<quint32>& video, unsigned rotation, quint32 lead = 0);
+    // The video SSRC the first key frame request (PLI or FIR) of the RTCP in buffer is about; 0 for none.
+    static quint32 keyFrameRequestSubject(GstBuffer* buffer, const QSet<quint32>& video);
+    // buffer with block (24 bytes) in its leading receiver report, if that has no block; else buffer.
+    // Takes buffer.
+    static GstBuffer* withBlock(GstBuffer* buffer, const QByteArray& block);
+    // block, its delay since the last sender report grown by elapsedUs (none stays none).
+    static QByteArray aged(const QByteArray& block, qint64 elapsedUs);
 
 private:
+    struct Reported {
+        QByteArray block;
+        qint64 atUs = 0;
+    };
+
     static void onPadAdded(GstElement* rtpbin, GstPad* pad, void* self);
+    // The probe's work on one outgoing RTCP packet; returns the buffer to send.
+    GstBuffer* rewrite(GstBuffer* buffer);
+    void remember(GstBuffer* buffer, const QSet<quint32>& video);
 
     std::mutex m_mutex;
     QSet<quint32> m_video;
+    QHash<quint32, Reported> m_reported; // the last block reported per video SSRC
     std::atomic<unsigned> m_rotation{0};
 };

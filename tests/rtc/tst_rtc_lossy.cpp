@@ -1,7 +1,8 @@
 // Two engines in a room over a lossy network (a Janus of its own with loss each way, made by the
 // impairment preload): B's subscription asks for what it misses and gets it retransmitted, every
 // video jitter buffer of it waits for retransmissions and no sound one does, A's sound carries
-// in-band FEC for the loss the server reports, and the delay caption B's class would show is red.
+// in-band FEC for the loss the server reports, the key frames B asks for when a picture is lost reach
+// A's encoder, and the delay caption B's class would show is red.
 // (How well the pictures hold up on such a network is measured by bench/rtc-class.)
 #include "RtcEventRecorder.h"
 #include "cloud/rtc/JanusPublisher.h"
@@ -46,6 +47,7 @@ private Q_SLOTS:
     void missingVideoIsRetransmitted();
     void onlyVideoWaitsForRetransmissions();
     void soundCarriesFecForTheReportedLoss();
+    void keyFrameRequestsReachTheSender();
     void theDelayCaptionIsRed();
 
 private:
@@ -141,6 +143,19 @@ void TestRtcLossy::onlyVideoWaitsForRetransmissions() {
 // The server's receiver reports A's loss; A's sound is encoded with FEC for it.
 void TestRtcLossy::soundCarriesFecForTheReportedLoss() {
     QTRY_VERIFY_WITH_TIMEOUT(m_a->publisher() && m_a->publisher()->soundFecLoss() >= 5, 30000);
+}
+
+// At this loss some pictures cannot be repaired and B's decoder asks for key frames; each that
+// passes B's gate reaches A's camera encoder through the server (beyond the ones the server itself
+// asks for when a stream is published or subscribed to).
+void TestRtcLossy::keyFrameRequestsReachTheSender() {
+    const int before = m_a->publisher()->keyFrameRequestsReceived(JanusPublisher::Camera);
+    const bool reached = QTest::qWaitFor(
+        [&] { return m_a->publisher()->keyFrameRequestsReceived(JanusPublisher::Camera) >= before + 3; },
+        90000);
+    QVERIFY2(reached, qPrintable(QStringLiteral("A's encoder was asked %1 times, %2 before waiting")
+                                     .arg(m_a->publisher()->keyFrameRequestsReceived(JanusPublisher::Camera))
+                                     .arg(before)));
 }
 
 // Loss makes B's network bad whatever its round trip: the figure its class shows is over 300 (red).
