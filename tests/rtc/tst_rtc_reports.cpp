@@ -1,6 +1,8 @@
 // The receiver reports a receiving connection sends the room server (RtcReceiverReports): the video
 // blocks lead, taking turns, and the leading block's delay since the last sender report is a
 // millisecond less, so that the server measures a round trip on one machine as 1 ms, not as none.
+// A key frame request sent at once goes in a packet without report blocks, which the server cannot
+// place: it gets the block last reported for the stream it asks about, and that block leads.
 #include "cloud/rtc/RtcReceiverReports.h"
 
 #include <QTest>
@@ -27,6 +29,33 @@ GstBuffer* report(const QList<quint32>& ssrcs, quint32 dlsr) {
         GST_WRITE_UINT32_BE(block + 20, dlsr);
     }
     return gst_buffer_new_wrapped(data, size);
+}
+
+// An early packet as the session makes it: an empty receiver report, then a PLI or FIR about media.
+GstBuffer* earlyRequest(quint32 media, bool fir) {
+    QByteArray bytes(8, '\0');
+    bytes[0] = char(0x80);
+    bytes[1] = char(201); // RR, no blocks
+    bytes[3] = 1;
+    QByteArray request(fir ? 20 : 12, '\0');
+    request[0] = char(0x80 | (fir ? 4 : 1));
+    request[1] = char(206); // PSFB
+    request[3] = char(request.size() / 4 - 1);
+    auto* at = reinterpret_cast<guint8*>(request.data());
+    GST_WRITE_UINT32_BE(at + 4, 0xabcd);
+    GST_WRITE_UINT32_BE(at + (fir ? 12 : 8), media);
+    bytes += request;
+    return gst_buffer_new_memdup(bytes.constData(), gsize(bytes.size()));
+}
+
+// A 24-byte report block about ssrc with the given LSR and DLSR.
+QByteArray blockAbout(quint32 ssrc, quint32 lsr, quint32 dlsr) {
+    QByteArray block(24, '\0');
+    auto* at = reinterpret_cast<guint8*>(block.data());
+    GST_WRITE_UINT32_BE(at, ssrc);
+    GST_WRITE_UINT32_BE(at + 16, lsr);
+    GST_WRITE_UINT32_BE(at + 20, dlsr);
+    return block;
 }
 
 struct Block {
@@ -56,6 +85,10 @@ private Q_SLOTS:
     void videoLeadsInTurn();
     void leadingDelayIsAMillisecondLess();
     void aReportWithoutVideoStaysAsItIs();
+    void theStreamAKeyFrameRequestIsAbout_data();
+    void theStreamAKeyFrameRequestIsAbout();
+    void anEarlyRequestGetsTheStreamsBlock();
+    void theRequestedStreamLeads();
 };
 
 void TestRtcReports::videoLeadsInTurn() {
@@ -95,6 +128,67 @@ void TestRtcReports::aReportWithoutVideoStaysAsItIs() {
     QVERIFY(!RtcReceiverReports::reorder(buffer, {kVideo1}, 0));
     QCOMPARE(blocks(buffer).at(0).dlsr, 1000u);
     gst_buffer_unref(buffer);
+}
+
+void TestRtcReports::theStreamAKeyFrameRequestIsAbout_data() {
+    QTest::addColumn<quint32>("media");
+    QTest::addColumn<bool>("fir");
+    QTest::addColumn<quint32>("subject");
+    QTest::newRow("PLI about a video") << kVideo2 << false << kVideo2;
+    QTest::newRow("FIR about a video") << kVideo1 << true << kVideo1;
+    QTest::newRow("PLI about the sound") << kAudio << false << 0u;
+}
+
+void TestRtcReports::theStreamAKeyFrameRequestIsAbout() {
+    QFETCH(quint32, media);
+    QFETCH(bool, fir);
+    QFETCH(quint32, subject);
+    GstBuffer* buffer = earlyRequest(media, fir);
+    QCOMPARE(RtcReceiverReports::keyFrameRequestSubject(buffer, {kVideo1, kVideo2}), subject);
+    gst_buffer_unref(buffer);
+    buffer = report({kVideo1, kVideo2}, 1000); // a report without a request
+    QCOMPARE(RtcReceiverReports::keyFrameRequestSubject(buffer, {kVideo1, kVideo2}), 0u);
+    gst_buffer_unref(buffer);
+}
+
+// The block goes into the empty report whole, the request after it is kept, and the block's delay
+// since the sender report has grown by the time since it was reported (1 s = 65536); a block of a
+// stream without a sender report yet (LSR 0) keeps its delay of none.
+void TestRtcReports::anEarlyRequestGetsTheStreamsBlock() {
+    GstBuffer* buffer = earlyRequest(kVideo2, false);
+    const QByteArray block = RtcReceiverReports::aged(blockAbout(kVideo2, 77, 1000), 1000000);
+    buffer = RtcReceiverReports::withBlock(buffer, block);
+    QCOMPARE(gst_buffer_get_size(buffer), gsize(8 + 24 + 12));
+    const QList<Block> b = blocks(buffer);
+    QCOMPARE(b.at(0).ssrc, kVideo2);
+    QCOMPARE(b.at(0).lsr, 77u);
+    QCOMPARE(b.at(0).dlsr, 1000u + 65536u);
+    GstMapInfo map;
+    QVERIFY(gst_buffer_map(buffer, &map, GST_MAP_READ));
+    QCOMPARE(map.data[0] & 0x1f, 1);               // one block
+    QCOMPARE(GST_READ_UINT16_BE(map.data + 2), 7); // 32 bytes in words, less one
+    QCOMPARE(map.data[32 + 1], guint8(206));       // the request follows
+    gst_buffer_unmap(buffer, &map);
+    QCOMPARE(RtcReceiverReports::keyFrameRequestSubject(buffer, {kVideo2}), kVideo2);
+    // A report that has blocks is left as it is.
+    GstBuffer* full = report({kVideo1}, 1000);
+    GstBuffer* same = RtcReceiverReports::withBlock(full, block);
+    QCOMPARE(same, full);
+    QCOMPARE(blocks(same).size(), 1);
+    gst_buffer_unref(same);
+    gst_buffer_unref(buffer);
+    QCOMPARE(RtcReceiverReports::aged(blockAbout(kVideo1, 0, 0), 1000000), blockAbout(kVideo1, 0, 0));
+}
+
+// With several publishers, a report carrying a request leads with the block of the stream asked
+// about, whoever's turn it is, so that the server sends the request to its sender.
+void TestRtcReports::theRequestedStreamLeads() {
+    for (unsigned rotation : {0u, 1u}) {
+        GstBuffer* buffer = report({kAudio, kVideo1, kVideo2}, 1000);
+        QVERIFY(RtcReceiverReports::reorder(buffer, {kVideo1, kVideo2}, rotation, kVideo1));
+        QCOMPARE(blocks(buffer).at(0).ssrc, kVideo1);
+        gst_buffer_unref(buffer);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRtcReports)
