@@ -155,15 +155,20 @@ QHash<QString, RtcClassRun::Counters> RtcClassRun::requestCounts(JanusSubscriber
             c.keyFrames += s.value(QStringLiteral("pli-count")).toLongLong() +
                            s.value(QStringLiteral("fir-count")).toLongLong();
             c.nacks += s.value(QStringLiteral("nack-count")).toLongLong();
-            if (s.value(QStringLiteral("kind")).toString() == QLatin1String("video")) {
-                c.lost += s.value(QStringLiteral("packets-lost")).toLongLong();
-                c.late += s.value(QStringLiteral("packets-discarded")).toLongLong();
-                c.repaired += s.value(QStringLiteral("packets-repaired")).toLongLong();
-            }
         }
         done = true;
     });
     runUntil([&] { return done; }, 5000);
+    // From the video buffers themselves: webrtcbin's statistics sometimes give a video stream the
+    // figures of another stream's buffer.
+    for (const QVariantMap& b : subscriber->jitterStatistics()) {
+        if (b.value(QStringLiteral("video")).toBool()) {
+            Counters& c = counts[subscriber->feedOfSsrc(b.value(QStringLiteral("ssrc")).toLongLong())];
+            c.lost += b.value(QStringLiteral("num-lost")).toLongLong();
+            c.late += b.value(QStringLiteral("num-late")).toLongLong();
+            c.repaired += b.value(QStringLiteral("rtx-success-count")).toLongLong();
+        }
+    }
     return counts;
 }
 

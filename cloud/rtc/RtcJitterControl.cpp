@@ -1,6 +1,7 @@
 #include "cloud/rtc/RtcJitterControl.h"
 
 #include <gst/gst.h>
+#include <gst/rtp/gstrtpbuffer.h>
 
 #include <algorithm>
 #include <cmath>
@@ -41,7 +42,55 @@ void RtcJitterControl::configure(GstElement* buffer, quint32 ssrc) {
     const bool video = isVideo(ssrc);
     g_object_set(buffer, "do-retransmission", video, "latency",
                  guint(video ? m_videoLatencyMs : m_soundLatencyMs), nullptr);
+    if (video) {
+        // Only a gap asks for a packet: the next one is not asked for merely because it is late.
+        g_object_set(buffer, "rtx-delay", m_askAfterMs, "rtx-retry-timeout", m_askAgainMs, "rtx-next-seqnum",
+                     FALSE, nullptr);
+        GstPad* sink = gst_element_get_static_pad(buffer, "sink");
+        if (sink) {
+            // A request names its stream only further upstream; the buffer's own is known here.
+            gst_pad_add_probe(sink, GST_PAD_PROBE_TYPE_EVENT_UPSTREAM,
+                              reinterpret_cast<GstPadProbeCallback>(&RtcJitterControl::onRequest),
+                              new Probe{this, ssrc}, [](gpointer p) { delete static_cast<Probe*>(p); });
+            gst_pad_add_probe(sink, GST_PAD_PROBE_TYPE_BUFFER,
+                              reinterpret_cast<GstPadProbeCallback>(&RtcJitterControl::onPacket),
+                              new Probe{this, ssrc}, [](gpointer p) { delete static_cast<Probe*>(p); });
+            gst_object_unref(sink);
+        }
+    }
     m_buffers.append({GST_ELEMENT(gst_object_ref(buffer)), ssrc});
+}
+
+// The buffer's requests for a missing packet go upstream to the session, which sends them as NACKs.
+int RtcJitterControl::onRequest(GstPad*, GstPadProbeInfo* info, void* data) {
+    GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+    const GstStructure* s = event ? gst_event_get_structure(event) : nullptr;
+    guint seqnum = 0;
+    if (s && gst_structure_has_name(s, "GstRTPRetransmissionRequest") &&
+        gst_structure_get_uint(s, "seqnum", &seqnum)) {
+        const auto* probe = static_cast<const Probe*>(data);
+        probe->self->m_repairs.asked(probe->ssrc, quint16(seqnum), g_get_monotonic_time() / 1000);
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+// A packet that comes after it was asked for is a sample of the repair time (and, when the server
+// sent it again, of the round trip).
+int RtcJitterControl::onPacket(GstPad*, GstPadProbeInfo* info, void* data) {
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    if (!buffer) {
+        return GST_PAD_PROBE_OK;
+    }
+    GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
+    if (!gst_rtp_buffer_map(buffer, GST_MAP_READ, &rtp)) {
+        return GST_PAD_PROBE_OK;
+    }
+    const guint16 seqnum = gst_rtp_buffer_get_seq(&rtp);
+    gst_rtp_buffer_unmap(&rtp);
+    const auto* probe = static_cast<const Probe*>(data);
+    probe->self->m_repairs.came(probe->ssrc, seqnum, g_get_monotonic_time() / 1000,
+                                GST_BUFFER_FLAG_IS_SET(buffer, GST_RTP_BUFFER_FLAG_RETRANSMISSION));
+    return GST_PAD_PROBE_OK;
 }
 
 bool RtcJitterControl::isVideo(quint32 ssrc) const {
@@ -58,14 +107,27 @@ void RtcJitterControl::setRoundTripHint(int ms) {
     m_rttHintMs = ms;
 }
 
-int RtcJitterControl::videoLatencyFor(int rttMs, int jitterMs) {
+int RtcJitterControl::videoLatencyFor(int rttMs, int jitterMs, int slowRepairMs) {
     if (rttMs < 0) {
         return -1;
     }
-    // A retransmission from the server, and the server's own second request to the sender (about
-    // 170 ms after it missed a packet) with the sender's answer.
-    const int repair = std::max(2 * rttMs, 170 + rttMs);
-    return std::clamp(repair + 4 * std::max(0, jitterMs) + 20, kVideoMinMs, kVideoMaxMs);
+    // As long as the slow repairs took, the request's own delay and a margin for the jitter.
+    const int measured = slowRepairMs < 0 ? 0 : slowRepairMs + retransmissionDelayFor(jitterMs) + 20;
+    // What the server lost on the way from the sender it asks for again about 170 ms after its first
+    // request (which goes once it sees the gap, up to a picture's interval later), and the sender's
+    // answer takes the sender's round trip (taken as ours) to come back, and ours again to come on:
+    // a packet repaired at the second attempt is that late.
+    const int repair = kServerRetryMs + 2 * rttMs;
+    return std::clamp(std::max(measured, repair) + 4 * std::max(0, jitterMs) + 20, kVideoMinMs, kVideoMaxMs);
+}
+
+int RtcJitterControl::retransmissionDelayFor(int jitterMs) {
+    return std::clamp(2 * std::max(0, jitterMs), kAskMinMs, kAskMaxMs);
+}
+
+int RtcJitterControl::retryTimeoutFor(int rttMs, int jitterMs) {
+    // A third of a round trip: a lost request is soon made good (a server answers one request once).
+    return rttMs < 0 ? -1 : std::max(kAskAgainMinMs, rttMs / 3 + 2 * std::max(0, jitterMs));
 }
 
 int RtcJitterControl::soundLatencyFor(int jitterMs) {
@@ -98,15 +160,26 @@ void RtcJitterControl::adapt() {
             soundJitter = std::max(soundJitter, jitter);
         }
     }
-    if (rtt < 0) {
+    const int measured = m_repairs.roundTripMs();
+    if (measured >= 0) {
+        rtt = measured;
+    } else if (rtt < 0) {
         rtt = m_rttHintMs;
     }
-    const int video = videoLatencyFor(rtt, videoJitter);
+    // Video packets the server had to fetch again from the sender come in a round trip late, and
+    // the video buffers count that as jitter; sound is never repaired, so its jitter is the network's.
+    const int networkJitter = soundJitter > 0 ? soundJitter : videoJitter;
+    const int video = videoLatencyFor(rtt, networkJitter, m_repairs.slowRepairMs());
+    const int askAfter = retransmissionDelayFor(networkJitter);
+    const int askAgainAfter = retryTimeoutFor(rtt, networkJitter);
     const int sound = soundLatencyFor(soundJitter);
     const bool setVideo = video > 0 && differs(m_videoLatencyMs, video);
     const bool setSound = differs(m_soundLatencyMs, sound);
     m_videoLatencyMs = setVideo ? video : m_videoLatencyMs;
     m_soundLatencyMs = setSound ? sound : m_soundLatencyMs;
+    m_askAfterMs = askAfter;
+    m_askAgainMs = askAgainAfter;
+    m_roundTripMs = rtt;
     for (const Buffer& b : std::as_const(m_buffers)) {
         const bool isVideoBuffer = isVideo(b.ssrc);
         guint latency = 0;
@@ -119,12 +192,20 @@ void RtcJitterControl::adapt() {
         if (bool(retransmission) != isVideoBuffer) {
             g_object_set(b.element, "do-retransmission", gboolean(isVideoBuffer), nullptr);
         }
+        if (isVideoBuffer) {
+            g_object_set(b.element, "rtx-delay", askAfter, "rtx-retry-timeout", askAgainAfter, nullptr);
+        }
     }
 }
 
 int RtcJitterControl::videoLatencyMs() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_videoLatencyMs;
+}
+
+int RtcJitterControl::roundTripMs() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_roundTripMs;
 }
 
 int RtcJitterControl::soundLatencyMs() const {

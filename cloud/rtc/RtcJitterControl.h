@@ -5,24 +5,42 @@
 #include <QVariantMap>
 #include <mutex>
 
+#include "cloud/rtc/RtcRepairTimes.h"
+
 typedef struct _GstElement GstElement;
+typedef struct _GstPad GstPad;
+typedef struct _GstPadProbeInfo GstPadProbeInfo;
 
 // The jitter buffers of a receiving connection (webrtcbin's rtpbin makes one per incoming stream):
 // video streams ask for retransmissions of what is missing (webrtcbin sets this from one transceiver
 // for all the streams of a bundle, so it is set here per stream again), and every buffer waits for
 // what is late as long as the measured network needs, within bounds:
-// - video: long enough for a retransmission from the server (its round trip, measured by the
-//   buffers' own retransmissions, or the connection's round trip until they have one) and for the
-//   server's own second request to the sender, plus the arrival jitter;
+// - video: long enough for the server's second attempt to fetch from the sender what it lost on the
+//   way in (it asks again about 170 ms after its first request) plus the arrival jitter. The round
+//   trip is measured here, from the server's answers to the buffers' requests (the buffers measure
+//   one only for a packet asked for once, and they ask more often than that), else the buffers' own,
+//   else the connection's until there is one;
 // - sound, which is not retransmitted: the arrival jitter alone.
-// Waiting costs nothing while packets come in order: a buffer hands them on at once and holds back
-// only what follows a gap.
+// The jitter is the sound's: video packets the server fetched again from the sender come a round
+// trip late and the video buffers count that as jitter. A video buffer asks for a packet once a
+// gap shows it missing (not merely because the next one is late), and again every third of a round
+// trip, so that a lost request costs little. Waiting costs nothing while packets come in order: a
+// buffer hands them on at once and holds back only what follows a gap.
 class RtcJitterControl {
 public:
     static constexpr int kVideoMinMs = 200;
-    static constexpr int kVideoMaxMs = 450;
+    static constexpr int kVideoMaxMs = 650;
+    // Until a round trip is known: long enough for a repair over a slow network, where a shorter
+    // wait would give up every repair, and then learn no round trip from them.
+    static constexpr int kVideoStartMs = 400;
     static constexpr int kSoundMinMs = 40;
     static constexpr int kSoundMaxMs = 150;
+    // How long a video buffer waits after a packet was due before it asks for it again.
+    static constexpr int kAskMinMs = 10;
+    static constexpr int kAskMaxMs = 60;
+    static constexpr int kAskAgainMinMs = 40;
+    // The server's second request to the sender for a packet it missed, after its first (ms).
+    static constexpr int kServerRetryMs = 250;
 
     RtcJitterControl() = default;
     ~RtcJitterControl();
@@ -39,15 +57,26 @@ public:
     void adapt();
 
     int videoLatencyMs() const;
+    // The round trip the last adapt() went by (-1: none known).
+    int roundTripMs() const;
     int soundLatencyMs() const;
     // Per stream (ssrc): the buffer's "stats" plus "latency", "retransmission" and "video".
     QList<QVariantMap> statistics();
 
-    // The waiting time for a measured round trip and arrival jitter (ms; -1 unknown).
-    static int videoLatencyFor(int rttMs, int jitterMs);
+    // The waiting time for a measured round trip, arrival jitter and time within which most repairs
+    // came (ms; -1 unknown).
+    static int videoLatencyFor(int rttMs, int jitterMs, int slowRepairMs = -1);
     static int soundLatencyFor(int jitterMs);
+    // How long after the first request a video buffer waits before it asks again: a round trip
+    // and a margin for the jitter (-1: not known, the buffer's own estimate).
+    static int retryTimeoutFor(int rttMs, int jitterMs);
+    static int retransmissionDelayFor(int jitterMs);
 
 private:
+    struct Probe {
+        RtcJitterControl* self = nullptr;
+        quint32 ssrc = 0;
+    };
     struct Buffer {
         GstElement* element = nullptr;
         quint32 ssrc = 0;
@@ -55,12 +84,18 @@ private:
     static void onNewJitterBuffer(GstElement* rtpbin, GstElement* buffer, unsigned session, unsigned ssrc,
                                   void* self);
     void configure(GstElement* buffer, quint32 ssrc);
+    static int onRequest(GstPad* pad, GstPadProbeInfo* info, void* self);
+    static int onPacket(GstPad* pad, GstPadProbeInfo* info, void* self);
     bool isVideo(quint32 ssrc) const;
 
     mutable std::mutex m_mutex;
     QList<Buffer> m_buffers;
     QHash<quint32, bool> m_video;
     int m_rttHintMs = -1;
-    int m_videoLatencyMs = kVideoMinMs + 50;
+    int m_videoLatencyMs = kVideoStartMs;
     int m_soundLatencyMs = kSoundMinMs + 20;
+    int m_askAfterMs = kAskMinMs + 10;
+    int m_askAgainMs = -1;
+    int m_roundTripMs = -1;
+    RtcRepairTimes m_repairs;
 };

@@ -1,0 +1,182 @@
+// The jitter buffers of a receiving connection (RtcJitterControl) on a real rtpbin: a video buffer
+// asks for a missing packet several times before the server's answer comes, so it measures no round
+// trip itself; the control measures it from the first request to the retransmission and sets the
+// buffers' wait by it. And the waits for a network's round trip and jitter (RtcRepairTimes
+// underneath).
+#include "cloud/rtc/RtcJitterControl.h"
+#include "cloud/rtc/RtcRepairTimes.h"
+
+#include <QTest>
+#include <gst/app/gstappsrc.h>
+#include <gst/gst.h>
+#include <gst/rtp/gstrtpbuffer.h>
+
+namespace {
+
+constexpr quint32 kSsrc = 0x5eed;
+constexpr int kSpacingMs = 20;
+
+GstBuffer* rtpPacket(guint16 seqnum, bool retransmission = false) {
+    GstBuffer* buffer = gst_rtp_buffer_new_allocate(100, 0, 0);
+    GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
+    gst_rtp_buffer_map(buffer, GST_MAP_WRITE, &rtp);
+    gst_rtp_buffer_set_ssrc(&rtp, kSsrc);
+    gst_rtp_buffer_set_seq(&rtp, seqnum);
+    gst_rtp_buffer_set_timestamp(&rtp, guint32(seqnum) * 90 * kSpacingMs);
+    gst_rtp_buffer_set_payload_type(&rtp, 96);
+    gst_rtp_buffer_set_marker(&rtp, TRUE);
+    gst_rtp_buffer_unmap(&rtp);
+    if (retransmission) {
+        GST_BUFFER_FLAG_SET(buffer, GST_RTP_BUFFER_FLAG_RETRANSMISSION);
+    }
+    return buffer;
+}
+
+} // namespace
+
+class TestRtcJitter : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { gst_init(nullptr, nullptr); }
+    void roundTripFromTheServersAnswers();
+    void repairTimes();
+    void waitsForANetwork_data();
+    void waitsForANetwork();
+};
+
+void TestRtcJitter::roundTripFromTheServersAnswers() {
+    // A bin that holds an rtpbin named as webrtcbin names its own.
+    GstElement* pipeline = gst_pipeline_new("receiving");
+    GstElement* rtpbin = gst_element_factory_make("rtpbin", "rtpbin");
+    GstElement* source = gst_element_factory_make("appsrc", "source");
+    QVERIFY(rtpbin && source);
+    GstCaps* caps =
+        gst_caps_from_string("application/x-rtp,media=video,clock-rate=90000,encoding-name=VP8,payload=96");
+    g_object_set(source, "caps", caps, "is-live", TRUE, "do-timestamp", TRUE, "format", GST_FORMAT_TIME,
+                 nullptr);
+    gst_caps_unref(caps);
+    gst_bin_add_many(GST_BIN(pipeline), source, rtpbin, nullptr);
+    g_signal_connect(rtpbin, "pad-added", G_CALLBACK(+[](GstElement*, GstPad* pad, gpointer bin) {
+                         if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC) {
+                             return;
+                         }
+                         GstElement* sink = gst_element_factory_make("fakesink", nullptr);
+                         g_object_set(sink, "async", FALSE, "sync", FALSE, nullptr);
+                         gst_bin_add(GST_BIN(bin), sink);
+                         gst_element_sync_state_with_parent(sink);
+                         GstPad* input = gst_element_get_static_pad(sink, "sink");
+                         gst_pad_link(pad, input);
+                         gst_object_unref(input);
+                     }),
+                     pipeline);
+    GstPad* rtpIn = gst_element_request_pad_simple(rtpbin, "recv_rtp_sink_0");
+    GstPad* sourceOut = gst_element_get_static_pad(source, "src");
+    QCOMPARE(gst_pad_link(sourceOut, rtpIn), GST_PAD_LINK_OK);
+    gst_object_unref(sourceOut);
+
+    {
+        RtcJitterControl control;
+        control.watch(pipeline);
+        control.setVideoSsrcs({{kSsrc, true}});
+        gst_element_set_state(pipeline, GST_STATE_PLAYING);
+        // Packets 30 and 60 are lost on the way and come again as the server's answers, 120 ms after
+        // they were due; the rest on time.
+        constexpr int kLateBy = 120 / kSpacingMs;
+        for (guint16 seq = 0; seq < 90; ++seq) {
+            if (seq != 30 && seq != 60) {
+                gst_app_src_push_buffer(GST_APP_SRC(source), rtpPacket(seq));
+            }
+            if (seq == 30 + kLateBy || seq == 60 + kLateBy) {
+                gst_app_src_push_buffer(GST_APP_SRC(source), rtpPacket(seq - kLateBy, true));
+            }
+            QTest::qWait(kSpacingMs);
+        }
+        control.adapt();
+        const QList<QVariantMap> buffers = control.statistics();
+        QCOMPARE(buffers.size(), 1);
+        QVERIFY2(buffers.first().value(QStringLiteral("rtx-count")).toLongLong() > 2,
+                 "the buffer asked for each packet more than once");
+        QCOMPARE(buffers.first().value(QStringLiteral("rtx-success-count")).toLongLong(), 2);
+        const int rtt = control.roundTripMs();
+        QVERIFY2(rtt >= 80 && rtt <= 160, qPrintable(QStringLiteral("round trip %1 ms").arg(rtt)));
+        const int jitter = int(buffers.first().value(QStringLiteral("avg-jitter")).toLongLong() / 1000000);
+        QCOMPARE(control.videoLatencyMs(), RtcJitterControl::videoLatencyFor(rtt, jitter));
+        QVERIFY(control.videoLatencyMs() != RtcJitterControl::kVideoStartMs);
+        gst_element_set_state(pipeline, GST_STATE_NULL);
+    }
+    gst_element_release_request_pad(rtpbin, rtpIn);
+    gst_object_unref(rtpIn);
+    gst_object_unref(pipeline);
+}
+
+void TestRtcJitter::repairTimes() {
+    RtcRepairTimes times;
+    QCOMPARE(times.roundTripMs(), -1);
+    times.asked(1, 7, 1000);
+    times.asked(1, 7, 1060); // asked again: the first request counts
+    times.asked(2, 7, 1050); // another stream's packet 7
+    times.came(1, 7, 1150, true);
+    QCOMPARE(times.roundTripMs(), 150);
+    times.came(1, 7, 1300, true); // a second copy is no sample
+    times.came(1, 9, 1300, true); // nor a packet not asked for
+    QCOMPARE(times.roundTripMs(), 150);
+    // The packet itself, late, after the server fetched it again: a repair, not a round trip.
+    times.came(2, 7, 1450, false);
+    QCOMPARE(times.roundTripMs(), 150);
+    QCOMPARE(times.slowRepairMs(), -1); // too few repairs yet
+    // Answers to later requests, after a lost one, are longer: the lower quartile is the round trip;
+    // the slow repairs are the ninth decile.
+    for (int i = 0; i < RtcRepairTimes::kRepairSamples; ++i) {
+        const quint16 seq = quint16(100 + i);
+        times.asked(3, seq, 2000);
+        times.came(3, seq, 2000 + (i % 10 == 0 ? 400 : 100 + i), i % 2 == 0);
+    }
+    QVERIFY2(times.roundTripMs() >= 100 && times.roundTripMs() < 120,
+             qPrintable(QString::number(times.roundTripMs())));
+    QVERIFY2(times.slowRepairMs() >= 130 && times.slowRepairMs() <= 400,
+             qPrintable(QString::number(times.slowRepairMs())));
+    // A request forgotten (the sequence numbers wrap) makes no sample.
+    times.asked(4, 1, 3000);
+    times.asked(5, 1, 3000 + RtcRepairTimes::kForgetMs + 1000);
+    const int before = times.roundTripMs();
+    times.came(4, 1, 3000 + RtcRepairTimes::kForgetMs + 1001, true);
+    QCOMPARE(times.roundTripMs(), before);
+}
+
+void TestRtcJitter::waitsForANetwork_data() {
+    QTest::addColumn<int>("rttMs");
+    QTest::addColumn<int>("jitterMs");
+    // A loopback or LAN; home broadband; 80 ms each way with the server's own second attempt.
+    QTest::newRow("1 ms") << 1 << 0;
+    QTest::newRow("40 ms, 5 ms jitter") << 40 << 5;
+    QTest::newRow("170 ms, 11 ms jitter") << 170 << 11;
+    QTest::newRow("400 ms, 40 ms jitter") << 400 << 40;
+}
+
+void TestRtcJitter::waitsForANetwork() {
+    QFETCH(int, rttMs);
+    QFETCH(int, jitterMs);
+    const int wait = RtcJitterControl::videoLatencyFor(rttMs, jitterMs);
+    const int askAgain = RtcJitterControl::retryTimeoutFor(rttMs, jitterMs);
+    const int askAfter = RtcJitterControl::retransmissionDelayFor(jitterMs);
+    QVERIFY(wait >= RtcJitterControl::kVideoMinMs && wait <= RtcJitterControl::kVideoMaxMs);
+    // A packet the server asks the sender for twice (about 170 ms apart) is waited for, as far as
+    // the bounds allow.
+    QCOMPARE(wait, qMin(RtcJitterControl::kVideoMaxMs,
+                        qMax(RtcJitterControl::kVideoMinMs,
+                             RtcJitterControl::kServerRetryMs + 2 * rttMs + 4 * jitterMs + 20)));
+    // A lost request is made good within a round trip, and the answer to it comes before the wait
+    // is over.
+    QVERIFY(askAgain < rttMs || askAgain == RtcJitterControl::kAskAgainMinMs);
+    QVERIFY(askAfter + askAgain + rttMs + 4 * jitterMs < wait || wait == RtcJitterControl::kVideoMaxMs);
+    // Repairs measured slower than that lengthen the wait; faster ones do not shorten it.
+    QCOMPARE(RtcJitterControl::videoLatencyFor(rttMs, jitterMs, 10), wait);
+    QVERIFY(RtcJitterControl::videoLatencyFor(rttMs, jitterMs, wait) > wait ||
+            wait == RtcJitterControl::kVideoMaxMs);
+    QCOMPARE(RtcJitterControl::videoLatencyFor(-1, jitterMs), -1);
+    QCOMPARE(RtcJitterControl::retryTimeoutFor(-1, jitterMs), -1);
+}
+
+QTEST_GUILESS_MAIN(TestRtcJitter)
+#include "tst_rtc_jitter.moc"
