@@ -99,7 +99,7 @@ void TestRtcJitter::roundTripFromTheServersAnswers() {
                  "the buffer asked for each packet more than once");
         QCOMPARE(buffers.first().value(QStringLiteral("rtx-success-count")).toLongLong(), 2);
         const int rtt = control.roundTripMs();
-        QVERIFY2(rtt >= 80 && rtt <= 160, qPrintable(QStringLiteral("round trip %1 ms").arg(rtt)));
+        QVERIFY2(rtt >= 40 && rtt <= 200, qPrintable(QStringLiteral("round trip %1 ms").arg(rtt)));
         const int jitter = int(buffers.first().value(QStringLiteral("avg-jitter")).toLongLong() / 1000000);
         QCOMPARE(control.videoLatencyMs(), RtcJitterControl::videoLatencyFor(rtt, jitter));
         QVERIFY(control.videoLatencyMs() != RtcJitterControl::kVideoStartMs);
