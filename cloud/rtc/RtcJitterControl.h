@@ -15,11 +15,12 @@ typedef struct _GstPadProbeInfo GstPadProbeInfo;
 // video streams ask for retransmissions of what is missing (webrtcbin sets this from one transceiver
 // for all the streams of a bundle, so it is set here per stream again), and every buffer waits for
 // what is late as long as the measured network needs, within bounds:
-// - video: long enough for the server's second attempt to fetch from the sender what it lost on the
-//   way in (it asks again about 170 ms after its first request) plus the arrival jitter. The round
-//   trip is measured here, from the server's answers to the buffers' requests (the buffers measure
-//   one only for a packet asked for once, and they ask more often than that), else the buffers' own,
-//   else the connection's until there is one;
+// - video: as long as the slow repairs measured here took (RtcRepairTimes), and at least long enough
+//   for the server's second attempt to fetch from the sender what it lost on the way in (it asks
+//   again about 170 ms after its first request), plus the arrival jitter. The round trip is measured
+//   here too, from the server's answers to the buffers' requests (the buffers measure one only for
+//   a packet asked for once, and they ask more often than that), else the buffers' own, else the
+//   connection's until there is one;
 // - sound, which is not retransmitted: the arrival jitter alone.
 // The jitter is the sound's: video packets the server fetched again from the sender come a round
 // trip late and the video buffers count that as jitter. A video buffer asks for a packet once a
@@ -35,7 +36,8 @@ public:
     static constexpr int kVideoStartMs = 400;
     static constexpr int kSoundMinMs = 40;
     static constexpr int kSoundMaxMs = 150;
-    // How long a video buffer waits after a packet was due before it asks for it again.
+    // How long a video buffer waits after a packet was due before it first asks for it, and at
+    // least between two requests.
     static constexpr int kAskMinMs = 10;
     static constexpr int kAskMaxMs = 60;
     static constexpr int kAskAgainMinMs = 40;
@@ -67,7 +69,7 @@ public:
     // came (ms; -1 unknown).
     static int videoLatencyFor(int rttMs, int jitterMs, int slowRepairMs = -1);
     static int soundLatencyFor(int jitterMs);
-    // How long after the first request a video buffer waits before it asks again: a round trip
+    // How long after a request a video buffer waits before it asks again: a third of a round trip
     // and a margin for the jitter (-1: not known, the buffer's own estimate).
     static int retryTimeoutFor(int rttMs, int jitterMs);
     static int retransmissionDelayFor(int jitterMs);
