@@ -550,16 +550,33 @@ GstPadProbeReturn JanusSubscriber::onTappedPacket(GstPad* pad, GstPadProbeInfo* 
 // Key frames asked for by the depayloader (a packet given up on) or the decoder (a picture it cannot
 // decode) go to the sender only as often as the stream's gate lets them; those this side asks for
 // itself (requestMissingKeyFrames) went through the gate already.
+// Every request leaves as a PLI: the session sends a request for all headers (the depayloaders ask
+// that way) as a FIR, and the room server passes on a subscriber's PLI but not its FIR, so such a
+// request never reached the sender and the picture stayed frozen until the server's own periodic
+// request, some ten seconds later.
 GstPadProbeReturn JanusSubscriber::onUpstreamEvent(GstPad*, GstPadProbeInfo* info, gpointer data) {
     GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
     if (!gst_video_event_is_force_key_unit(event)) {
         return GST_PAD_PROBE_OK;
     }
     const GstStructure* s = gst_event_get_structure(event);
-    if (s && gst_structure_has_field(s, kGatedField)) {
-        return GST_PAD_PROBE_OK;
+    if (!(s && gst_structure_has_field(s, kGatedField)) &&
+        !static_cast<Tile*>(data)->keyFrames.pass(nowMs())) {
+        return GST_PAD_PROBE_DROP;
     }
-    return static_cast<Tile*>(data)->keyFrames.pass(nowMs()) ? GST_PAD_PROBE_OK : GST_PAD_PROBE_DROP;
+    gboolean allHeaders = FALSE;
+    guint count = 0;
+    if (gst_video_event_parse_upstream_force_key_unit(event, nullptr, &allHeaders, &count) && allHeaders) {
+        GST_PAD_PROBE_INFO_DATA(info) = pictureLossRequest(count);
+        gst_event_unref(event);
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+GstEvent* JanusSubscriber::pictureLossRequest(guint count) {
+    GstEvent* request = gst_video_event_new_upstream_force_key_unit(GST_CLOCK_TIME_NONE, FALSE, count);
+    gst_structure_set(gst_event_writable_structure(request), kGatedField, G_TYPE_BOOLEAN, TRUE, nullptr);
+    return request;
 }
 
 GstFlowReturn JanusSubscriber::onVideoSample(GstAppSink* sink, gpointer data) {
@@ -652,10 +669,7 @@ void JanusSubscriber::requestMissingKeyFrames() {
             if (!tile->keyFrames.pass(now)) {
                 continue;
             }
-            GstEvent* request = gst_video_event_new_upstream_force_key_unit(GST_CLOCK_TIME_NONE, TRUE, 0);
-            gst_structure_set(gst_event_writable_structure(request), kGatedField, G_TYPE_BOOLEAN, TRUE,
-                              nullptr);
-            gst_pad_push_event(tile->input, request);
+            gst_pad_push_event(tile->input, pictureLossRequest(0));
             resend.append(QJsonObject{{"mid", mid}, {"send", true}});
         }
     }

@@ -122,6 +122,8 @@ private:
     static QString key(const QString& feed, const QString& feedMid);
     static GstPadProbeReturn onTappedPacket(GstPad* pad, GstPadProbeInfo* info, gpointer tile);
     static GstPadProbeReturn onUpstreamEvent(GstPad* pad, GstPadProbeInfo* info, gpointer tile);
+    // An upstream key frame request the session sends as a PLI, marked as having passed the gate.
+    static GstEvent* pictureLossRequest(guint count);
     void requestRetransmissions();
     static GstFlowReturn onVideoSample(GstAppSink* sink, gpointer tile);
     static GstFlowReturn onAudioSample(GstAppSink* sink, gpointer tile);

@@ -6,6 +6,12 @@
 #include <algorithm>
 #include <vector>
 
+namespace {
+
+constexpr size_t kBlock = 24;
+
+} // namespace
+
 void RtcReceiverReports::watch(GstElement* webrtc) {
     GstElement* rtpbin = gst_bin_get_by_name(GST_BIN(webrtc), "rtpbin");
     if (!rtpbin) {
@@ -41,41 +47,85 @@ void RtcReceiverReports::onPadAdded(GstElement* rtpbin, GstPad* pad, void* data)
     }
     gst_pad_add_probe(
         pad, GST_PAD_PROBE_TYPE_BUFFER,
-        +[](GstPad*, GstPadProbeInfo* info, gpointer self) -> GstPadProbeReturn {
+        +[](GstPad* pad, GstPadProbeInfo* info, gpointer self) -> GstPadProbeReturn {
+            if (madeHere(GST_PAD_PROBE_INFO_BUFFER(info))) {
+                return GST_PAD_PROBE_OK;
+            }
             GstBuffer* buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
-            GST_PAD_PROBE_INFO_DATA(info) = static_cast<RtcReceiverReports*>(self)->rewrite(buffer);
+            std::vector<GstBuffer*> extra;
+            GST_PAD_PROBE_INFO_DATA(info) = static_cast<RtcReceiverReports*>(self)->rewrite(buffer, &extra);
+            for (GstBuffer* own : extra) {
+                gst_pad_push(pad, own);
+            }
             return GST_PAD_PROBE_OK;
         },
         data, nullptr);
 }
 
-GstBuffer* RtcReceiverReports::rewrite(GstBuffer* buffer) {
+GstBuffer* RtcReceiverReports::rewrite(GstBuffer* buffer, std::vector<GstBuffer*>* extra) {
     QSet<quint32> video;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         video = m_video;
     }
-    const quint32 asked = keyFrameRequestSubject(buffer, video);
-    if (asked) {
-        Reported last;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            last = m_reported.value(asked);
+    remember(buffer, video);
+    const QList<quint32> subjects = feedbackSubjects(buffer, video);
+    const quint32 lead = subjects.value(0);
+    if (extra && subjects.size() > 1) {
+        QList<std::pair<quint32, QByteArray>> taken;
+        buffer = takeFeedback(buffer, video, lead, &taken);
+        GstMapInfo map;
+        guint32 sender = 0;
+        if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+            sender = map.size >= 8 ? GST_READ_UINT32_BE(map.data + 4) : 0;
+            gst_buffer_unmap(buffer, &map);
         }
-        if (!last.block.isEmpty()) {
-            buffer = withBlock(buffer, aged(last.block, g_get_monotonic_time() - last.atUs));
+        for (const auto& [subject, packets] : std::as_const(taken)) {
+            QByteArray bytes(8, '\0');
+            bytes[0] = char(0x80);
+            bytes[1] = char(GST_RTCP_TYPE_RR);
+            bytes[3] = 1;
+            GST_WRITE_UINT32_BE(bytes.data() + 4, sender);
+            bytes += packets;
+            GstBuffer* own = gst_buffer_new_memdup(bytes.constData(), gsize(bytes.size()));
+            gst_buffer_copy_into(own, buffer, GST_BUFFER_COPY_TIMESTAMPS, 0, size_t(-1));
+            own = withBlock(own, blockFor(subject));
+            reorder(own, video, 0, subject);
+            gst_mini_object_set_qdata(GST_MINI_OBJECT_CAST(own),
+                                      g_quark_from_static_string("dolmesk-own-rtcp"), GINT_TO_POINTER(1),
+                                      nullptr);
+            extra->push_back(own);
         }
     }
-    remember(buffer, video);
-    if (reorder(buffer, video, m_rotation.load(), asked)) {
+    if (lead) {
+        buffer = withBlock(buffer, blockFor(lead));
+    }
+    if (reorder(buffer, video, m_rotation.load(), lead)) {
         m_rotation.fetch_add(1);
     }
     return buffer;
 }
 
-namespace {
+bool RtcReceiverReports::madeHere(GstBuffer* buffer) {
+    return gst_mini_object_get_qdata(GST_MINI_OBJECT_CAST(buffer),
+                                     g_quark_from_static_string("dolmesk-own-rtcp")) != nullptr;
+}
 
-constexpr size_t kBlock = 24;
+QByteArray RtcReceiverReports::blockFor(quint32 ssrc) {
+    Reported last;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        last = m_reported.value(ssrc);
+    }
+    QByteArray block = aged(last.block, g_get_monotonic_time() - last.atUs);
+    if (block.isEmpty()) {
+        block = QByteArray(int(kBlock), '\0');
+        GST_WRITE_UINT32_BE(block.data(), ssrc);
+    }
+    return block;
+}
+
+namespace {
 
 // Where the report blocks of the leading receiver or sender report start; 0 when the RTCP does not
 // start with one.
@@ -108,33 +158,114 @@ void RtcReceiverReports::remember(GstBuffer* buffer, const QSet<quint32>& video)
     gst_buffer_unmap(buffer, &map);
 }
 
+namespace {
+
+enum class Feedback { None, Nack, KeyFrame };
+
+// What an RTCP packet (length bytes) asks for and about which SSRC.
+Feedback feedbackOf(const guint8* packet, size_t length, quint32* subject) {
+    constexpr guint8 kNack = 1;
+    constexpr guint8 kPli = 1;
+    constexpr guint8 kFir = 4;
+    const guint8 format = packet[0] & 0x1f;
+    if (length >= 12 && packet[1] == GST_RTCP_TYPE_RTPFB && format == kNack) {
+        *subject = GST_READ_UINT32_BE(packet + 8);
+        return Feedback::Nack;
+    }
+    if (length >= 12 && packet[1] == GST_RTCP_TYPE_PSFB && format == kPli) {
+        *subject = GST_READ_UINT32_BE(packet + 8);
+        return Feedback::KeyFrame;
+    }
+    if (length >= 20 && packet[1] == GST_RTCP_TYPE_PSFB && format == kFir) {
+        *subject = GST_READ_UINT32_BE(packet + 12); // the first FCI entry's SSRC
+        return Feedback::KeyFrame;
+    }
+    return Feedback::None;
+}
+
+// Calls visit(offset, length) for each packet of the compound RTCP in map, as far as it is whole.
+template <typename Visit> void forEachPacket(const GstMapInfo& map, Visit visit) {
+    for (size_t at = 0; at + 4 <= map.size;) {
+        const size_t length = (size_t(GST_READ_UINT16_BE(map.data + at + 2)) + 1) * 4;
+        if (at + length > map.size) {
+            break;
+        }
+        visit(at, length);
+        at += length;
+    }
+}
+
+} // namespace
+
 quint32 RtcReceiverReports::keyFrameRequestSubject(GstBuffer* buffer, const QSet<quint32>& video) {
     GstMapInfo map;
     if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) {
         return 0;
     }
-    constexpr guint8 kPli = 1;
-    constexpr guint8 kFir = 4;
-    quint32 subject = 0;
-    for (size_t at = 0; !subject && at + 12 <= map.size;) {
-        const guint8* packet = map.data + at;
-        const size_t length = (size_t(GST_READ_UINT16_BE(packet + 2)) + 1) * 4;
-        if (at + length > map.size) {
-            break;
+    quint32 first = 0;
+    forEachPacket(map, [&](size_t at, size_t length) {
+        quint32 subject = 0;
+        if (!first && feedbackOf(map.data + at, length, &subject) == Feedback::KeyFrame &&
+            video.contains(subject)) {
+            first = subject;
         }
-        const guint8 format = packet[0] & 0x1f;
-        if (packet[1] == GST_RTCP_TYPE_PSFB && format == kPli) {
-            subject = GST_READ_UINT32_BE(packet + 8);
-        } else if (packet[1] == GST_RTCP_TYPE_PSFB && format == kFir && length >= 20) {
-            subject = GST_READ_UINT32_BE(packet + 12); // the first FCI entry's SSRC
-        }
-        if (!video.contains(subject)) {
-            subject = 0;
-        }
-        at += length;
-    }
+    });
     gst_buffer_unmap(buffer, &map);
-    return subject;
+    return first;
+}
+
+QList<quint32> RtcReceiverReports::feedbackSubjects(GstBuffer* buffer, const QSet<quint32>& video) {
+    GstMapInfo map;
+    QList<quint32> subjects;
+    if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+        return subjects;
+    }
+    forEachPacket(map, [&](size_t at, size_t length) {
+        quint32 subject = 0;
+        if (feedbackOf(map.data + at, length, &subject) != Feedback::None && video.contains(subject) &&
+            !subjects.contains(subject)) {
+            subjects.append(subject);
+        }
+    });
+    gst_buffer_unmap(buffer, &map);
+    return subjects;
+}
+
+GstBuffer* RtcReceiverReports::takeFeedback(GstBuffer* buffer, const QSet<quint32>& video, quint32 keep,
+                                            QList<std::pair<quint32, QByteArray>>* taken) {
+    GstMapInfo map;
+    if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+        return buffer;
+    }
+    QByteArray kept;
+    bool changed = false;
+    forEachPacket(map, [&](size_t at, size_t length) {
+        const QByteArray packet(reinterpret_cast<const char*>(map.data + at), qsizetype(length));
+        quint32 subject = 0;
+        if (feedbackOf(map.data + at, length, &subject) == Feedback::None || !video.contains(subject) ||
+            subject == keep) {
+            kept += packet;
+            return;
+        }
+        changed = true;
+        const auto same =
+            std::find_if(taken->begin(), taken->end(), [&](const auto& t) { return t.first == subject; });
+        if (same != taken->end()) {
+            same->second += packet;
+        } else {
+            taken->append({subject, packet});
+        }
+    });
+    gst_buffer_unmap(buffer, &map);
+    if (!changed) {
+        return buffer;
+    }
+    GstBuffer* smaller = gst_buffer_new_memdup(kept.constData(), gsize(kept.size()));
+    gst_buffer_copy_into(smaller, buffer,
+                         GstBufferCopyFlags(GST_BUFFER_COPY_FLAGS | GST_BUFFER_COPY_TIMESTAMPS), 0,
+                         size_t(-1));
+    gst_buffer_unref(buffer);
+    return smaller;
 }
 
 GstBuffer* RtcReceiverReports::withBlock(GstBuffer* buffer, const QByteArray& block) {

@@ -5,6 +5,8 @@
 #include <QSet>
 #include <atomic>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 typedef struct _GstElement GstElement;
 typedef struct _GstPad GstPad;
@@ -28,7 +30,14 @@ typedef struct _GstBuffer GstBuffer;
 // packets without report blocks; the server finds the stream of such a packet by nothing else and
 // drops it, so the sender never heard of the request. An early packet with a key frame request gets
 // the block last reported for the stream the request is about (its delay since the last sender
-// report brought up to now), and in any report with a request that stream's block leads.
+// report brought up to now), and in any report with a request that stream's block leads. Before the
+// first regular report about the stream (the requests of a stream's first moments, when its key
+// frame was missed), the block names the stream and reports nothing: no loss, no sender report.
+// The server also reads only the first NACK of a packet and takes it and any key frame request for
+// the stream the packet is placed with, whatever stream they name; the session puts the feedback
+// about every stream into one packet. So a packet carries feedback about one video stream only, and
+// leads with that stream's block: the feedback about each further stream goes out at once in a
+// packet of its own (a receiver report with that stream's block, then the feedback).
 class RtcReceiverReports {
 public:
     static constexpr int kIntervalMs = 100;
@@ -45,11 +54,22 @@ public:
     static bool reorder(GstBuffer* buffer, const QSet<quint32>& video, unsigned rotation, quint32 lead = 0);
     // The video SSRC the first key frame request (PLI or FIR) of the RTCP in buffer is about; 0 for none.
     static quint32 keyFrameRequestSubject(GstBuffer* buffer, const QSet<quint32>& video);
+    // The video SSRCs the feedback (NACK, PLI, FIR) of the RTCP in buffer is about, in order.
+    static QList<quint32> feedbackSubjects(GstBuffer* buffer, const QSet<quint32>& video);
+    // buffer without its feedback about video streams other than keep; that feedback is appended
+    // to taken, per stream in order, as the stream's SSRC and its packets. Takes buffer.
+    static GstBuffer* takeFeedback(GstBuffer* buffer, const QSet<quint32>& video, quint32 keep,
+                                   QList<std::pair<quint32, QByteArray>>* taken);
     // buffer with block (24 bytes) in its leading receiver report, if that has no block; else buffer.
     // Takes buffer.
     static GstBuffer* withBlock(GstBuffer* buffer, const QByteArray& block);
     // block, its delay since the last sender report grown by elapsedUs (none stays none).
     static QByteArray aged(const QByteArray& block, qint64 elapsedUs);
+    // The probe's work on one outgoing RTCP packet (writable); returns the buffer to send. The packets
+    // for feedback about further video streams are appended to extra (each marked as made here).
+    GstBuffer* rewrite(GstBuffer* buffer, std::vector<GstBuffer*>* extra);
+    // Whether buffer is a packet rewrite made for feedback about one stream.
+    static bool madeHere(GstBuffer* buffer);
 
 private:
     struct Reported {
@@ -58,9 +78,10 @@ private:
     };
 
     static void onPadAdded(GstElement* rtpbin, GstPad* pad, void* self);
-    // The probe's work on one outgoing RTCP packet; returns the buffer to send.
-    GstBuffer* rewrite(GstBuffer* buffer);
     void remember(GstBuffer* buffer, const QSet<quint32>& video);
+    // The block to lead a packet with feedback about ssrc: the one last reported, aged to now, or
+    // one that names the stream and reports nothing.
+    QByteArray blockFor(quint32 ssrc);
 
     std::mutex m_mutex;
     QSet<quint32> m_video;

@@ -2,11 +2,14 @@
 // blocks lead, taking turns, and the leading block's delay since the last sender report is a
 // millisecond less, so that the server measures a round trip on one machine as 1 ms, not as none.
 // A key frame request sent at once goes in a packet without report blocks, which the server cannot
-// place: it gets the block last reported for the stream it asks about, and that block leads.
+// place: it gets the block last reported for the stream it asks about, and that block leads; before
+// any report about that stream, a block that only names it. Feedback about several streams goes out
+// in one packet per stream.
 #include "cloud/rtc/RtcReceiverReports.h"
 
 #include <QTest>
 #include <gst/gst.h>
+#include <vector>
 
 namespace {
 
@@ -46,6 +49,21 @@ GstBuffer* earlyRequest(quint32 media, bool fir) {
     GST_WRITE_UINT32_BE(at + (fir ? 12 : 8), media);
     bytes += request;
     return gst_buffer_new_memdup(bytes.constData(), gsize(bytes.size()));
+}
+
+// A NACK (type 205, format 1, with one lost packet) or PLI (206, 1) about media.
+GstBuffer* feedback(quint32 media, int type, int format) {
+    const gsize size = type == 205 ? 16 : 12;
+    guint8* data = static_cast<guint8*>(g_malloc0(size));
+    data[0] = guint8(0x80 | format);
+    data[1] = guint8(type);
+    GST_WRITE_UINT16_BE(data + 2, guint16(size / 4 - 1));
+    GST_WRITE_UINT32_BE(data + 4, 0xabcd);
+    GST_WRITE_UINT32_BE(data + 8, media);
+    if (type == 205) {
+        GST_WRITE_UINT16_BE(data + 12, 1000);
+    }
+    return gst_buffer_new_wrapped(data, size);
 }
 
 // A 24-byte report block about ssrc with the given LSR and DLSR.
@@ -89,6 +107,8 @@ private Q_SLOTS:
     void theStreamAKeyFrameRequestIsAbout();
     void anEarlyRequestGetsTheStreamsBlock();
     void theRequestedStreamLeads();
+    void aRequestBeforeAnyReportNamesItsStream();
+    void feedbackAboutEachStreamGoesAlone();
 };
 
 void TestRtcReports::videoLeadsInTurn() {
@@ -189,6 +209,62 @@ void TestRtcReports::theRequestedStreamLeads() {
         QCOMPARE(blocks(buffer).at(0).ssrc, kVideo1);
         gst_buffer_unref(buffer);
     }
+}
+
+// A stream's first key frame requests go before the session has reported on it: the request still
+// names its stream in a block (reporting nothing), and once a report came, the reported block.
+void TestRtcReports::aRequestBeforeAnyReportNamesItsStream() {
+    RtcReceiverReports reports;
+    reports.setVideoSsrcs({kVideo1, kVideo2});
+    std::vector<GstBuffer*> extra;
+    GstBuffer* early = reports.rewrite(earlyRequest(kVideo2, false), &extra);
+    QList<Block> b = blocks(early);
+    QCOMPARE(b.size(), 1);
+    QCOMPARE(b.at(0).ssrc, kVideo2);
+    QCOMPARE(b.at(0).lsr, 0u);
+    QCOMPARE(RtcReceiverReports::keyFrameRequestSubject(early, {kVideo2}), kVideo2);
+    gst_buffer_unref(early);
+
+    gst_buffer_unref(reports.rewrite(report({kAudio, kVideo2}, 1000), &extra));
+    GstBuffer* later = reports.rewrite(earlyRequest(kVideo2, true), &extra);
+    b = blocks(later);
+    QCOMPARE(b.at(0).ssrc, kVideo2);
+    QCOMPARE(b.at(0).lsr, kVideo2);
+    gst_buffer_unref(later);
+    QVERIFY(extra.empty());
+}
+
+// The session puts the feedback about every stream into one packet; the server would read only the
+// first NACK and take it, and the key frame request, for the stream of the leading block. Each
+// stream's feedback goes in a packet of its own that leads with its block.
+void TestRtcReports::feedbackAboutEachStreamGoesAlone() {
+    RtcReceiverReports reports;
+    reports.setVideoSsrcs({kVideo1, kVideo2});
+    std::vector<GstBuffer*> extra;
+    gst_buffer_unref(reports.rewrite(report({kAudio, kVideo1, kVideo2}, 1000), &extra));
+    QVERIFY(extra.empty());
+
+    GstBuffer* compound = report({kAudio, kVideo1, kVideo2}, 1000);
+    compound = gst_buffer_append(compound, feedback(kVideo2, 205, 1));
+    compound = gst_buffer_append(compound, feedback(kVideo1, 205, 1));
+    compound = gst_buffer_append(compound, feedback(kVideo1, 206, 1));
+    GstBuffer* sent = reports.rewrite(compound, &extra);
+    QCOMPARE(blocks(sent).at(0).ssrc, kVideo2);
+    QCOMPARE(RtcReceiverReports::feedbackSubjects(sent, {kVideo1, kVideo2}), QList<quint32>{kVideo2});
+    QCOMPARE(gst_buffer_get_size(sent), gsize(8 + 3 * 24 + 16));
+    QVERIFY(!RtcReceiverReports::madeHere(sent));
+    gst_buffer_unref(sent);
+
+    QCOMPARE(extra.size(), size_t(1));
+    GstBuffer* own = extra.front();
+    QVERIFY(RtcReceiverReports::madeHere(own));
+    QCOMPARE(gst_buffer_get_size(own), gsize(8 + 24 + 16 + 12));
+    const QList<Block> b = blocks(own);
+    QCOMPARE(b.at(0).ssrc, kVideo1);
+    QCOMPARE(b.at(0).lsr, kVideo1);
+    QCOMPARE(RtcReceiverReports::feedbackSubjects(own, {kVideo1, kVideo2}), QList<quint32>{kVideo1});
+    QCOMPARE(RtcReceiverReports::keyFrameRequestSubject(own, {kVideo1, kVideo2}), kVideo1);
+    gst_buffer_unref(own);
 }
 
 QTEST_GUILESS_MAIN(TestRtcReports)

@@ -1,9 +1,10 @@
 // Two engines in one room of the room server (Janus behind the sandbox's gateway): entering, members,
 // availability, pictures, voice levels, sound and its volumes, network quality, the screen share,
-// the codec choice, leaving; refused and unreachable entries with back-off; Janus going away under
-// a client, stopping to answer, and coming back.
+// the codec choice, key frame requests, leaving; refused and unreachable entries with back-off; Janus going
+// away under a client, stopping to answer, and coming back.
 #include "RtcEventRecorder.h"
 #include "cloud/rtc/JanusConnection.h"
+#include "cloud/rtc/JanusPublisher.h"
 #include "cloud/rtc/JanusRtcEngine.h"
 #include "cloud/rtc/JanusSubscriber.h"
 #include "cloud/rtc/RtcLocalCapture.h"
@@ -21,7 +22,9 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 #include <QWidget>
+#include <gst/video/video.h>
 #include <memory>
+#include <mutex>
 #include <signal.h>
 
 namespace {
@@ -127,6 +130,7 @@ private Q_SLOTS:
     void blockedVideoIsNotReceived();
     void encoderSettingsApplyToWhatIsSent();
     void codecChoiceIsSent();
+    void keyFrameRequestsForAllHeadersReachTheSender();
     void screenShareIsTheSubStream();
     void joinUnderAnotherUsersIdIsRefused();
     void refusalIsReportedWithBackOff_data();
@@ -394,6 +398,55 @@ void TestRtcRoom::codecChoiceIsSent() {
     QVERIFY(view);
     QVERIFY(allLogs(b.engine->logDirectory()).contains("decoding video H264"));
     QTRY_VERIFY(isDarkBlue(view->picture().pixelColor(75, 75)));
+}
+
+// The depayloaders ask for a key frame with all its headers; the server passes such a request on to
+// the sender only in the form the decoders use. Each request B's gate lets through reaches A's
+// camera encoder (no more than the server's own requests come in these few seconds).
+void TestRtcRoom::keyFrameRequestsForAllHeadersReachTheSender() {
+    enter(b, 1);
+    std::mutex mutex;
+    QSet<GstPad*> inputs;
+    b.engine->subscriber()->setPacketTap([&](const QString&, GstPad* input, GstBuffer*) {
+        std::lock_guard<std::mutex> lock(mutex);
+        inputs.insert(input);
+    });
+    QWidget previewA;
+    QWidget tile;
+    a.engine->startCameraCapture(&previewA);
+    enter(a, 0);
+    b.engine->attachRemoteVideo(m_server->userId(0), rtc::CameraStream, &tile);
+    RtcVideoView* view = tile.findChild<RtcVideoView*>();
+    QVERIFY(view);
+    QTRY_VERIFY_WITH_TIMEOUT(view->picturesShown() >= 3, 15000);
+    GstPad* video = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (GstPad* input : std::as_const(inputs)) {
+            GstCaps* caps = gst_pad_get_current_caps(input);
+            const char* media =
+                caps ? gst_structure_get_string(gst_caps_get_structure(caps, 0), "media") : nullptr;
+            if (media && QByteArray(media) == "video") {
+                video = input;
+            }
+            gst_clear_caps(&caps);
+        }
+    }
+    QVERIFY(video);
+    // The gate has room for a few requests again (it lets one through every 2.5 s in the long run).
+    QTest::qWait(2500);
+    const int before = a.engine->publisher()->keyFrameRequestsReceived(JanusPublisher::Camera);
+    for (int i = 0; i < 3; ++i) {
+        gst_pad_push_event(video, gst_video_event_new_upstream_force_key_unit(GST_CLOCK_TIME_NONE, TRUE, 0));
+        QTest::qWait(700);
+    }
+    const bool reached = QTest::qWaitFor(
+        [&] { return a.engine->publisher()->keyFrameRequestsReceived(JanusPublisher::Camera) >= before + 2; },
+        5000);
+    QVERIFY2(reached,
+             qPrintable(QStringLiteral("A's encoder was asked %1 times, %2 before the requests")
+                            .arg(a.engine->publisher()->keyFrameRequestsReceived(JanusPublisher::Camera))
+                            .arg(before)));
 }
 
 void TestRtcRoom::screenShareIsTheSubStream() {
