@@ -53,6 +53,7 @@ JanusSubscriber::JanusSubscriber(JanusConnection* connection, qint32 room, bool 
     connect(&m_jitterAdapt, &QTimer::timeout, this, [this] {
         if (m_jitter) {
             m_jitter->adapt();
+            spaceKeyFrameRequests();
         }
     });
     m_retry.setSingleShot(true);
@@ -577,6 +578,18 @@ GstEvent* JanusSubscriber::pictureLossRequest(guint count) {
     GstEvent* request = gst_video_event_new_upstream_force_key_unit(GST_CLOCK_TIME_NONE, FALSE, count);
     gst_structure_set(gst_event_writable_structure(request), kGatedField, G_TYPE_BOOLEAN, TRUE, nullptr);
     return request;
+}
+
+// A key frame asked for comes a round trip later at the earliest, and up to the video buffers' wait
+// later still when one of its packets is repaired: asking again before then (the decoder asks at
+// every picture it cannot decode) brings a second key frame for the same loss.
+void JanusSubscriber::spaceKeyFrameRequests() {
+    const int roundTrip = m_jitter->roundTripMs();
+    const int gap = roundTrip >= 0 ? roundTrip + m_jitter->videoLatencyMs() : 0;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (auto& [mid, tile] : m_tiles) {
+        tile->keyFrames.setMinGapMs(gap);
+    }
 }
 
 GstFlowReturn JanusSubscriber::onVideoSample(GstAppSink* sink, gpointer data) {

@@ -119,6 +119,7 @@ private:
     void deliverPicture(const QString& mid, const QImage& image, qint64 bytes);
     void deliverSound(const QString& mid, const QByteArray& pcm);
     void requestMissingKeyFrames();
+    void spaceKeyFrameRequests();
     static QString key(const QString& feed, const QString& feedMid);
     static GstPadProbeReturn onTappedPacket(GstPad* pad, GstPadProbeInfo* info, gpointer tile);
     static GstPadProbeReturn onUpstreamEvent(GstPad* pad, GstPadProbeInfo* info, gpointer tile);

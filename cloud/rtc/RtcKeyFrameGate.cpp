@@ -8,7 +8,7 @@ bool RtcKeyFrameGate::pass(qint64 nowMs) {
         m_tokens = std::min<double>(kBurst, m_tokens + double(nowMs - m_tokensAtMs) * kPerMinute / 60000.0);
     }
     m_tokensAtMs = nowMs;
-    if (m_tokens < 1 || (m_lastMs >= 0 && nowMs - m_lastMs < kMinGapMs)) {
+    if (m_tokens < 1 || (m_lastMs >= 0 && nowMs - m_lastMs < m_minGapMs)) {
         ++m_held;
         return false;
     }
@@ -16,6 +16,11 @@ bool RtcKeyFrameGate::pass(qint64 nowMs) {
     m_lastMs = nowMs;
     ++m_passed;
     return true;
+}
+
+void RtcKeyFrameGate::setMinGapMs(int ms) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_minGapMs = std::max(int(kMinGapMs), ms);
 }
 
 int RtcKeyFrameGate::passed() const {
