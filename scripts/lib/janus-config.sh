@@ -31,6 +31,10 @@ certificates: {
 }
 media: {
 	rtp_port_range = "40000-59999"
+	# Sent packets are kept half a second (a round trip and 100 ms, at least 200 ms, by default):
+	# Janus answers a NACK for a packet at most once in 200 ms, so only this way can a receiver
+	# have a lost retransmission sent again.
+	min_nack_queue = 500
 }
 nat: {
 	nice_debug = false
