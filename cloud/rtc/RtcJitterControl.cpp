@@ -118,7 +118,12 @@ int RtcJitterControl::videoLatencyFor(int rttMs, int jitterMs, int slowRepairMs)
     // answer takes the sender's round trip (taken as ours) to come back, and ours again to come on:
     // a packet repaired at the second attempt is that late.
     const int repair = kServerRetryMs + 2 * rttMs;
-    return std::clamp(std::max(measured, repair) + 4 * std::max(0, jitterMs) + 20, kVideoMinMs, kVideoMaxMs);
+    // A retransmission lost on the way here is sent again when asked for after the server's resend
+    // gap: noticed, asked for, resent and lost, asked for again, resent.
+    const int resend = kNoticeMs + retransmissionDelayFor(jitterMs) + kServerResendGapMs +
+                       retryTimeoutFor(rttMs, jitterMs) + rttMs;
+    return std::clamp(std::max({measured, repair, resend}) + 4 * std::max(0, jitterMs) + 20, kVideoMinMs,
+                      kVideoMaxMs);
 }
 
 int RtcJitterControl::retransmissionDelayFor(int jitterMs) {

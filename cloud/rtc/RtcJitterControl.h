@@ -17,9 +17,10 @@ typedef struct _GstPadProbeInfo GstPadProbeInfo;
 // what is late as long as the measured network needs, within bounds:
 // - video: as long as the slow repairs measured here took (RtcRepairTimes), and at least long enough
 //   for the server's second attempt to fetch from the sender what it lost on the way in (it asks
-//   again about 170 ms after its first request), plus the arrival jitter. The round trip is measured
-//   here too, from the server's answers to the buffers' requests (the buffers measure one only for
-//   a packet asked for once, and they ask more often than that), else the buffers' own, else the
+//   again about 170 ms after its first request) and for a retransmission lost on the way here to be
+//   sent again (the server resends a packet at most once in 200 ms), plus the arrival jitter. The round trip
+//   is measured here too, from the server's answers to the buffers' requests (the buffers measure one only
+//   for a packet asked for once, and they ask more often than that), else the buffers' own, else the
 //   connection's until there is one;
 // - sound, which is not retransmitted: the arrival jitter alone.
 // The jitter is the sound's: video packets the server fetched again from the sender come a round
@@ -43,6 +44,11 @@ public:
     static constexpr int kAskAgainMinMs = 40;
     // The server's second request to the sender for a packet it missed, after its first (ms).
     static constexpr int kServerRetryMs = 250;
+    // The server sends a packet again at most once in this time, whatever is asked (ms).
+    static constexpr int kServerResendGapMs = 200;
+    // A packet at a picture's end is known to be missing only when the next picture's first comes:
+    // up to a picture's interval (15 pictures a second) after it was due (ms).
+    static constexpr int kNoticeMs = 70;
 
     RtcJitterControl() = default;
     ~RtcJitterControl();

@@ -161,11 +161,15 @@ void TestRtcJitter::waitsForANetwork() {
     const int askAgain = RtcJitterControl::retryTimeoutFor(rttMs, jitterMs);
     const int askAfter = RtcJitterControl::retransmissionDelayFor(jitterMs);
     QVERIFY(wait >= RtcJitterControl::kVideoMinMs && wait <= RtcJitterControl::kVideoMaxMs);
-    // A packet the server asks the sender for twice (about 170 ms apart) is waited for, as far as
-    // the bounds allow.
-    QCOMPARE(wait, qMin(RtcJitterControl::kVideoMaxMs,
-                        qMax(RtcJitterControl::kVideoMinMs,
-                             RtcJitterControl::kServerRetryMs + 2 * rttMs + 4 * jitterMs + 20)));
+    // A packet the server asks the sender for twice (about 170 ms apart), and one whose
+    // retransmission was lost on the way here and is sent again (not before the server's resend
+    // gap), is waited for, as far as the bounds allow.
+    const int fetchedAgain = RtcJitterControl::kServerRetryMs + 2 * rttMs;
+    const int sentAgain =
+        RtcJitterControl::kNoticeMs + askAfter + RtcJitterControl::kServerResendGapMs + askAgain + rttMs;
+    QCOMPARE(wait,
+             qMin(RtcJitterControl::kVideoMaxMs,
+                  qMax(RtcJitterControl::kVideoMinMs, qMax(fetchedAgain, sentAgain) + 4 * jitterMs + 20)));
     // A lost request is made good within a round trip, and the answer to it comes before the wait
     // is over.
     QVERIFY(askAgain < rttMs || askAgain == RtcJitterControl::kAskAgainMinMs);
