@@ -9,6 +9,7 @@
 namespace {
 
 constexpr size_t kBlock = 24;
+constexpr const char* kMadeHere = "dolmesk-own-rtcp";
 
 } // namespace
 
@@ -75,26 +76,13 @@ GstBuffer* RtcReceiverReports::rewrite(GstBuffer* buffer, std::vector<GstBuffer*
         QList<std::pair<quint32, QByteArray>> taken;
         buffer = takeFeedback(buffer, video, lead, &taken);
         GstMapInfo map;
-        guint32 sender = 0;
+        quint32 sender = 0;
         if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
             sender = map.size >= 8 ? GST_READ_UINT32_BE(map.data + 4) : 0;
             gst_buffer_unmap(buffer, &map);
         }
         for (const auto& [subject, packets] : std::as_const(taken)) {
-            QByteArray bytes(8, '\0');
-            bytes[0] = char(0x80);
-            bytes[1] = char(GST_RTCP_TYPE_RR);
-            bytes[3] = 1;
-            GST_WRITE_UINT32_BE(bytes.data() + 4, sender);
-            bytes += packets;
-            GstBuffer* own = gst_buffer_new_memdup(bytes.constData(), gsize(bytes.size()));
-            gst_buffer_copy_into(own, buffer, GST_BUFFER_COPY_TIMESTAMPS, 0, size_t(-1));
-            own = withBlock(own, blockFor(subject));
-            reorder(own, video, 0, subject);
-            gst_mini_object_set_qdata(GST_MINI_OBJECT_CAST(own),
-                                      g_quark_from_static_string("dolmesk-own-rtcp"), GINT_TO_POINTER(1),
-                                      nullptr);
-            extra->push_back(own);
+            extra->push_back(packetAbout(subject, sender, packets, buffer, video));
         }
     }
     if (lead) {
@@ -106,9 +94,27 @@ GstBuffer* RtcReceiverReports::rewrite(GstBuffer* buffer, std::vector<GstBuffer*
     return buffer;
 }
 
+// A receiver report from sender with subject's block, then feedback; timed as like, and marked.
+GstBuffer* RtcReceiverReports::packetAbout(quint32 subject, quint32 sender, const QByteArray& feedback,
+                                           GstBuffer* like, const QSet<quint32>& video) {
+    QByteArray bytes(8, '\0');
+    bytes[0] = char(0x80);
+    bytes[1] = char(GST_RTCP_TYPE_RR);
+    bytes[3] = 1;
+    GST_WRITE_UINT32_BE(bytes.data() + 4, sender);
+    bytes += feedback;
+    GstBuffer* own = gst_buffer_new_memdup(bytes.constData(), gsize(bytes.size()));
+    gst_buffer_copy_into(own, like, GST_BUFFER_COPY_TIMESTAMPS, 0, size_t(-1));
+    own = withBlock(own, blockFor(subject));
+    reorder(own, video, 0, subject);
+    gst_mini_object_set_qdata(GST_MINI_OBJECT_CAST(own), g_quark_from_static_string(kMadeHere),
+                              GINT_TO_POINTER(1), nullptr);
+    return own;
+}
+
 bool RtcReceiverReports::madeHere(GstBuffer* buffer) {
-    return gst_mini_object_get_qdata(GST_MINI_OBJECT_CAST(buffer),
-                                     g_quark_from_static_string("dolmesk-own-rtcp")) != nullptr;
+    return gst_mini_object_get_qdata(GST_MINI_OBJECT_CAST(buffer), g_quark_from_static_string(kMadeHere)) !=
+           nullptr;
 }
 
 QByteArray RtcReceiverReports::blockFor(quint32 ssrc) {

@@ -82,6 +82,8 @@ private:
     // The block to lead a packet with feedback about ssrc: the one last reported, aged to now, or
     // one that names the stream and reports nothing.
     QByteArray blockFor(quint32 ssrc);
+    GstBuffer* packetAbout(quint32 subject, quint32 sender, const QByteArray& feedback, GstBuffer* like,
+                           const QSet<quint32>& video);
 
     std::mutex m_mutex;
     QSet<quint32> m_video;
