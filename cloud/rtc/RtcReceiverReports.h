@@ -28,11 +28,12 @@ typedef struct _GstBuffer GstBuffer;
 // session measures, so that the bandwidth rule spaces them less.
 // A key frame request (PLI or FIR) goes out at once in an early packet, and the session makes early
 // packets without report blocks; the server finds the stream of such a packet by nothing else and
-// drops it, so the sender never heard of the request. An early packet with a key frame request gets
-// the block last reported for the stream the request is about (its delay since the last sender
-// report brought up to now), and in any report with a request that stream's block leads. Before the
-// first regular report about the stream (the requests of a stream's first moments, when its key
-// frame was missed), the block names the stream and reports nothing: no loss, no sender report.
+// drops it, so the sender never heard of the request. An early packet with feedback (a key frame
+// request or a NACK) gets the block last reported for the stream the feedback is about (its delay
+// since the last sender report brought up to now), and in any report with feedback that stream's
+// block leads. Before the first regular report about the stream (the requests of a stream's first
+// moments, when its key frame was missed), the block names the stream and reports nothing: no
+// loss, no sender report.
 // The server also reads only the first NACK of a packet and takes it and any key frame request for
 // the stream the packet is placed with, whatever stream they name; the session puts the feedback
 // about every stream into one packet. So a packet carries feedback about one video stream only, and
