@@ -405,11 +405,16 @@ void TestRtcRoom::codecChoiceIsSent() {
 // camera encoder (no more than the server's own requests come in these few seconds).
 void TestRtcRoom::keyFrameRequestsForAllHeadersReachTheSender() {
     enter(b, 1);
-    std::mutex mutex;
-    QSet<GstPad*> inputs;
-    b.engine->subscriber()->setPacketTap([&](const QString&, GstPad* input, GstBuffer*) {
-        std::lock_guard<std::mutex> lock(mutex);
-        inputs.insert(input);
+    // The tap runs on the streaming threads until B's subscription is gone, which is after this
+    // test (the room lets it end once the server has heard that B leaves): what it writes is shared.
+    struct Inputs {
+        std::mutex mutex;
+        QSet<GstPad*> pads;
+    };
+    const auto seen = std::make_shared<Inputs>();
+    b.engine->subscriber()->setPacketTap([seen](const QString&, GstPad* input, GstBuffer*) {
+        std::lock_guard<std::mutex> lock(seen->mutex);
+        seen->pads.insert(input);
     });
     QWidget previewA;
     QWidget tile;
@@ -421,8 +426,8 @@ void TestRtcRoom::keyFrameRequestsForAllHeadersReachTheSender() {
     QTRY_VERIFY_WITH_TIMEOUT(view->picturesShown() >= 3, 15000);
     GstPad* video = nullptr;
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        for (GstPad* input : std::as_const(inputs)) {
+        std::lock_guard<std::mutex> lock(seen->mutex);
+        for (GstPad* input : std::as_const(seen->pads)) {
             GstCaps* caps = gst_pad_get_current_caps(input);
             const char* media =
                 caps ? gst_structure_get_string(gst_caps_get_structure(caps, 0), "media") : nullptr;
