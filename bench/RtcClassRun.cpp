@@ -159,8 +159,8 @@ QHash<QString, RtcClassRun::Counters> RtcClassRun::requestCounts(JanusSubscriber
         done = true;
     });
     runUntil([&] { return done; }, 5000);
-    // From the video buffers themselves: webrtcbin's statistics sometimes give a video stream the
-    // figures of another stream's buffer.
+    // From the video buffers themselves: webrtcbin's statistics give every stream the figures of the
+    // buffer it made last.
     for (const QVariantMap& b : subscriber->jitterStatistics()) {
         if (b.value(QStringLiteral("video")).toBool()) {
             Counters& c = counts[subscriber->feedOfSsrc(b.value(QStringLiteral("ssrc")).toLongLong())];

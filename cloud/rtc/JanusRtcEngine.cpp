@@ -545,9 +545,11 @@ void JanusRtcEngine::collectStatistics() {
         });
     }
     if (subscriber) {
-        subscriber->collectStats([self](const QList<QVariantMap>& list) {
-            if (self) {
+        const QPointer<JanusSubscriber> from(subscriber);
+        subscriber->collectStats([self, from](const QList<QVariantMap>& list) {
+            if (self && from) {
                 self->m_figures.setSubscriberStats(list);
+                self->m_figures.setSubscriberBuffers(from->jitterStatistics());
             }
         });
     }

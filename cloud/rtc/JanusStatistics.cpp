@@ -27,6 +27,14 @@ JanusStatistics::Figures JanusStatistics::take(const StreamOfSsrc& streamOf, con
             last.bytes = bytes;
         }
     }
+    // What each stream lost and had repaired comes from its own jitter buffer: webrtcbin's
+    // statistics give every incoming stream the counts of the buffer it made last.
+    QHash<qint64, QPair<qint64, qint64>> buffered; // ssrc -> lost, repaired
+    for (const QVariantMap& b : std::as_const(m_buffers)) {
+        buffered.insert(b.value(QStringLiteral("ssrc")).toLongLong(),
+                        {qMax<qint64>(0, b.value(QStringLiteral("num-lost")).toLongLong()),
+                         qMax<qint64>(0, b.value(QStringLiteral("rtx-success-count")).toLongLong())});
+    }
     qint64 received = 0;
     qint64 lost = 0;
     QHash<QString, QPair<qint64, qint64>> perMember; // received, lost
@@ -39,8 +47,7 @@ JanusStatistics::Figures JanusStatistics::take(const StreamOfSsrc& streamOf, con
         const qint64 packets = s.value(QStringLiteral("packets-received")).toLongLong();
         // The network lost what the jitter buffer gave up on and what a retransmission repaired
         // (counted among the packets received): the loss the network shows, not what is left of it.
-        const qint64 missing = qMax<qint64>(0, s.value(QStringLiteral("packets-lost")).toLongLong());
-        const qint64 repaired = qMax<qint64>(0, s.value(QStringLiteral("packets-repaired")).toLongLong());
+        const auto [missing, repaired] = buffered.value(ssrc);
         const qint64 newPackets = qMax<qint64>(0, packets - last.packets);
         const qint64 newRepaired = qMin(newPackets, qMax<qint64>(0, repaired - last.repaired));
         const qint64 newArrived = newPackets - newRepaired; // at the first try
@@ -69,6 +76,7 @@ JanusStatistics::Figures JanusStatistics::take(const StreamOfSsrc& streamOf, con
 void JanusStatistics::clear() {
     m_publisher.clear();
     m_subscriber.clear();
+    m_buffers.clear();
     m_outbound.clear();
     m_inbound.clear();
     m_pictures.clear();

@@ -7,8 +7,9 @@
 #include <functional>
 
 // The figures of the engine's two connections between two reports: what webrtcbin counts
-// (RtcGst::rtpStats of the publisher's and the subscription's connection), turned into the round
-// trip, the loss each way and per member, and the bytes and pictures sent per stream.
+// (RtcGst::rtpStats of the publisher's and the subscription's connection) and the subscription's
+// jitter buffers, turned into the round trip, the loss each way and per member, and the bytes and
+// pictures sent per stream.
 class JanusStatistics {
 public:
     struct Figures {
@@ -26,6 +27,9 @@ public:
 
     void setPublisherStats(const QList<QVariantMap>& stats) { m_publisher = stats; }
     void setSubscriberStats(const QList<QVariantMap>& stats) { m_subscriber = stats; }
+    // The subscription's jitter buffers (JanusSubscriber::jitterStatistics), read with its
+    // statistics: what each stream lost and had repaired.
+    void setSubscriberBuffers(const QList<QVariantMap>& buffers) { m_buffers = buffers; }
     void countPicture(int stream) { ++m_pictures[stream]; }
     // The figures since the last call, from the statistics last collected.
     Figures take(const StreamOfSsrc& streamOf, const FeedOfSsrc& feedOf);
@@ -41,6 +45,7 @@ private:
 
     QList<QVariantMap> m_publisher;
     QList<QVariantMap> m_subscriber;
+    QList<QVariantMap> m_buffers;
     QHash<qint64, Totals> m_outbound; // ssrc -> totals at the last report
     QHash<qint64, Totals> m_inbound;
     QHash<int, int> m_pictures;

@@ -17,6 +17,13 @@ QVariantMap stat(const char* kind, qint64 ssrc, QVariantMap fields) {
     return fields;
 }
 
+// A jitter buffer's figures (JanusSubscriber::jitterStatistics).
+QVariantMap buffer(qint64 ssrc, qint64 lost, qint64 repaired) {
+    return {{QStringLiteral("ssrc"), ssrc},
+            {QStringLiteral("num-lost"), lost},
+            {QStringLiteral("rtx-success-count"), repaired}};
+}
+
 } // namespace
 
 class TestRtcQuality : public QObject {
@@ -115,6 +122,7 @@ void TestRtcQuality::figuresOfTwoReports() {
          stat("remote-inbound-rtp", 11, {{"round-trip-time", 0.004}, {"fraction-lost", 0.0}})});
     figures.setSubscriberStats({stat("inbound-rtp", 21, {{"packets-received", 100}, {"packets-lost", 0}}),
                                 stat("inbound-rtp", 22, {{"packets-received", 100}, {"packets-lost", 0}})});
+    figures.setSubscriberBuffers({buffer(21, 0, 0), buffer(22, 0, 0)});
     figures.countPicture(1);
     JanusStatistics::Figures f = figures.take(streamOf, feedOf);
     QCOMPARE(f.rttMs, 4);
@@ -123,11 +131,13 @@ void TestRtcQuality::figuresOfTwoReports() {
     QCOMPARE(f.cameraLoss, 0.0);
 
     // A second report: deltas only; bob lost 10 of 50; a counter that went back (a new connection)
-    // counts nothing, not less than nothing.
+    // counts nothing, not less than nothing. The losses are the buffers': webrtcbin gives both
+    // streams the counts of the buffer it made last (bob's).
     figures.setPublisherStats({stat("outbound-rtp", 11, {{"bytes-sent", 400}}),
                                stat("remote-inbound-rtp", 11, {{"fraction-lost", 0.25}})});
-    figures.setSubscriberStats({stat("inbound-rtp", 21, {{"packets-received", 150}, {"packets-lost", 0}}),
+    figures.setSubscriberStats({stat("inbound-rtp", 21, {{"packets-received", 150}, {"packets-lost", 10}}),
                                 stat("inbound-rtp", 22, {{"packets-received", 140}, {"packets-lost", 10}})});
+    figures.setSubscriberBuffers({buffer(21, 0, 0), buffer(22, 10, 0)});
     f = figures.take(streamOf, feedOf);
     QCOMPARE(f.rttMs, -1);
     QCOMPARE(f.bytesSent.value(1), 0);
@@ -140,8 +150,10 @@ void TestRtcQuality::figuresOfTwoReports() {
     // A third: amy's 60 new packets came in, 6 of them only as retransmissions; the network lost
     // those 6 all the same.
     figures.setSubscriberStats(
-        {stat("inbound-rtp", 21, {{"packets-received", 210}, {"packets-lost", 0}, {"packets-repaired", 6}}),
-         stat("inbound-rtp", 22, {{"packets-received", 140}, {"packets-lost", 10}})});
+        {stat("inbound-rtp", 21, {{"packets-received", 210}, {"packets-lost", 10}, {"packets-repaired", 0}}),
+         stat("inbound-rtp", 22,
+              {{"packets-received", 140}, {"packets-lost", 10}, {"packets-repaired", 0}})});
+    figures.setSubscriberBuffers({buffer(21, 0, 6), buffer(22, 10, 0)});
     f = figures.take(streamOf, feedOf);
     QCOMPARE(f.memberLoss.value(QStringLiteral("amy")), 10.0);
     QCOMPARE(f.receiveLoss, 10.0);
