@@ -16,6 +16,7 @@
 #include <QtEndian>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -81,9 +82,24 @@ int RtcBenchRoom::publish(const QUrl& server, const Members& members) {
             options.loopbackOnly = true;
             options.camera = {members.size, members.fps, members.bitrateKbps};
             auto* publisher = new JanusPublisher(room->connection(), room->handle(), options, room);
+            // A connection that fails (ICE, on a lossy network) is made again, as the client does.
+            QObject::connect(publisher, &JanusPublisher::failed, room,
+                             [room, &publishers, i, publisher](const QString& why) {
+                                 std::fprintf(
+                                     stderr, "member%d: the sending connection failed (%s); entering again\n",
+                                     i, qPrintable(why));
+                                 publishers[i] = nullptr;
+                                 publisher->deleteLater();
+                                 room->restart(why);
+                             });
             publisher->start();
             publisher->setSending(members.sound, true, false);
             publishers[i] = publisher;
+        });
+        QObject::connect(room, &JanusRoom::connectionLost, room, [&publishers, i] {
+            if (JanusPublisher* publisher = std::exchange(publishers[i], nullptr)) {
+                publisher->deleteLater();
+            }
         });
         room->join({1400, memberId(i), members.room, signatureOf(memberId(i))});
     }
