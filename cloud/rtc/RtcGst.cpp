@@ -68,6 +68,13 @@ void RtcGst::configureWebrtcbin(GstElement* webrtc, guint latencyMs, bool loopba
         if (agent && g_object_class_find_property(G_OBJECT_GET_CLASS(agent), "upnp")) {
             g_object_set(agent, "upnp", FALSE, nullptr);
         }
+        // A connectivity check is sent up to kStunTransmissions times over about 40 s, as STUN's
+        // own default has it, not 3 times within 2 s: on a lossy link (or one that comes up a few
+        // seconds late) the checks of a connection being made all went unanswered at times, and
+        // the connection failed and was made again from the start.
+        if (agent && g_object_class_find_property(G_OBJECT_GET_CLASS(agent), "stun-max-retransmissions")) {
+            g_object_set(agent, "stun-max-retransmissions", guint(kStunTransmissions), nullptr);
+        }
         if (agent) {
             g_object_unref(agent);
         }

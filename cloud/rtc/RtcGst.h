@@ -30,9 +30,13 @@ public:
     // A promise whose change function calls fn (on a GStreamer thread) with the replied promise.
     static GstPromise* makePromise(PromiseFn fn);
 
+    // How often a connectivity check is sent before its candidate pair fails (libnice's
+    // stun-max-retransmissions counts every sending): at 0, 0.5, 1.5, 3.5, 7.5, 15.5 and 31.5 s.
+    static constexpr int kStunTransmissions = 7;
+
     // webrtcbin as Janus wants it: everything in one bundle (Janus bundles and multiplexes RTCP), no
-    // ICE over TCP, no UPnP. Loopback only: host candidates on 127.0.0.1 alone. STUN/TURN from the
-    // settings.
+    // ICE over TCP, no UPnP, connectivity checks sent kStunTransmissions times. Loopback only: host
+    // candidates on 127.0.0.1 alone. STUN/TURN from the settings.
     static void configureWebrtcbin(GstElement* webrtc, guint latencyMs, bool loopbackOnly);
 
     // Hands webrtcbin's own ICE candidates (loopback ones alone when loopbackOnly) to trickle on the

@@ -81,6 +81,15 @@ NetImpairLink::Verdict NetImpairLink::admit(int socket, uint64_t peer, std::size
     std::lock_guard<std::mutex> lock(m_mutex);
     ++m_counts.packets;
     Verdict verdict;
+    if (m_spec.outageMs > 0) {
+        Flow& flow = m_sockets[socket][peer];
+        flow.firstNs = flow.firstNs ? flow.firstNs : nowNs;
+        if (nowNs - flow.firstNs < int64_t(m_spec.outageMs) * kMs) {
+            ++m_counts.lost;
+            verdict.lost = true;
+            return verdict;
+        }
+    }
     if (lose()) {
         ++m_counts.lost;
         verdict.lost = true;

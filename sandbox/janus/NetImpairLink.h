@@ -9,7 +9,8 @@
 #include <unordered_map>
 
 // One direction of an impaired network, packet by packet: whether a packet is lost and, when it
-// goes through, when it arrives. In order: random loss (independent, or a two-state model whose bad
+// goes through, when it arrives. In order: the outage (every packet of a flow's first outageMs);
+// random loss (independent, or a two-state model whose bad
 // state loses every packet and lasts a burst's mean length); then the rate cap, a token bucket
 // (depth 20 ms of the rate, at least two full packets) in front of a queue that drops what would
 // wait longer than kQueueLimitMs; then the delay with its jitter. Each flow (the packets of one
@@ -57,6 +58,7 @@ private:
         double jitterNs = 0;
         double targetNs = 0;
         int64_t lastDueNs = 0;
+        int64_t firstNs = 0; // its first packet (with an outage)
     };
     // When the packet leaves the rate cap's queue; -1 when the queue is full.
     int64_t shape(Flow& flow, std::size_t bytes, int64_t nowNs);

@@ -67,13 +67,18 @@ bool NetImpairSettings::apply(const std::string& text, std::string* error) {
                 return bad("the rate is a whole number of kbit/s from 8 to 10000000");
             }
             rateKbps = int(v);
+        } else if (key == "outage") {
+            if (!whole(value, 0, 600000, &v)) {
+                return bad("the outage is a whole number of milliseconds from 0 to 600000");
+            }
+            outageMs = int(v);
         } else if (key == "seed") {
             if (!whole(value, 0, 4294967295.0, &v)) {
                 return bad("the seed is a whole number from 0 to 4294967295");
             }
             seed = uint64_t(v);
         } else {
-            return bad("unknown key (loss, burst, delay, jitter, rate and seed are known)");
+            return bad("unknown key (loss, burst, delay, jitter, rate, outage and seed are known)");
         }
     }
     if (jitterMs > delayMs) {
@@ -100,6 +105,9 @@ std::string NetImpairSettings::describe() const {
     text << ", delay " << delayMs << " +/- " << jitterMs << " ms";
     if (rateKbps > 0) {
         text << ", rate " << rateKbps << " kbit/s";
+    }
+    if (outageMs > 0) {
+        text << ", the first " << outageMs << " ms of each peer's traffic lost";
     }
     text << ", seed " << seed;
     return text.str();

@@ -4,22 +4,25 @@
 #include <string>
 
 // What the network impairment does to one direction of the media server's UDP traffic: random loss
-// (independent, or in bursts of a mean length), a one-way delay with jitter, and a rate cap (each
-// peer's own: what goes to or comes from one client, see NetImpairLink).
+// (independent, or in bursts of a mean length), a one-way delay with jitter, a rate cap (each
+// peer's own: what goes to or comes from one client, see NetImpairLink), and an outage at the start
+// of each peer's traffic (a link that comes up late: everything of its first milliseconds is lost).
 // Written as comma-separated key=value pairs:
 //   loss=<percent 0..100>, burst=<mean burst length in packets, >= 1; 1 = independent loss>,
-//   delay=<one-way ms>, jitter=<+/- ms, at most the delay>, rate=<kbit/s>, seed=<integer>
-// e.g. "loss=5,burst=4" or "delay=80,jitter=30,rate=600".
+//   delay=<one-way ms>, jitter=<+/- ms, at most the delay>, rate=<kbit/s>, outage=<ms>,
+//   seed=<integer>
+// e.g. "loss=5,burst=4" or "delay=80,jitter=30,rate=600" or "outage=4000".
 struct NetImpairSettings {
     double lossPercent = 0;
     double burst = 1;
     int delayMs = 0;
     int jitterMs = 0;
     int rateKbps = 0; // 0: no cap
+    int outageMs = 0; // of each flow, from its first packet
     uint64_t seed = 1;
 
     // Anything done to the packets at all.
-    bool impairs() const { return lossPercent > 0 || holds(); }
+    bool impairs() const { return lossPercent > 0 || outageMs > 0 || holds(); }
     // Packets are held back (delay, jitter or a rate cap), not only dropped.
     bool holds() const { return delayMs > 0 || jitterMs > 0 || rateKbps > 0; }
 

@@ -150,8 +150,11 @@ ssize_t NetImpairShim::receiveMessage(int fd, struct msghdr* message, int flags)
         for (;;) {
             message->msg_namelen = nameLength;
             const ssize_t n = m_real.recvmsg(fd, message, flags);
-            // Nothing is held back: no flow needs telling apart.
-            if (n < 0 || !m_up.admit(fd, 0, size_t(n), monotonicNs()).lost) {
+            // Nothing is held back; the flow counts for an outage alone.
+            const uint64_t peer = n < 0 ? 0
+                                        : NetImpairLink::peerOf(message->msg_name,
+                                                                message->msg_name ? message->msg_namelen : 0);
+            if (n < 0 || !m_up.admit(fd, peer, size_t(n), monotonicNs()).lost) {
                 return n;
             }
         }

@@ -184,6 +184,7 @@ private Q_SLOTS:
     void delayAndJitterKeepTheOrder();
     void rateCap();
     void rateCapPerPeer();
+    void outageAtEachPeersStart();
     void badSettingsStopTheProcess_data();
     void badSettingsStopTheProcess();
 };
@@ -284,6 +285,25 @@ void TestRtcNetImpair::rateCapPerPeer() {
     }
 }
 
+void TestRtcNetImpair::outageAtEachPeersStart() {
+    // 1,000 datagrams in a second from one socket, then from another: of each, what was sent in
+    // the first 400 ms after its first is lost on the way in, and everything after comes back.
+    Echo echo(QStringLiteral("DOLMESK_IMPAIR_UP=outage=400"));
+    const quint16 port = echo.port();
+    for (int peer = 0; peer < 2; ++peer) {
+        Echoed e;
+        exchange(port, 1000, 100, 1000, e);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        const int first = e.numbers.value(0, -1);
+        qInfo("peer %d: %d of %d came back, the first %d", peer, int(e.numbers.size()), e.sent, first);
+        QVERIFY2(first >= 300 && first <= 500, qPrintable(QString::number(first)));
+        QCOMPARE(e.numbers.size(), e.sent - first);
+        QVERIFY(e.inOrder());
+    }
+}
+
 void TestRtcNetImpair::badSettingsStopTheProcess_data() {
     QTest::addColumn<QString>("settings");
     QTest::addColumn<QString>("named");
@@ -301,6 +321,8 @@ void TestRtcNetImpair::badSettingsStopTheProcess_data() {
                                               << "bursts of";
     QTest::newRow("negative delay") << "DOLMESK_IMPAIR=delay=-5"
                                     << "\"delay=-5\"";
+    QTest::newRow("outage in seconds") << "DOLMESK_IMPAIR_UP=outage=1.5"
+                                       << "\"outage=1.5\"";
 }
 
 void TestRtcNetImpair::badSettingsStopTheProcess() {

@@ -138,13 +138,15 @@ private Q_SLOTS:
     void unreachableServerIsRetriedThenFails();
     void janusStoppedUnderAClient();
     void janusBackSoonIsReentered();
+    void aLinkThatComesUpLateIsWaitedFor();
     void frozenJanusIsNoticed_data();
     void frozenJanusIsNoticed();
     void badServerInputIsDropped();
 
 private:
-    // The room server of this test with a Janus of its own (which the test stops and starts).
-    void useOwnJanus();
+    // The room server of this test with a Janus of its own (which the test stops and starts), its
+    // network impaired as DOLMESK_IMPAIR says when impairment is given.
+    void useOwnJanus(const QByteArray& impairment = {});
     Client makeClient();
     void enter(Client& client, int index);
     // A publishes its camera (preview in previewA), both enter, B shows A's pictures in tile.
@@ -568,12 +570,17 @@ void TestRtcRoom::unreachableServerIsRetriedThenFails() {
     QCOMPARE(a.events->enterResults.size(), 1);
 }
 
-void TestRtcRoom::useOwnJanus() {
+void TestRtcRoom::useOwnJanus(const QByteArray& impairment) {
     a = {};
     b = {};
     m_server = std::make_unique<RtcTestRoomServer>(RtcTestRoomServer::InProcess, RtcTestRoomServer::OwnJanus);
+    if (!impairment.isEmpty()) {
+        qputenv("DOLMESK_IMPAIR", impairment);
+    }
     QString error;
-    QVERIFY2(m_server->start(&error), qPrintable(error));
+    const bool started = m_server->start(&error);
+    qunsetenv("DOLMESK_IMPAIR");
+    QVERIFY2(started, qPrintable(error));
     a = makeClient();
     b = makeClient();
 }
@@ -627,6 +634,21 @@ void TestRtcRoom::janusBackSoonIsReentered() {
     QVERIFY(a.engine->isInRoom());
     QCOMPARE(a.events->enterResults.size(), 1); // re-entering is not a new entry result
     QVERIFY(!a.events->has("left " + QString::number(rtc::LeftConnectionLost)));
+}
+
+// Every media connection's first 2.5 s are lost on the way to and from the server (a link that comes
+// up late, or whose first packets are lost): the connectivity checks sent again later find the way,
+// and the connections are made without either member entering the room again.
+void TestRtcRoom::aLinkThatComesUpLateIsWaitedFor() {
+    useOwnJanus("outage=2500");
+    QWidget previewA;
+    QWidget tile;
+    RtcVideoView* view = showCameraOfA(previewA, tile);
+    QVERIFY(view);
+    QVERIFY(!a.events->warnings.contains(rtc::WarningRoomReconnecting));
+    QVERIFY(!b.events->warnings.contains(rtc::WarningRoomReconnecting));
+    QCOMPARE(a.events->enterResults.size(), 1);
+    QCOMPARE(b.events->enterResults.size(), 1);
 }
 
 void TestRtcRoom::frozenJanusIsNoticed_data() {
