@@ -1,11 +1,13 @@
 #include "cloud/rtc/JanusPublisher.h"
 
 #include "cloud/rtc/JanusConnection.h"
+#include "cloud/rtc/RtcCameraLayers.h"
 #include "cloud/rtc/RtcConnectionWatch.h"
 #include "cloud/rtc/RtcLogFiles.h"
 
 #include <QJsonArray>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <gst/app/gstappsrc.h>
 #include <gst/video/video.h>
 
@@ -38,14 +40,18 @@ QString encoder(JanusPublisher::Codec codec, int stream, const JanusPublisher::F
             .arg(threads)
             .arg(ssrc);
     }
+    // The camera's pictures come in temporal layers (RtcCameraLayers), which need each picture
+    // decodable without the ones dropped before it.
     return QStringLiteral("vp8enc name=enc%1 deadline=1 cpu-used=8 end-usage=cbr target-bitrate=%2 "
-                          "keyframe-max-dist=%3 lag-in-frames=0 error-resilient=partitions threads=%4 ! "
+                          "keyframe-max-dist=%3 lag-in-frames=0 error-resilient=%6 threads=%4 ! "
                           "rtpvp8pay pt=96 ssrc=%5 picture-id-mode=15-bit")
         .arg(stream)
         .arg(format.bitrateKbps * 1000)
         .arg(keyDistance)
         .arg(threads)
-        .arg(ssrc);
+        .arg(ssrc)
+        .arg(stream == JanusPublisher::Camera ? QStringLiteral("default+partitions")
+                                              : QStringLiteral("partitions"));
 }
 
 QString videoBranch(JanusPublisher::Codec codec, int stream, const JanusPublisher::Format& format,
@@ -83,6 +89,9 @@ JanusPublisher::JanusPublisher(JanusConnection* connection, qint64 handle, const
     for (quint32& ssrc : m_ssrc) {
         ssrc = QRandomGenerator::global()->bounded(1u, 0x7fffffffu);
     }
+    do {
+        m_layerPlaceholderSsrc = QRandomGenerator::global()->bounded(1u, 0x7fffffffu);
+    } while (std::find(std::begin(m_ssrc), std::end(m_ssrc), m_layerPlaceholderSsrc) != std::end(m_ssrc));
     m_adapt.setInterval(kAdaptIntervalMs);
     connect(&m_adapt, &QTimer::timeout, this, &JanusPublisher::adapt);
 }
@@ -147,6 +156,12 @@ bool JanusPublisher::start() {
     }
     m_webrtc = element("webrtc");
     RtcGst::configureWebrtcbin(m_webrtc, 50, m_options.loopbackOnly);
+    if (m_options.codec == Vp8) {
+        if (GstElement* enc = element("enc1")) {
+            RtcCameraLayers::configure(enc, m_cameraKbps);
+            gst_object_unref(enc);
+        }
+    }
     auto* watch = new RtcConnectionWatch(this);
     watch->watch(m_webrtc);
     connect(watch, &RtcConnectionWatch::lost, this, [this](const QString& why) {
@@ -341,7 +356,10 @@ void JanusPublisher::negotiate() {
 }
 
 void JanusPublisher::offerCreated(const QString& offer) {
-    const QString sdp = m_options.loopbackOnly ? RtcGst::keepLoopbackCandidates(offer, nullptr) : offer;
+    QString sdp = m_options.loopbackOnly ? RtcGst::keepLoopbackCandidates(offer, nullptr) : offer;
+    if (m_options.codec == Vp8 && m_mline[Camera] >= 0) {
+        sdp = RtcCameraLayers::announce(sdp, m_mline[Camera], m_ssrc[Camera], m_layerPlaceholderSsrc);
+    }
     const QStringList mids = RtcGst::mids(sdp);
     int streamOfLine[3] = {-1, -1, -1};
     QJsonArray streams;
@@ -524,6 +542,8 @@ void JanusPublisher::setEncoderBitrate(int stream, int kbps) {
     if (GstElement* enc = element(QStringLiteral("enc%1").arg(stream).toUtf8().constData())) {
         if (m_options.codec == H264) {
             g_object_set(enc, "bitrate", guint(kbps), nullptr);
+        } else if (stream == Camera) {
+            RtcCameraLayers::setBitrate(enc, kbps);
         } else {
             g_object_set(enc, "target-bitrate", kbps * 1000, nullptr);
         }

@@ -24,8 +24,9 @@ class JanusConnection;
 // is seen by all. One negotiation at a time; a change asked for meanwhile follows it.
 // On a lossy network: video is retransmitted when the server asks (NACK/RTX); the sound carries
 // Opus' in-band FEC ("useinbandfec=1" offered), made for the loss the server's receiver reports;
-// once a second the camera's bitrate follows what the server and its receiver report (RtcSendControl:
-// the REMB, the loss, the round trip) within the camera's range.
+// the camera (VP8) is sent in temporal layers (RtcCameraLayers), of which a subscriber can take
+// fewer; once a second the camera's bitrate follows what the server and its receiver report
+// (RtcSendControl: the REMB, the loss, the round trip) within the camera's range.
 class JanusPublisher : public QObject {
     Q_OBJECT
 public:
@@ -120,6 +121,7 @@ private:
     GstElement* m_sources[3] = {nullptr, nullptr, nullptr};
     GstWebRTCRTPTransceiver* m_transceivers[3] = {nullptr, nullptr, nullptr};
     quint32 m_ssrc[3] = {0, 0, 0};
+    quint32 m_layerPlaceholderSsrc = 0; // the camera's never-sent second stream (RtcCameraLayers)
     int m_mline[3] = {-1, -1, -1};
     QString m_mids[3];
     int m_announced[3] = {-1, -1, -1}; // what the server was told: -1 nothing, 0 off, 1 on

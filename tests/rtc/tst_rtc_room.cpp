@@ -139,6 +139,7 @@ private Q_SLOTS:
     void janusStoppedUnderAClient();
     void janusBackSoonIsReentered();
     void aLinkThatComesUpLateIsWaitedFor();
+    void aDownlinkTooSlowForEveryPictureGetsFewer();
     void frozenJanusIsNoticed_data();
     void frozenJanusIsNoticed();
     void badServerInputIsDropped();
@@ -146,7 +147,8 @@ private Q_SLOTS:
 private:
     // The room server of this test with a Janus of its own (which the test stops and starts), its
     // network impaired as DOLMESK_IMPAIR says when impairment is given.
-    void useOwnJanus(const QByteArray& impairment = {});
+    // down: what only the server's sending is impaired with.
+    void useOwnJanus(const QByteArray& impairment = {}, const QByteArray& down = {});
     Client makeClient();
     void enter(Client& client, int index);
     // A publishes its camera (preview in previewA), both enter, B shows A's pictures in tile.
@@ -570,16 +572,20 @@ void TestRtcRoom::unreachableServerIsRetriedThenFails() {
     QCOMPARE(a.events->enterResults.size(), 1);
 }
 
-void TestRtcRoom::useOwnJanus(const QByteArray& impairment) {
+void TestRtcRoom::useOwnJanus(const QByteArray& impairment, const QByteArray& down) {
     a = {};
     b = {};
     m_server = std::make_unique<RtcTestRoomServer>(RtcTestRoomServer::InProcess, RtcTestRoomServer::OwnJanus);
     if (!impairment.isEmpty()) {
         qputenv("DOLMESK_IMPAIR", impairment);
     }
+    if (!down.isEmpty()) {
+        qputenv("DOLMESK_IMPAIR_DOWN", down);
+    }
     QString error;
     const bool started = m_server->start(&error);
     qunsetenv("DOLMESK_IMPAIR");
+    qunsetenv("DOLMESK_IMPAIR_DOWN");
     QVERIFY2(started, qPrintable(error));
     a = makeClient();
     b = makeClient();
@@ -649,6 +655,25 @@ void TestRtcRoom::aLinkThatComesUpLateIsWaitedFor() {
     QVERIFY(!b.events->warnings.contains(rtc::WarningRoomReconnecting));
     QCOMPARE(a.events->enterResults.size(), 1);
     QCOMPARE(b.events->enterResults.size(), 1);
+}
+
+// What the server sends B goes through a link of 150 kbit/s, less than A's camera with every layer
+// (about 250 kbit/s) and more than its base layer: B's subscription drops to the base layer once a
+// queue builds up, and A's pictures keep coming to B's tile, a few a second.
+void TestRtcRoom::aDownlinkTooSlowForEveryPictureGetsFewer() {
+    useOwnJanus({}, "rate=150");
+    const qsizetype before = allLogs(b.engine->logDirectory()).count("cameras at temporal layer 0");
+    QWidget previewA;
+    QWidget tile;
+    RtcVideoView* view = showCameraOfA(previewA, tile);
+    QVERIFY(view);
+    QTRY_VERIFY_WITH_TIMEOUT(allLogs(b.engine->logDirectory()).count("cameras at temporal layer 0") > before,
+                             10000);
+    QTest::qWait(2000); // the queue drains
+    const int shown = view->picturesShown();
+    QTest::qWait(5000);
+    const int more = view->picturesShown() - shown;
+    QVERIFY2(more >= 12, QByteArray::number(more)); // 3.75 a second at the base layer
 }
 
 void TestRtcRoom::frozenJanusIsNoticed_data() {

@@ -1,0 +1,249 @@
+// The cameras' temporal layers: what the encoder labels each picture (a key frame is in the base
+// layer wherever it falls), how the offer announces the layered camera to the server, how the
+// queueing delay is read from packets, and which layer a subscription takes from it.
+#include "cloud/rtc/RtcCameraLayers.h"
+#include "cloud/rtc/RtcLayerChoice.h"
+#include "cloud/rtc/RtcQueueDelay.h"
+
+#include <QTest>
+#include <gst/app/gstappsink.h>
+#include <gst/gst.h>
+#include <gst/rtp/gstrtpbuffer.h>
+#include <gst/video/video.h>
+
+namespace {
+
+constexpr qint64 kMs = 1000;
+
+// The temporal layer (TID) of the RTP VP8 packet that starts a picture, -1 when it has none; -2
+// when the packet starts no picture. key: whether the picture is a key frame.
+int layerOf(GstBuffer* buffer, bool* key) {
+    GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
+    if (!gst_rtp_buffer_map(buffer, GST_MAP_READ, &rtp)) {
+        return -2;
+    }
+    const auto* p = static_cast<const guint8*>(gst_rtp_buffer_get_payload(&rtp));
+    const guint size = gst_rtp_buffer_get_payload_len(&rtp);
+    int layer = -2;
+    if (size > 2 && (p[0] & 0x10) && (p[0] & 0x07) == 0) {
+        layer = -1;
+        guint i = 1;
+        if (p[0] & 0x80) {
+            const guint8 x = p[i++];
+            if (x & 0x80) {
+                i += (p[i] & 0x80) ? 2 : 1;
+            }
+            if (x & 0x40) {
+                ++i;
+            }
+            if (x & 0x30) {
+                if ((x & 0x20) && i < size) {
+                    layer = p[i] >> 6;
+                }
+                ++i;
+            }
+        }
+        *key = i < size && (p[i] & 0x01) == 0;
+    }
+    gst_rtp_buffer_unmap(&rtp);
+    return layer;
+}
+
+} // namespace
+
+class TestRtcLayers : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { gst_init(nullptr, nullptr); }
+    void picturesAreLabelledByLayer();
+    void offerAnnouncesTheCameraAsSimulcast_data();
+    void offerAnnouncesTheCameraAsSimulcast();
+    void queueingDelayIsTheRiseOfTheFloor();
+    void receivedRatesAreSplitByKind();
+    void layerChoice_data();
+    void layerChoice();
+};
+
+// Ten pictures with a key frame asked for at the third: the pictures keep their place in the period
+// 0,2,1,2, and the key frame is in the base layer wherever it falls.
+void TestRtcLayers::picturesAreLabelledByLayer() {
+    GError* error = nullptr;
+    GstElement* pipeline = gst_parse_launch(
+        "videotestsrc num-buffers=10 ! video/x-raw,width=160,height=90,framerate=15/1 ! "
+        "vp8enc name=enc deadline=1 cpu-used=8 end-usage=cbr lag-in-frames=0 keyframe-max-dist=1000 "
+        "error-resilient=default+partitions ! rtpvp8pay picture-id-mode=15-bit mtu=60000 ! "
+        "appsink name=sink sync=false",
+        &error);
+    QVERIFY2(pipeline && !error, error ? error->message : "");
+    GstElement* enc = gst_bin_get_by_name(GST_BIN(pipeline), "enc");
+    RtcCameraLayers::configure(enc, 250);
+    // The third picture is made a key frame.
+    GstPad* sink = gst_element_get_static_pad(enc, "sink");
+    int frames = 0;
+    gst_pad_add_probe(
+        sink, GST_PAD_PROBE_TYPE_BUFFER,
+        +[](GstPad* pad, GstPadProbeInfo*, gpointer count) -> GstPadProbeReturn {
+            if (++*static_cast<int*>(count) == 3) {
+                GstElement* self = gst_pad_get_parent_element(pad);
+                gst_element_send_event(
+                    self, gst_video_event_new_upstream_force_key_unit(GST_CLOCK_TIME_NONE, TRUE, 0));
+                gst_object_unref(self);
+            }
+            return GST_PAD_PROBE_OK;
+        },
+        &frames, nullptr);
+    gst_object_unref(sink);
+    gst_object_unref(enc);
+    GstElement* appsink = gst_bin_get_by_name(GST_BIN(pipeline), "sink");
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    QList<int> layers;
+    QList<bool> keys;
+    while (GstSample* sample = gst_app_sink_pull_sample(GST_APP_SINK(appsink))) {
+        bool key = false;
+        const int layer = layerOf(gst_sample_get_buffer(sample), &key);
+        if (layer != -2) {
+            layers.append(layer);
+            keys.append(key);
+        }
+        gst_sample_unref(sample);
+    }
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(appsink);
+    gst_object_unref(pipeline);
+    QCOMPARE(layers.size(), 10);
+    const int period[] = {0, 2, 1, 2};
+    int keysOffPeriod = 0;
+    for (int i = 0; i < layers.size(); ++i) {
+        QCOMPARE(layers.at(i), keys.at(i) ? 0 : period[i % 4]);
+        keysOffPeriod += keys.at(i) && i % 4 != 0 ? 1 : 0;
+    }
+    QVERIFY(keys.first());
+    QCOMPARE(keysOffPeriod, 1);
+}
+
+void TestRtcLayers::offerAnnouncesTheCameraAsSimulcast_data() {
+    QTest::addColumn<int>("mline");
+    QTest::addColumn<quint32>("ssrc");
+    QTest::addColumn<bool>("announced");
+    QTest::newRow("the camera's line") << 1 << 2222u << true;
+    QTest::newRow("its SSRC on another line") << 0 << 2222u << false;
+    QTest::newRow("an SSRC the offer lacks") << 1 << 3333u << false;
+}
+
+void TestRtcLayers::offerAnnouncesTheCameraAsSimulcast() {
+    QFETCH(int, mline);
+    QFETCH(quint32, ssrc);
+    QFETCH(bool, announced);
+    const QString offer = QStringLiteral("v=0\r\n"
+                                         "m=audio 9 UDP/TLS/RTP/SAVPF 111\r\n"
+                                         "a=mid:audio0\r\n"
+                                         "a=ssrc:1111 cname:user@host\r\n"
+                                         "m=video 9 UDP/TLS/RTP/SAVPF 96 97\r\n"
+                                         "a=mid:video1\r\n"
+                                         "a=ssrc-group:FID 2222 2223\r\n"
+                                         "a=ssrc:2222 msid:user@host video1\r\n"
+                                         "a=ssrc:2222 cname:user@host\r\n"
+                                         "a=ssrc:2223 cname:user@host\r\n");
+    const QString sdp = RtcCameraLayers::announce(offer, mline, ssrc, 9999);
+    if (!announced) {
+        QCOMPARE(sdp, offer);
+        return;
+    }
+    const QStringList lines = sdp.split(QStringLiteral("\r\n"));
+    const qsizetype group = lines.indexOf(QStringLiteral("a=ssrc-group:SIM 2222 9999"));
+    QVERIFY(group > lines.indexOf(QStringLiteral("m=video 9 UDP/TLS/RTP/SAVPF 96 97")));
+    QVERIFY(lines.contains(QStringLiteral("a=ssrc:9999 cname:user@host")));
+    QCOMPARE(lines.size(), offer.split(QStringLiteral("\r\n")).size() + 2);
+}
+
+// One stream of 20-ms packets: a steady path reads as no queue, loss and jitter below the floor's
+// window as none either, and a path that holds every packet longer and longer as that much.
+void TestRtcLayers::queueingDelayIsTheRiseOfTheFloor() {
+    RtcQueueDelay delay;
+    QCOMPARE(delay.queueMs(0), -1);
+    qint64 now = 1'000'000 * kMs;
+    quint32 rtp = 0xfffff000; // wraps on the way
+    auto send = [&](int count, auto extraMs) {
+        for (int i = 0; i < count; ++i) {
+            now += 20 * kMs;
+            rtp += 960;
+            delay.packet(7, rtp, 48000, now + extraMs(i) * kMs, 100);
+        }
+    };
+    send(250, [](int) { return 30; }); // 5 s at a fixed 30 ms
+    QCOMPARE(delay.queueMs(now), 0);
+    // Every other packet 60 ms late and some lost: the floor of each window stays.
+    send(250, [](int i) { return i % 2 ? 90 : 30; });
+    QCOMPARE(delay.queueMs(now), 0);
+    // A queue: each packet 2 ms longer than the one before, for a second.
+    send(50, [](int i) { return 30 + 2 * i; });
+    QVERIFY2(delay.queueMs(now) >= 70 && delay.queueMs(now) <= 100, QByteArray::number(delay.queueMs(now)));
+    // Silent for two seconds: left out, and measured anew when it comes back.
+    QCOMPARE(delay.queueMs(now + 2000 * kMs), -1);
+    now += 2000 * kMs;
+    send(20, [](int) { return 400; });
+    QCOMPARE(delay.queueMs(now), 0);
+}
+
+void TestRtcLayers::receivedRatesAreSplitByKind() {
+    RtcQueueDelay delay;
+    delay.setClockRates({{1, 90000}, {2, 48000}});
+    const qint64 start = 5'000'000 * kMs;
+    for (int i = 0; i < 100; ++i) { // 2 s: 50 packets a second of each
+        delay.packet(1, quint32(i * 1800), 0, start + i * 20 * kMs, 1000);
+        delay.packet(2, quint32(i * 960), 0, start + i * 20 * kMs, 100);
+        delay.packet(3, quint32(i * 960), 0, start + i * 20 * kMs, 100); // no rate known: not counted
+    }
+    int video = 0;
+    int other = 0;
+    delay.receivedKbps(start + 99 * 20 * kMs, &video, &other);
+    QCOMPARE(video, 400);
+    QCOMPARE(other, 40);
+}
+
+// Steps of (seconds since the start, queueing delay ms, video kbit/s, other kbit/s) and the layer
+// after each.
+void TestRtcLayers::layerChoice_data() {
+    QTest::addColumn<QList<QList<int>>>("steps");
+    QTest::addColumn<QList<int>>("layers");
+    using Steps = QList<QList<int>>;
+    QTest::newRow("a clear path keeps every layer")
+        << Steps{{0, 5, 500, 300}, {60, 30, 500, 300}} << QList<int>{2, 2};
+    QTest::newRow("jitter under the mark is not a queue")
+        << Steps{{0, 110, 500, 300}, {1, 60, 500, 300}} << QList<int>{2, 2};
+    QTest::newRow("nothing measured changes nothing") << Steps{{0, -1, 0, 0}} << QList<int>{2};
+    // Down at once; what the link carried (30 + 200 kbit/s) leaves room for the middle layer
+    // (30 * 35 / 10 + 60 = 165), not for the top (105 * 100 / 35 + 60 = 360).
+    QTest::newRow("down at once, up a layer at a time where it fits")
+        << Steps{{0, 150, 170, 60}, {1, 20, 30, 60},   {8, 20, 30, 60},
+                 {9, 20, 30, 60},   {17, 20, 105, 60}, {30, 20, 105, 60}}
+        << QList<int>{0, 0, 0, 1, 1, 1};
+    // The same path after what the link carried is a minute old: the top layer is tried again.
+    QTest::newRow("a capacity a minute old is tried again")
+        << Steps{{0, 150, 170, 60}, {1, 20, 30, 60}, {9, 20, 30, 60}, {61, 20, 105, 60}}
+        << QList<int>{0, 0, 1, 2};
+    // Without a known capacity: a layer that brings the queue back waits twice as long next time.
+    QTest::newRow("a failed layer waits twice as long")
+        << Steps{{0, 150, 0, 0}, {0, 30, 0, 0},  {8, 30, 0, 0}, {9, 150, 0, 0},
+                 {9, 30, 0, 0},  {17, 30, 0, 0}, {25, 30, 0, 0}}
+        << QList<int>{0, 0, 1, 0, 0, 0, 1};
+}
+
+void TestRtcLayers::layerChoice() {
+    QFETCH(QList<QList<int>>, steps);
+    QFETCH(QList<int>, layers);
+    RtcLayerChoice choice;
+    QList<int> got;
+    for (const QList<int>& step : steps) {
+        RtcLayerChoice::Sample sample;
+        sample.queueMs = step[1];
+        sample.videoKbps = step[2];
+        sample.otherKbps = step[3];
+        got.append(choice.next(qint64(step[0]) * 1000, sample));
+    }
+    QCOMPARE(got, layers);
+}
+
+QTEST_GUILESS_MAIN(TestRtcLayers)
+#include "tst_rtc_layers.moc"
