@@ -56,8 +56,6 @@ JanusSubscriber::JanusSubscriber(JanusConnection* connection, qint32 room, bool 
             spaceKeyFrameRequests();
         }
     });
-    m_layerCheck.setInterval(kLayerCheckMs);
-    connect(&m_layerCheck, &QTimer::timeout, this, &JanusSubscriber::chooseLayer);
     m_retry.setSingleShot(true);
     m_retry.setInterval(1000);
     connect(&m_retry, &QTimer::timeout, this, &JanusSubscriber::reconcile);
@@ -116,7 +114,9 @@ void JanusSubscriber::stop() {
     m_stopped = true;
     m_keyFrames.stop();
     m_jitterAdapt.stop();
-    m_layerCheck.stop();
+    if (m_layers) {
+        m_layers->stop();
+    }
     m_negotiationTimeout.stop();
     if (m_handle) {
         m_connection->message(m_handle, QJsonObject{{"request", "leave"}}, {}, nullptr, nullptr);
@@ -290,52 +290,10 @@ void JanusSubscriber::readStreams(const QJsonArray& streams) {
 void JanusSubscriber::negotiationDone() {
     m_negotiating = false;
     m_negotiationTimeout.stop();
-    if (m_layers.layer() != RtcLayerChoice::kLevels - 1) {
-        sendLayer(); // a stream subscribed now starts with every layer
+    if (m_layers) {
+        m_layers->streamsChanged();
     }
     reconcile();
-}
-
-void JanusSubscriber::chooseLayer() {
-    if (!m_queue || !m_handle) {
-        return;
-    }
-    const qint64 nowUs = g_get_monotonic_time();
-    RtcLayerChoice::Sample sample;
-    sample.queueMs = m_queue->queueMs(nowUs);
-    m_queue->receivedKbps(nowUs, &sample.videoKbps, &sample.otherKbps);
-    const int layer = m_layers.next(nowUs / 1000, sample);
-    if (layer != m_sentLayer) {
-        RtcLogFiles::info(QStringLiteral("subscriber: cameras at temporal layer %1 (queueing delay %2 ms, "
-                                         "received %3 kbit/s, the link carried %4 kbit/s)")
-                              .arg(layer)
-                              .arg(sample.queueMs)
-                              .arg(sample.videoKbps + sample.otherKbps)
-                              .arg(m_layers.capacityKbps()));
-        sendLayer();
-    }
-}
-
-// The server drops what a stream's layer leaves out; a stream that is not a camera sent in layers
-// takes no notice.
-void JanusSubscriber::sendLayer() {
-    const int layer = m_layers.layer();
-    QJsonArray streams;
-    for (const Stream& s : std::as_const(m_streams)) {
-        if (s.type == QLatin1String("video") && s.active) {
-            streams.append(QJsonObject{{"mid", s.mid}, {"temporal", layer}});
-        }
-    }
-    m_sentLayer = layer;
-    if (streams.isEmpty() || !m_handle) {
-        return;
-    }
-    m_connection->message(m_handle, QJsonObject{{"request", "configure"}, {"streams", streams}}, {}, this,
-                          [this](const QJsonObject& reply) {
-                              if (JanusConnection::errorOf(reply)) {
-                                  m_sentLayer = -1; // asked again at the next check
-                              }
-                          });
 }
 
 bool JanusSubscriber::ensurePipeline() {
@@ -356,8 +314,18 @@ bool JanusSubscriber::ensurePipeline() {
     m_jitter->watch(m_webrtc);
     m_reports = std::make_unique<RtcReceiverReports>();
     m_reports->watch(m_webrtc);
-    m_queue = std::make_unique<RtcQueueDelay>();
-    m_queue->watch(m_webrtc);
+    m_layers = std::make_unique<JanusLayerControl>(
+        m_connection, [this] { return m_handle; },
+        [this] {
+            QStringList mids;
+            for (const Stream& s : std::as_const(m_streams)) {
+                if (s.type == QLatin1String("video") && s.active) {
+                    mids.append(s.mid);
+                }
+            }
+            return mids;
+        });
+    m_layers->watch(m_webrtc);
     auto* watch = new RtcConnectionWatch(this);
     watch->watch(m_webrtc);
     connect(watch, &RtcConnectionWatch::lost, this, [this](const QString& why) {
@@ -397,7 +365,6 @@ bool JanusSubscriber::ensurePipeline() {
     gst_element_set_state(m_pipeline, GST_STATE_PLAYING);
     m_keyFrames.start();
     m_jitterAdapt.start();
-    m_layerCheck.start();
     return true;
 }
 
@@ -435,7 +402,7 @@ void JanusSubscriber::handleOffer(const QString& offerSdp) {
         }
     }
     m_jitter->setVideoSsrcs(video);
-    m_queue->setClockRates(clockRates);
+    m_layers->setClockRates(clockRates);
     m_reports->setVideoSsrcs(videoSsrcs);
     GstPromise* remoteSet = RtcGst::makePromise([this](GstPromise* done) {
         const QString error = RtcGst::promiseError(done);
@@ -620,12 +587,9 @@ GstPadProbeReturn JanusSubscriber::onUpstreamEvent(GstPad*, GstPadProbeInfo* inf
         return GST_PAD_PROBE_OK;
     }
     const GstStructure* s = gst_event_get_structure(event);
+    auto* tile = static_cast<Tile*>(data);
     if (!(s && gst_structure_has_field(s, kGatedField)) &&
-        static_cast<Tile*>(data)->swallowRequest.exchange(false)) {
-        return GST_PAD_PROBE_DROP;
-    }
-    if (!(s && gst_structure_has_field(s, kGatedField)) &&
-        !static_cast<Tile*>(data)->keyFrames.pass(nowMs())) {
+        (tile->swallowRequest.exchange(false) || !tile->keyFrames.pass(nowMs()))) {
         return GST_PAD_PROBE_DROP;
     }
     gboolean allHeaders = FALSE;

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "cloud/rtc/JanusLayerControl.h"
 #include "cloud/rtc/RtcGst.h"
 #include "cloud/rtc/RtcJitterControl.h"
 #include "cloud/rtc/RtcKeyFrameGate.h"
-#include "cloud/rtc/RtcLayerChoice.h"
 #include "cloud/rtc/RtcLayerSkip.h"
-#include "cloud/rtc/RtcQueueDelay.h"
 #include "cloud/rtc/RtcReceiverReports.h"
 
 #include <gst/app/gstappsink.h>
@@ -36,11 +35,12 @@ class JanusConnection;
 // On a lossy network: every video stream asks the server to retransmit what is missing (NACK, the
 // server's RTX kept in the answer) and its jitter buffer waits for it as long as the measured round
 // trip needs (RtcJitterControl); a key frame is asked for only when a picture cannot be repaired,
-// at most as often as RtcKeyFrameGate lets a stream, and for a camera in layers only when its base
-// layer is damaged (RtcLayerSkip: an upper-layer picture that is damaged is left out); sound is rebuilt from
-// the next packet's in-band FEC and concealed where it cannot be. When the link cannot carry everything and a
-// queue builds up on the way, the cameras are received at fewer pictures a second (RtcLayerChoice). A live
-// video that shows no picture asks for a key frame every second.
+// at most as often as RtcKeyFrameGate lets a stream, and for a camera in layers only when its
+// base layer is damaged (RtcLayerSkip: an upper-layer picture that is damaged is left out); sound
+// is rebuilt from the next packet's in-band FEC and concealed where it cannot be. When the link
+// cannot carry everything and a queue builds up on the way, the cameras are received at fewer
+// pictures a second (JanusLayerControl). A live video that shows no picture asks for a key frame
+// every second.
 class JanusSubscriber : public QObject {
     Q_OBJECT
 public:
@@ -56,7 +56,6 @@ public:
     static constexpr int kKeyFrameCheckMs = 250;
     static constexpr int kKeyFrameRepeatMs = 1000;
     static constexpr int kNegotiationTimeoutMs = 10000;
-    static constexpr int kLayerCheckMs = 100;
 
     JanusSubscriber(JanusConnection* connection, qint32 room, bool loopbackOnly, QObject* parent = nullptr);
     ~JanusSubscriber() override;
@@ -75,8 +74,6 @@ public:
     void setRoundTripHint(int ms);
     // The publisher whose stream an incoming SSRC carries (empty: none).
     QString feedOfSsrc(qint64 ssrc) const;
-    // The temporal layer of the cameras received now (RtcLayerChoice).
-    int cameraLayer() const { return m_layers.layer(); }
     // Read back: the streams subscribed now ("<feed>\n<feed mid>").
     QSet<QString> subscribed() const;
     // The publisher whose stream a mid of this subscription carries now (empty: none).
@@ -130,8 +127,6 @@ private:
     void deliverPicture(const QString& mid, const QImage& image, qint64 bytes);
     void deliverSound(const QString& mid, const QByteArray& pcm);
     void requestMissingKeyFrames();
-    void chooseLayer();
-    void sendLayer();
     void spaceKeyFrameRequests();
     static QString key(const QString& feed, const QString& feedMid);
     static GstPadProbeReturn onTappedPacket(GstPad* pad, GstPadProbeInfo* info, gpointer tile);
@@ -169,9 +164,6 @@ private:
     QTimer m_jitterAdapt;
     std::unique_ptr<RtcJitterControl> m_jitter;
     std::unique_ptr<RtcReceiverReports> m_reports;
-    std::unique_ptr<RtcQueueDelay> m_queue;
-    RtcLayerChoice m_layers;
-    int m_sentLayer = RtcLayerChoice::kLevels - 1;
-    QTimer m_layerCheck;
+    std::unique_ptr<JanusLayerControl> m_layers;
     PacketTap m_tap;
 };
