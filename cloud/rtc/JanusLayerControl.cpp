@@ -69,7 +69,8 @@ void JanusLayerControl::send() {
     m_connection->message(handle, QJsonObject{{"request", "configure"}, {"streams", streams}}, {}, this,
                           [this](const QJsonObject& reply) {
                               if (JanusConnection::errorOf(reply)) {
-                                  m_sent = -1; // asked again at the next check
+                                  // Asked again a while later, not at every check.
+                                  QTimer::singleShot(kRetryMs, this, [this] { m_sent = -1; });
                               }
                           });
 }

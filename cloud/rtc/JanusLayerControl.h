@@ -21,6 +21,8 @@ class JanusLayerControl : public QObject {
     Q_OBJECT
 public:
     static constexpr int kCheckMs = 100;
+    // A change the server refused is asked for again after this long.
+    static constexpr int kRetryMs = 1000;
 
     // handle: the subscription's handle now (0: none); videoMids: its video streams now.
     JanusLayerControl(JanusConnection* connection, std::function<qint64()> handle,
