@@ -128,7 +128,9 @@ void SBPlayer::play() {
 }
 
 void SBPlayer::pause() {
-    if (m_player) {
+    // Only a playing recording pauses: the player would take one that has ended or stopped back to
+    // its start and read it again from the server.
+    if (m_player && m_player->playbackState() == QMediaPlayer::PlayingState) {
         m_player->pause();
     }
 }
@@ -143,7 +145,9 @@ void SBPlayer::removeObservers() {
     }
     if (m_player) {
         disconnect(m_player, nullptr, this, nullptr);
-        m_player->stop();
+        // Closed, not stopped: a stop would seek back to the start and read the recording again
+        // just before the player goes.
+        m_player->setSource(QUrl());
     }
 }
 

@@ -85,7 +85,7 @@ void JanusRoom::refuse(int result) {
     m_refusal.start(wait);
 }
 
-void JanusRoom::leave(const QList<QObject*>& media) {
+void JanusRoom::leave(const QList<QObject*>& media, std::function<void()> over) {
     m_refusal.stop();
     m_wanted = false;
     m_reconnecting = false;
@@ -102,7 +102,8 @@ void JanusRoom::leave(const QList<QObject*>& media) {
                 object->setParent(farewell);
             }
         }
-        auto finish = [farewell, connection, media = QList<QPointer<QObject>>(media.cbegin(), media.cend())] {
+        auto finish = [farewell, connection, media = QList<QPointer<QObject>>(media.cbegin(), media.cend()),
+                       over] {
             if (farewell->property("done").toBool()) {
                 return;
             }
@@ -114,6 +115,9 @@ void JanusRoom::leave(const QList<QObject*>& media) {
             connection->destroySession();
             connection->close();
             farewell->deleteLater();
+            if (over) {
+                over();
+            }
         };
         connection->message(m_handle, QJsonObject{{"request", "leave"}}, {}, farewell,
                             [finish](const QJsonObject&) { finish(); });
@@ -121,6 +125,9 @@ void JanusRoom::leave(const QList<QObject*>& media) {
     } else {
         qDeleteAll(media);
         RtcGst::releaseFreedMemory();
+        if (over) {
+            QTimer::singleShot(0, QCoreApplication::instance(), std::move(over));
+        }
     }
     m_entered = false;
     m_members.clear();

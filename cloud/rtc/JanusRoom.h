@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QTimer>
 #include <QUrl>
+#include <functional>
 
 class JanusConnection;
 
@@ -72,7 +73,10 @@ public:
     void refuse(int result);
     // Leaves at once; the server is told in the background, and the media objects given (which use
     // the connection) end only after that, so the others see a member who left, not one who dropped.
-    void leave(const QList<QObject*>& media = {});
+    // `over` runs on the event loop once that goodbye is over (the server answered it, or did not in
+    // kLeaveTimeoutMs), or on the next turn when there was none to say; a caller that ends the
+    // process waits for it.
+    void leave(const QList<QObject*>& media = {}, std::function<void()> over = {});
     // The media connections failed while the signalling lives: entered again like a lost connection,
     // waiting longer after each such failure in a row, and given up after kReconnectAttempts.
     void restart(const QString& why);

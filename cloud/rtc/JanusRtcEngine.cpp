@@ -238,6 +238,7 @@ void JanusRtcEngine::joinRoom(const rtc::RoomParams& params, int scene) {
                           .arg(params.roomId)
                           .arg(params.userId)
                           .arg(scene));
+    ++m_joins;
     if (!isValidUserId(params.userId) || params.userSig.isEmpty()) {
         RtcLogFiles::warning(QStringLiteral("engine: join without a valid user id or signature"));
         if (m_room->isBusy()) {
@@ -256,14 +257,20 @@ void JanusRtcEngine::joinRoom(const rtc::RoomParams& params, int scene) {
 void JanusRtcEngine::leaveRoom() {
     RtcLogFiles::info(QStringLiteral("engine: leave"));
     const bool wasBusy = m_room->isBusy() || m_room->isInRoom();
-    leaveWithMedia();
+    // Left once the server has heard it: a listener that ends the process then leaves no member
+    // behind that the others see drop.
+    std::function<void()> over;
+    if (wasBusy) {
+        over = [engine = QPointer<JanusRtcEngine>(this), joins = m_joins] {
+            if (engine && engine->m_joins == joins) {
+                engine->notify([](RtcEventListener* l) { l->roomLeft(rtc::LeftNormally); });
+            }
+        };
+    }
+    leaveWithMedia(std::move(over));
     m_screen->stop();
     m_sound->forgetAll();
     m_remoteLevels.clear();
-    if (wasBusy) {
-        QTimer::singleShot(0, this,
-                           [this] { notify([](RtcEventListener* l) { l->roomLeft(rtc::LeftNormally); }); });
-    }
 }
 
 void JanusRtcEngine::onEntered(int elapsedMs, const QList<JanusRoom::Member>& members, bool again) {
@@ -296,7 +303,7 @@ void JanusRtcEngine::startMedia() {
 }
 
 // The publisher and the subscription end after the server was told that this member leaves.
-void JanusRtcEngine::leaveWithMedia() {
+void JanusRtcEngine::leaveWithMedia(std::function<void()> over) {
     m_local->setSending(false);
     QList<QObject*> media;
     for (QObject* object :
@@ -309,7 +316,7 @@ void JanusRtcEngine::leaveWithMedia() {
     m_subscriber = nullptr;
     m_publisher = nullptr;
     clearStatistics();
-    m_room->leave(media);
+    m_room->leave(media, std::move(over));
 }
 
 void JanusRtcEngine::clearStatistics() {

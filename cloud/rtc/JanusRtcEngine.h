@@ -130,7 +130,7 @@ private:
     void onMemberLeft(const QString& user, int reason);
     void startMedia();
     void stopMedia();
-    void leaveWithMedia();
+    void leaveWithMedia(std::function<void()> over = {});
     void clearStatistics();
     void updatePublishing();
     void updateSubscription();
@@ -155,6 +155,8 @@ private:
     QPointer<QObject> m_listenerObject;
     bool m_listenerIsObject = false;
     bool m_loopbackOnly = false;
+    // Joins asked for so far: a goodbye that ends after a new join reports nothing.
+    int m_joins = 0;
     Settings m_settings;
     QTimer m_levelReport;
     QTimer m_statistics;

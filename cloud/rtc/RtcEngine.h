@@ -35,7 +35,8 @@ public:
     // Enters the room; the result arrives as roomEntered. A call right after a failed entry waits
     // for a back-off that grows with each failure in a row.
     virtual void joinRoom(const rtc::RoomParams& params, int scene) = 0;
-    // Leaves the room; roomLeft(0) follows.
+    // Leaves the room; roomLeft(0) follows once the server has heard the goodbye (or did not answer
+    // it in time).
     virtual void leaveRoom() = 0;
 
     // Encoder and processing settings.

@@ -76,6 +76,14 @@ public:
     QWebSocket* peer = nullptr;
     qint64 nextHandle = 10;
     QList<qint64> handles;
+    // The "leave" requests, unanswered until the test answers them: handle and transaction.
+    QList<QPair<qint64, QString>> leaves;
+
+    void answerLeave(int index) {
+        QJsonObject reply = event(leaves.at(index).first, {{"videoroom", "event"}, {"leaving", "ok"}});
+        reply.insert("transaction", leaves.at(index).second);
+        send(reply);
+    }
 
 private:
     void onRequest(const QString& text) {
@@ -94,6 +102,9 @@ private:
         const qint64 handle = r.value("handle_id").toInteger();
         if (kind != "message" || body.value("request").toString() != "join") {
             send({{"janus", "ack"}, {"transaction", tx}});
+            if (kind == "message" && body.value("request").toString() == "leave") {
+                leaves.append({handle, tx});
+            }
             return;
         }
         QJsonObject reply;
@@ -143,6 +154,7 @@ private Q_SLOTS:
     void frozenJanusIsNoticed_data();
     void frozenJanusIsNoticed();
     void badServerInputIsDropped();
+    void leavingIsReportedOnceTheServerHeardIt();
 
 private:
     // The room server of this test with a Janus of its own (which the test stops and starts), its
@@ -778,6 +790,30 @@ void TestRtcRoom::badServerInputIsDropped() {
     QCOMPARE(a.events->count("warning " + QString::number(rtc::WarningRoomReconnecting)), 0);
     const QByteArray logs = allLogs(a.engine->logDirectory());
     QVERIFY2(logs.count("dropped") - droppedBefore >= texts.size() + 8, logs.constData());
+}
+
+// The engine reports leaving once the server has heard the goodbye: a program that ends on that
+// report (the scripted teacher does) leaves no member behind whom the others see drop. A server
+// that does not answer holds the report up for a short while only.
+void TestRtcRoom::leavingIsReportedOnceTheServerHeardIt() {
+    FakeJanus janus;
+    a.engine->setServer(janus.url());
+    for (const bool answered : {true, false}) {
+        a.events->events.clear();
+        a.engine->joinRoom(m_server->params(0), rtc::kSceneVideoCall);
+        QTRY_VERIFY(a.events->has("entered"));
+        const qsizetype leavesBefore = janus.leaves.size();
+        a.engine->leaveRoom();
+        QTRY_COMPARE(janus.leaves.size(), leavesBefore + 1);
+        QTest::qWait(300);
+        QVERIFY2(!a.events->has("left 0"), qPrintable(a.events->events.join('\n')));
+        if (answered) {
+            janus.answerLeave(int(leavesBefore));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(a.events->has("left 0"), 5000);
+        QCOMPARE(a.events->count("left 0"), 1);
+        QVERIFY(!a.engine->isInRoom());
+    }
 }
 
 QTEST_MAIN(TestRtcRoom)

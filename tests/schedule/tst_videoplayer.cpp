@@ -100,6 +100,12 @@ private slots:
         QVERIFY(view && view->isVisible());
         QVERIFY2(view->timeLabel()->text().endsWith(QStringLiteral("/ 00:03")),
                  qPrintable(view->timeLabel()->text()));
+        // Closed at its end, the recording stays there: back at its start it would be read from the
+        // server again while the window goes.
+        controller->closeClick();
+        QTest::qWait(300);
+        QCOMPARE(player->player()->playbackState(), QMediaPlayer::StoppedState);
+        QCOMPARE(player->player()->mediaStatus(), QMediaPlayer::EndOfMedia);
     }
 
     void refusedAddressIsSaidSo() {
