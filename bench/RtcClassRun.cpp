@@ -121,7 +121,7 @@ void RtcClassRun::tapSound(JanusSubscriber* subscriber) {
             auto it = sound->byMid.find(mid);
             if (it == sound->byMid.end()) {
                 if (!isSound(input)) {
-                    return;
+                    return true;
                 }
                 it = sound->byMid.emplace(mid, std::make_unique<RtcSoundFigures>()).first;
             }
@@ -130,7 +130,7 @@ void RtcClassRun::tapSound(JanusSubscriber* subscriber) {
         const bool usesFec = decoderUsesFec(input);
         GstMapInfo map;
         if (!gst_buffer_map(rtp, &map, GST_MAP_READ)) {
-            return;
+            return true;
         }
         size_t size = 0;
         const uint8_t* payload = RtcOpusPacket::payloadOf(map.data, map.size, &size);
@@ -139,6 +139,7 @@ void RtcClassRun::tapSound(JanusSubscriber* subscriber) {
             figures->packet(sequence, RtcOpusPacket::carriesRedundancy(payload, size), usesFec);
         }
         gst_buffer_unmap(rtp, &map);
+        return true;
     });
 }
 

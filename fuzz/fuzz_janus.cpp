@@ -1,9 +1,11 @@
 // The audio/video engine's readers of the room server: a JSON message as the server sends it (its
 // error, plugin data and id) and the session description it carries through the engine's text
-// rules. Input that is no JSON object is taken as a session description of its own.
+// rules. Input that is no JSON object is taken as a session description of its own, and as an RTP
+// packet of a received camera (its layer fields, and the skipping of pictures after a gap).
 #include "FuzzInput.h"
 #include "cloud/rtc/JanusConnection.h"
 #include "cloud/rtc/RtcGst.h"
+#include "cloud/rtc/RtcLayerSkip.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -27,6 +29,26 @@ void sdpRules(const QString& sdp) {
     }
 }
 
+void rtpRules(const QByteArray& bytes) {
+    static const bool initialised = gst_init_check(nullptr, nullptr, nullptr);
+    if (!initialised) {
+        return;
+    }
+    GstBuffer* buffer = gst_buffer_new_memdup(bytes.constData(), gsize(bytes.size()));
+    RtcLayerSkip::Packet packet;
+    if (RtcLayerSkip::parse(buffer, &packet)) {
+        RtcLayerSkip skip;
+        skip.next(packet);
+        packet.seq = quint16(packet.seq + 2); // one lost between
+        packet.start = !packet.start;
+        skip.next(packet);
+        packet.seq = quint16(packet.seq + 1);
+        packet.rtpTime += 3000;
+        skip.next(packet);
+    }
+    gst_buffer_unref(buffer);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -36,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QJsonDocument document = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
         sdpRules(QString::fromUtf8(text));
+        rtpRules(text);
         return 0;
     }
     const QJsonObject message = document.object();

@@ -550,6 +550,11 @@ void JanusSubscriber::onPadAdded(GstPad* pad) {
         t->tap = &m_tap;
         gst_pad_add_probe(input, GST_PAD_PROBE_TYPE_BUFFER, &JanusSubscriber::onTappedPacket, t, nullptr);
     }
+    if (video && encoding == QLatin1String("VP8")) {
+        gst_pad_add_probe(input,
+                          GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+                          &JanusSubscriber::onLayeredPacket, t, nullptr);
+    }
     gst_pad_link(pad, input);
     t->input = input;
     {
@@ -565,8 +570,8 @@ void JanusSubscriber::onPadAdded(GstPad* pad) {
 
 GstPadProbeReturn JanusSubscriber::onTappedPacket(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
     const auto* tile = static_cast<Tile*>(data);
-    (*tile->tap)(tile->mid, pad, GST_PAD_PROBE_INFO_BUFFER(info));
-    return GST_PAD_PROBE_OK;
+    return (*tile->tap)(tile->mid, pad, GST_PAD_PROBE_INFO_BUFFER(info)) ? GST_PAD_PROBE_OK
+                                                                          : GST_PAD_PROBE_DROP;
 }
 
 // Key frames asked for by the depayloader (a packet given up on) or the decoder (a picture it cannot
@@ -583,7 +588,8 @@ GstPadProbeReturn JanusSubscriber::onUpstreamEvent(GstPad*, GstPadProbeInfo* inf
     }
     const GstStructure* s = gst_event_get_structure(event);
     auto* tile = static_cast<Tile*>(data);
-    if (!(s && gst_structure_has_field(s, kGatedField)) && !tile->keyFrames.pass(nowMs())) {
+    if (!(s && gst_structure_has_field(s, kGatedField)) &&
+        (tile->swallowRequest.exchange(false) || !tile->keyFrames.pass(nowMs()))) {
         return GST_PAD_PROBE_DROP;
     }
     gboolean allHeaders = FALSE;
@@ -591,6 +597,39 @@ GstPadProbeReturn JanusSubscriber::onUpstreamEvent(GstPad*, GstPadProbeInfo* inf
     if (gst_video_event_parse_upstream_force_key_unit(event, nullptr, &allHeaders, &count) && allHeaders) {
         GST_PAD_PROBE_INFO_DATA(info) = pictureLossRequest(count);
         gst_event_unref(event);
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+// A camera in layers: its losses are dealt with here (RtcLayerSkip), so the jitter buffer's notices
+// of packets given up on do not reach the depayloader and decoder, which would wait for a key frame
+// after each.
+GstPadProbeReturn JanusSubscriber::onLayeredPacket(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
+    auto* tile = static_cast<Tile*>(data);
+    if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) {
+        const GstStructure* s = gst_event_get_structure(GST_PAD_PROBE_INFO_EVENT(info));
+        return s && gst_structure_has_name(s, "GstRTPPacketLost") && tile->layers.layered()
+                   ? GST_PAD_PROBE_DROP
+                   : GST_PAD_PROBE_OK;
+    }
+    tile->swallowRequest = false;
+    RtcLayerSkip::Packet packet;
+    if (!RtcLayerSkip::parse(GST_PAD_PROBE_INFO_BUFFER(info), &packet)) {
+        return GST_PAD_PROBE_OK;
+    }
+    switch (tile->layers.next(packet)) {
+    case RtcLayerSkip::Pass:
+        return GST_PAD_PROBE_OK;
+    case RtcLayerSkip::PassAfterGap:
+        tile->swallowRequest = true;
+        return GST_PAD_PROBE_OK;
+    case RtcLayerSkip::Drop:
+        return GST_PAD_PROBE_DROP;
+    case RtcLayerSkip::DropAndAskForKeyFrame:
+        if (tile->keyFrames.pass(nowMs())) {
+            gst_pad_push_event(pad, pictureLossRequest(0));
+        }
+        return GST_PAD_PROBE_DROP;
     }
     return GST_PAD_PROBE_OK;
 }

@@ -4,6 +4,7 @@
 #include "cloud/rtc/RtcGst.h"
 #include "cloud/rtc/RtcJitterControl.h"
 #include "cloud/rtc/RtcKeyFrameGate.h"
+#include "cloud/rtc/RtcLayerSkip.h"
 #include "cloud/rtc/RtcReceiverReports.h"
 
 #include <gst/app/gstappsink.h>
@@ -34,10 +35,12 @@ class JanusConnection;
 // On a lossy network: every video stream asks the server to retransmit what is missing (NACK, the
 // server's RTX kept in the answer) and its jitter buffer waits for it as long as the measured round
 // trip needs (RtcJitterControl); a key frame is asked for only when a picture cannot be repaired,
-// at most as often as RtcKeyFrameGate lets a stream; sound is rebuilt from the next packet's in-band
-// FEC and concealed where it cannot be. When the link cannot carry everything and a queue builds
-// up on the way, the cameras are received at fewer pictures a second (JanusLayerControl). A live
-// video that shows no picture asks for a key frame every second.
+// at most as often as RtcKeyFrameGate lets a stream, and for a camera in layers only when its
+// base layer is damaged (RtcLayerSkip: an upper-layer picture that is damaged is left out); sound
+// is rebuilt from the next packet's in-band FEC and concealed where it cannot be. When the link
+// cannot carry everything and a queue builds up on the way, the cameras are received at fewer
+// pictures a second (JanusLayerControl). A live video that shows no picture asks for a key frame
+// every second.
 class JanusSubscriber : public QObject {
     Q_OBJECT
 public:
@@ -76,10 +79,11 @@ public:
     // The publisher whose stream a mid of this subscription carries now (empty: none).
     QString feedOfMid(const QString& mid) const;
 
-    // Diagnostics (the media benchmarks): called on a streaming thread with every RTP packet handed
-    // to a stream's decoding branch (after the jitter buffer and retransmission), with the branch's
-    // input pad. Set before the first stream is received.
-    using PacketTap = std::function<void(const QString& mid, GstPad* input, GstBuffer* rtp)>;
+    // Diagnostics (the media benchmarks and tests): called on a streaming thread with every RTP
+    // packet handed to a stream's decoding branch (after the jitter buffer and retransmission), with
+    // the branch's input pad; a packet it returns false for is left out, as one lost for good. Set
+    // before the first stream is received.
+    using PacketTap = std::function<bool(const QString& mid, GstPad* input, GstBuffer* rtp)>;
     void setPacketTap(PacketTap tap) { m_tap = std::move(tap); }
 
 Q_SIGNALS:
@@ -108,6 +112,9 @@ private:
         JanusSubscriber* owner = nullptr;
         const PacketTap* tap = nullptr;
         RtcKeyFrameGate keyFrames;
+        RtcLayerSkip layers; // on the streaming thread
+        // The depayloader's next key frame request is not needed (RtcLayerSkip::PassAfterGap).
+        std::atomic<bool> swallowRequest{false};
     };
 
     void onEvent(const QJsonObject& message);
@@ -124,6 +131,7 @@ private:
     void spaceKeyFrameRequests();
     static QString key(const QString& feed, const QString& feedMid);
     static GstPadProbeReturn onTappedPacket(GstPad* pad, GstPadProbeInfo* info, gpointer tile);
+    static GstPadProbeReturn onLayeredPacket(GstPad* pad, GstPadProbeInfo* info, gpointer tile);
     static GstPadProbeReturn onUpstreamEvent(GstPad* pad, GstPadProbeInfo* info, gpointer tile);
     // An upstream key frame request the session sends as a PLI, marked as having passed the gate.
     static GstEvent* pictureLossRequest(guint count);

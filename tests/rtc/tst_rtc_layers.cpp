@@ -1,8 +1,10 @@
 // The cameras' temporal layers: what the encoder labels each picture (a key frame is in the base
 // layer wherever it falls), how the offer announces the layered camera to the server, how the
-// queueing delay is read from packets, and which layer a subscription takes from it.
+// queueing delay is read from packets, which layer a subscription takes from it, and which losses
+// leave pictures out instead of waiting for a key frame.
 #include "cloud/rtc/RtcCameraLayers.h"
 #include "cloud/rtc/RtcLayerChoice.h"
+#include "cloud/rtc/RtcLayerSkip.h"
 #include "cloud/rtc/RtcQueueDelay.h"
 
 #include <QTest>
@@ -14,40 +16,6 @@
 namespace {
 
 constexpr qint64 kMs = 1000;
-
-// The temporal layer (TID) of the RTP VP8 packet that starts a picture, -1 when it has none; -2
-// when the packet starts no picture. key: whether the picture is a key frame.
-int layerOf(GstBuffer* buffer, bool* key) {
-    GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
-    if (!gst_rtp_buffer_map(buffer, GST_MAP_READ, &rtp)) {
-        return -2;
-    }
-    const auto* p = static_cast<const guint8*>(gst_rtp_buffer_get_payload(&rtp));
-    const guint size = gst_rtp_buffer_get_payload_len(&rtp);
-    int layer = -2;
-    if (size > 2 && (p[0] & 0x10) && (p[0] & 0x07) == 0) {
-        layer = -1;
-        guint i = 1;
-        if (p[0] & 0x80) {
-            const guint8 x = p[i++];
-            if (x & 0x80) {
-                i += (p[i] & 0x80) ? 2 : 1;
-            }
-            if (x & 0x40) {
-                ++i;
-            }
-            if (x & 0x30) {
-                if ((x & 0x20) && i < size) {
-                    layer = p[i] >> 6;
-                }
-                ++i;
-            }
-        }
-        *key = i < size && (p[i] & 0x01) == 0;
-    }
-    gst_rtp_buffer_unmap(&rtp);
-    return layer;
-}
 
 } // namespace
 
@@ -63,6 +31,8 @@ private slots:
     void receivedRatesAreSplitByKind();
     void layerChoice_data();
     void layerChoice();
+    void lossesInLayers_data();
+    void lossesInLayers();
 };
 
 // Ten pictures with a key frame asked for at the third: the pictures keep their place in the period
@@ -100,11 +70,11 @@ void TestRtcLayers::picturesAreLabelledByLayer() {
     QList<int> layers;
     QList<bool> keys;
     while (GstSample* sample = gst_app_sink_pull_sample(GST_APP_SINK(appsink))) {
-        bool key = false;
-        const int layer = layerOf(gst_sample_get_buffer(sample), &key);
-        if (layer != -2) {
-            layers.append(layer);
-            keys.append(key);
+        RtcLayerSkip::Packet packet;
+        QVERIFY(RtcLayerSkip::parse(gst_sample_get_buffer(sample), &packet));
+        if (packet.start) {
+            layers.append(packet.layer);
+            keys.append(packet.key);
         }
         gst_sample_unref(sample);
     }
@@ -243,6 +213,60 @@ void TestRtcLayers::layerChoice() {
         got.append(choice.next(qint64(step[0]) * 1000, sample));
     }
     QCOMPARE(got, layers);
+}
+
+// Ten pictures of two packets each in the camera's period (layers 0,2,1,2; the middle and the first
+// top picture sync to the base), a key frame at the first and at keyAt, with the packets lost given
+// left out: what becomes of each packet that comes (P passed, G passed after a gap, D dropped,
+// K dropped and a key frame asked for).
+void TestRtcLayers::lossesInLayers_data() {
+    QTest::addColumn<QList<int>>("lost");
+    QTest::addColumn<int>("keyAt");
+    QTest::addColumn<bool>("layered");
+    QTest::addColumn<QString>("actions");
+    QTest::newRow("a top picture lost whole") << QList<int>{2, 3} << -1 << true << "PPGPPPPPPPPPPPPPPP";
+    QTest::newRow("a top picture's last packet") << QList<int>{7} << -1 << true << "PPPPPPPGPPPPPPPPPPP";
+    // The top picture after it refers to it; the next base and top-sync pictures do not.
+    QTest::newRow("a middle picture's first packet") << QList<int>{4} << -1 << true << "PPPPDDDGPPPPPPPPPPP";
+    QTest::newRow("a base picture's last packet") << QList<int>{9} << 8 << true << "PPPPPPPPPKDDDDDGPPP";
+    QTest::newRow("a base picture lost whole") << QList<int>{8, 9} << 8 << true << "PPPPPPPPKDDDDDGPPP";
+    QTest::newRow("a stream without layers") << QList<int>{3} << -1 << false << "PPPPPPPPPPPPPPPPPPP";
+}
+
+void TestRtcLayers::lossesInLayers() {
+    QFETCH(QList<int>, lost);
+    QFETCH(int, keyAt);
+    QFETCH(bool, layered);
+    QFETCH(QString, actions);
+    const int layerOf[] = {0, 2, 1, 2};
+    const bool syncOf[] = {false, true, true, false};
+    RtcLayerSkip skip;
+    QString got;
+    int base = 0;
+    for (int picture = 0; picture < 10; ++picture) {
+        const bool key = picture == 0 || picture == keyAt;
+        base += layerOf[picture % 4] == 0 || key ? 1 : 0;
+        for (int part = 0; part < 2; ++part) {
+            RtcLayerSkip::Packet p;
+            p.seq = quint16(2 * picture + part);
+            p.rtpTime = quint32(6000 * picture);
+            p.start = part == 0;
+            p.marker = part == 1;
+            p.key = key && p.start;
+            if (layered) {
+                p.layer = key ? 0 : layerOf[picture % 4];
+                p.sync = key || syncOf[picture % 4];
+                p.baseIndex = base;
+            }
+            p.pictureId = picture;
+            if (lost.contains(p.seq)) {
+                continue;
+            }
+            got += QLatin1Char("PGDK"[skip.next(p)]);
+        }
+    }
+    QCOMPARE(got, actions);
+    QCOMPARE(skip.layered(), layered);
 }
 
 QTEST_GUILESS_MAIN(TestRtcLayers)

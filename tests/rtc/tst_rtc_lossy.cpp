@@ -8,11 +8,13 @@
 #include "cloud/rtc/JanusPublisher.h"
 #include "cloud/rtc/JanusRtcEngine.h"
 #include "cloud/rtc/JanusSubscriber.h"
+#include "cloud/rtc/RtcLayerSkip.h"
 #include "cloud/rtc/RtcVideoView.h"
 #include "stage/JK_StageRoomEvents.h"
 #include "support/RtcTestRoomServer.h"
 
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <atomic>
 #include <gst/rtp/gstrtpbuffer.h>
@@ -20,19 +22,40 @@
 
 namespace {
 
-// B's recorder taps the subscription as soon as it is made (on entering), before any stream comes.
+bool isVideo(GstPad* pad) {
+    GstCaps* caps = gst_pad_get_current_caps(pad);
+    const GstStructure* s = caps ? gst_caps_get_structure(caps, 0) : nullptr;
+    const bool video = s && g_strcmp0(gst_structure_get_string(s, "media"), "video") == 0;
+    if (caps) {
+        gst_caps_unref(caps);
+    }
+    return video;
+}
+
+// B's recorder taps the subscription as soon as it is made (on entering), before any stream comes:
+// it counts the retransmissions, and leaves out the next base-layer video packet whenever the test
+// asks for it.
 class TappingRecorder : public RtcEventRecorder {
 public:
     JanusRtcEngine* engine = nullptr;
     std::shared_ptr<std::atomic<int>> retransmitted = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<std::atomic<int>> baseLosses = std::make_shared<std::atomic<int>>(0);
     void roomEntered(int result) override {
         RtcEventRecorder::roomEntered(result);
         if (JanusSubscriber* subscriber = engine->subscriber()) {
-            subscriber->setPacketTap([count = retransmitted](const QString&, GstPad*, GstBuffer* rtp) {
-                if (GST_BUFFER_FLAG_IS_SET(rtp, GST_RTP_BUFFER_FLAG_RETRANSMISSION)) {
-                    count->fetch_add(1);
-                }
-            });
+            subscriber->setPacketTap(
+                [count = retransmitted, losses = baseLosses](const QString&, GstPad* input, GstBuffer* rtp) {
+                    if (GST_BUFFER_FLAG_IS_SET(rtp, GST_RTP_BUFFER_FLAG_RETRANSMISSION)) {
+                        count->fetch_add(1);
+                    }
+                    RtcLayerSkip::Packet packet;
+                    if (losses->load() > 0 && isVideo(input) && RtcLayerSkip::parse(rtp, &packet) &&
+                        packet.layer == 0) {
+                        losses->fetch_sub(1);
+                        return false;
+                    }
+                    return true;
+                });
         }
     }
 };
@@ -145,11 +168,16 @@ void TestRtcLossy::soundCarriesFecForTheReportedLoss() {
     QTRY_VERIFY_WITH_TIMEOUT(m_a->publisher() && m_a->publisher()->soundFecLoss() >= 5, 30000);
 }
 
-// At this loss some pictures cannot be repaired and B's decoder asks for key frames; each that
-// passes B's gate reaches A's camera encoder through the server (beyond the ones the server itself
-// asks for when a stream is published or subscribed to).
+// A picture that cannot be repaired makes B ask for a key frame; each request that passes B's gate
+// reaches A's camera encoder through the lossy server (beyond the ones the server itself asks for
+// when a stream is published or subscribed to). Every two seconds a base-layer packet is lost for
+// good (left out after B's jitter buffer), as at this loss it is now and then, but not often enough
+// to wait for: an upper-layer picture that cannot be repaired is only left out.
 void TestRtcLossy::keyFrameRequestsReachTheSender() {
     const int before = m_a->publisher()->keyFrameRequestsReceived(JanusPublisher::Camera);
+    QTimer losses;
+    connect(&losses, &QTimer::timeout, this, [this] { m_eventsB.baseLosses->store(1); });
+    losses.start(2000);
     const bool reached = QTest::qWaitFor(
         [&] { return m_a->publisher()->keyFrameRequestsReceived(JanusPublisher::Camera) >= before + 3; },
         90000);

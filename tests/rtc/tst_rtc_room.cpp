@@ -431,6 +431,7 @@ void TestRtcRoom::keyFrameRequestsForAllHeadersReachTheSender() {
     b.engine->subscriber()->setPacketTap([seen](const QString&, GstPad* input, GstBuffer*) {
         std::lock_guard<std::mutex> lock(seen->mutex);
         seen->pads.insert(input);
+        return true;
     });
     QWidget previewA;
     QWidget tile;
