@@ -389,7 +389,7 @@ void JanusSubscriber::handleOffer(const QString& offerSdp) {
     m_ssrcMid.clear();
     const QHash<qint64, int> ssrcs = RtcGst::ssrcLines(sdp);
     QHash<quint32, bool> video;
-    QSet<quint32> all;
+    QSet<quint32> videoSsrcs;
     QHash<quint32, int> clockRates; // Opus and the video formats have fixed RTP clocks
     for (auto it = ssrcs.cbegin(); it != ssrcs.cend(); ++it) {
         const QString mid = mids.value(it.value());
@@ -397,11 +397,13 @@ void JanusSubscriber::handleOffer(const QString& offerSdp) {
         const bool isVideo = m_streams.value(mid).type == QLatin1String("video");
         video.insert(quint32(it.key()), isVideo);
         clockRates.insert(quint32(it.key()), isVideo ? 90000 : 48000);
-        all.insert(quint32(it.key()));
+        if (isVideo) {
+            videoSsrcs.insert(quint32(it.key()));
+        }
     }
     m_jitter->setVideoSsrcs(video);
     m_layers->setClockRates(clockRates);
-    m_reports->setRepairedSsrcs(all);
+    m_reports->setVideoSsrcs(videoSsrcs);
     GstPromise* remoteSet = RtcGst::makePromise([this](GstPromise* done) {
         const QString error = RtcGst::promiseError(done);
         if (!error.isEmpty()) {
@@ -441,9 +443,6 @@ void JanusSubscriber::handleOffer(const QString& offerSdp) {
 
 // Every video line asks for retransmissions: set before the answer is made, the answer keeps the
 // NACK feedback and the server's RTX of the offer (a transceiver made from an offer has it off).
-// The server's offer has no NACK feedback for sound, and webrtcbin answers with none; the answer
-// the server gets asks for it all the same (RtcGst::withSoundNacks), and the server then keeps the
-// sound's packets too.
 void JanusSubscriber::requestRetransmissions() {
     GArray* transceivers = nullptr;
     g_signal_emit_by_name(m_webrtc, "get-transceivers", &transceivers);
@@ -465,7 +464,7 @@ void JanusSubscriber::answered(const QString& sdp) {
         return;
     }
     m_connection->message(m_handle, QJsonObject{{"request", "start"}},
-                          QJsonObject{{"type", "answer"}, {"sdp", RtcGst::withSoundNacks(sdp)}}, this,
+                          QJsonObject{{"type", "answer"}, {"sdp", sdp}}, this,
                           [this](const QJsonObject& reply) { onEvent(reply); });
 }
 
@@ -572,7 +571,7 @@ void JanusSubscriber::onPadAdded(GstPad* pad) {
 GstPadProbeReturn JanusSubscriber::onTappedPacket(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
     const auto* tile = static_cast<Tile*>(data);
     return (*tile->tap)(tile->mid, pad, GST_PAD_PROBE_INFO_BUFFER(info)) ? GST_PAD_PROBE_OK
-                                                                         : GST_PAD_PROBE_DROP;
+                                                                          : GST_PAD_PROBE_DROP;
 }
 
 // Key frames asked for by the depayloader (a packet given up on) or the decoder (a picture it cannot
