@@ -571,7 +571,7 @@ void JanusSubscriber::onPadAdded(GstPad* pad) {
 GstPadProbeReturn JanusSubscriber::onTappedPacket(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
     const auto* tile = static_cast<Tile*>(data);
     return (*tile->tap)(tile->mid, pad, GST_PAD_PROBE_INFO_BUFFER(info)) ? GST_PAD_PROBE_OK
-                                                                          : GST_PAD_PROBE_DROP;
+                                                                         : GST_PAD_PROBE_DROP;
 }
 
 // Key frames asked for by the depayloader (a packet given up on) or the decoder (a picture it cannot
