@@ -23,6 +23,7 @@ RtcJitterControl::~RtcJitterControl() {
 }
 
 void RtcJitterControl::watch(GstElement* webrtc) {
+    g_signal_connect(webrtc, "deep-element-added", G_CALLBACK(&RtcJitterControl::onElementAdded), nullptr);
     GstElement* rtpbin = gst_bin_get_by_name(GST_BIN(webrtc), "rtpbin");
     if (!rtpbin) {
         return;
@@ -30,6 +31,13 @@ void RtcJitterControl::watch(GstElement* webrtc) {
     // Connected after webrtcbin's own handler, so what is set here is what holds.
     g_signal_connect(rtpbin, "new-jitterbuffer", G_CALLBACK(&RtcJitterControl::onNewJitterBuffer), this);
     gst_object_unref(rtpbin);
+}
+
+void RtcJitterControl::onElementAdded(GstElement*, GstElement*, GstElement* element, void*) {
+    GstElementFactory* factory = gst_element_get_factory(element);
+    if (factory && g_strcmp0(GST_OBJECT_NAME(factory), "rtpsession") == 0) {
+        g_object_set(element, "probation", 0u, nullptr);
+    }
 }
 
 void RtcJitterControl::onNewJitterBuffer(GstElement*, GstElement* buffer, unsigned, unsigned ssrc,

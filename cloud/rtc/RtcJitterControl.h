@@ -28,6 +28,7 @@ typedef struct _GstPadProbeInfo GstPadProbeInfo;
 // gap shows it missing (not merely because the next one is late), and again every third of a round
 // trip, so that a lost request costs little. Waiting costs nothing while packets come in order: a
 // buffer hands them on at once and holds back only what follows a gap.
+// Every stream is taken from its first packet on (no probation, see watch()).
 class RtcJitterControl {
 public:
     static constexpr int kVideoMinMs = 200;
@@ -55,7 +56,10 @@ public:
     RtcJitterControl(const RtcJitterControl&) = delete;
     RtcJitterControl& operator=(const RtcJitterControl&) = delete;
 
-    // Configures every jitter buffer the webrtcbin's rtpbin makes from now on.
+    // Configures every jitter buffer the webrtcbin's rtpbin makes from now on, and every RTP session:
+    // a session passes a new stream's packets on only once two came in sequence ("probation"); the
+    // server sends the retransmissions it is asked for at once in reverse order, so under bursty loss
+    // the stream of retransmissions could stay on probation for seconds, every repair thrown away.
     void watch(GstElement* webrtc);
     // Whether an incoming SSRC carries video (from the offer).
     void setVideoSsrcs(const QHash<quint32, bool>& video);
@@ -92,6 +96,7 @@ private:
     static void onNewJitterBuffer(GstElement* rtpbin, GstElement* buffer, unsigned session, unsigned ssrc,
                                   void* self);
     void configure(GstElement* buffer, quint32 ssrc);
+    static void onElementAdded(GstElement* webrtc, GstElement* bin, GstElement* element, void*);
     static int onRequest(GstPad* pad, GstPadProbeInfo* info, void* self);
     static int onPacket(GstPad* pad, GstPadProbeInfo* info, void* self);
     bool isVideo(quint32 ssrc) const;
