@@ -5,17 +5,15 @@
 // A's encoder, and the delay caption B's class would show is red.
 // (How well the pictures hold up on such a network is measured by bench/rtc-class.)
 #include "RtcEventRecorder.h"
+#include "RtcImpairedRoom.h"
 #include "cloud/rtc/JanusPublisher.h"
 #include "cloud/rtc/JanusRtcEngine.h"
 #include "cloud/rtc/JanusSubscriber.h"
 #include "cloud/rtc/RtcLayerSkip.h"
-#include "cloud/rtc/RtcVideoView.h"
 #include "stage/JK_StageRoomEvents.h"
-#include "support/RtcTestRoomServer.h"
 
 #include <QTest>
 #include <QTimer>
-#include <QWidget>
 #include <atomic>
 #include <gst/rtp/gstrtpbuffer.h>
 #include <memory>
@@ -74,63 +72,25 @@ private Q_SLOTS:
     void theDelayCaptionIsRed();
 
 private:
-    std::unique_ptr<RtcTestRoomServer> m_server;
-    std::unique_ptr<JanusRtcEngine> m_a;
-    std::unique_ptr<JanusRtcEngine> m_b;
-    RtcEventRecorder m_eventsA;
+    RtcImpairedRoom m_room;
     TappingRecorder m_eventsB;
-    QWidget m_previewA;
-    QWidget m_tile;
 };
 
 void TestRtcLossy::initTestCase() {
-    qputenv("DOLMESK_RTC_TEST_CAMERA", "1");
-    qputenv("DOLMESK_IMPAIR", "loss=12,seed=11");
-    m_server = std::make_unique<RtcTestRoomServer>(RtcTestRoomServer::InProcess, RtcTestRoomServer::OwnJanus);
-    QString error;
-    QVERIFY2(m_server->start(&error), qPrintable(error));
-    qunsetenv("DOLMESK_IMPAIR");
-    m_a = std::make_unique<JanusRtcEngine>();
-    m_b = std::make_unique<JanusRtcEngine>();
-    m_eventsB.engine = m_b.get();
-    using Member = std::pair<JanusRtcEngine*, RtcEventRecorder*>;
-    for (auto [engine, events] : {Member{m_a.get(), &m_eventsA}, Member{m_b.get(), &m_eventsB}}) {
-        engine->setServer(m_server->url());
-        engine->setEventListener(events);
-    }
-    m_b->joinRoom(m_server->params(1), rtc::kSceneVideoCall);
-    QTRY_COMPARE_WITH_TIMEOUT(m_eventsB.enterResults.size(), 1, 20000);
-    m_a->startCameraCapture(&m_previewA);
-    m_a->startMicrophoneCapture(rtc::AudioQualityDefault);
-    m_a->joinRoom(m_server->params(0), rtc::kSceneVideoCall);
-    QTRY_COMPARE_WITH_TIMEOUT(m_eventsA.enterResults.size(), 1, 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(m_eventsB.has("camera " + m_server->userId(0) + " on"), 20000);
-    m_tile.resize(320, 180);
-    m_tile.show();
-    m_b->attachRemoteVideo(m_server->userId(0), rtc::CameraStream, &m_tile);
-    RtcVideoView* view = m_tile.findChild<RtcVideoView*>();
-    QVERIFY(view);
-    QTRY_VERIFY_WITH_TIMEOUT(view->picturesShown() >= 3, 30000);
+    m_room.start("DOLMESK_IMPAIR", "loss=12,seed=11", &m_eventsB);
+    QVERIFY(m_room.b);
+    m_eventsB.engine = m_room.b.get();
+    m_room.enter(true);
 }
 
 void TestRtcLossy::cleanupTestCase() {
-    m_a.reset();
-    m_b.reset();
-    m_server.reset();
+    m_room.leave();
 }
 
 // Packets the network lost reach B again as retransmissions (RTX from the server) that B asked for:
 // the video jitter buffer counts those that came in time.
 void TestRtcLossy::missingVideoIsRetransmitted() {
-    const auto repaired = [this] {
-        qint64 count = 0;
-        for (const QVariantMap& b : m_b->subscriber()->jitterStatistics()) {
-            count += b.value(QStringLiteral("video")).toBool()
-                         ? b.value(QStringLiteral("rtx-success-count")).toLongLong()
-                         : 0;
-        }
-        return count;
-    };
+    const auto repaired = [this] { return m_room.videoFigure(QStringLiteral("rtx-success-count")); };
     const bool reached = QTest::qWaitFor([&] { return repaired() >= 10; }, 60000);
     QVERIFY2(
         reached,
@@ -138,7 +98,7 @@ void TestRtcLossy::missingVideoIsRetransmitted() {
             QStringLiteral("repaired %1 (tapped %2)").arg(repaired()).arg(m_eventsB.retransmitted->load())));
     qint64 nacks = 0;
     bool collected = false;
-    m_b->subscriber()->collectStats([&](const QList<QVariantMap>& stats) {
+    m_room.b->subscriber()->collectStats([&](const QList<QVariantMap>& stats) {
         for (const QVariantMap& s : stats) {
             nacks += s.value(QStringLiteral("nack-count")).toLongLong();
         }
@@ -149,7 +109,7 @@ void TestRtcLossy::missingVideoIsRetransmitted() {
 }
 
 void TestRtcLossy::onlyVideoWaitsForRetransmissions() {
-    const QList<QVariantMap> buffers = m_b->subscriber()->jitterStatistics();
+    const QList<QVariantMap> buffers = m_room.b->subscriber()->jitterStatistics();
     int video = 0;
     int sound = 0;
     for (const QVariantMap& b : buffers) {
@@ -165,7 +125,7 @@ void TestRtcLossy::onlyVideoWaitsForRetransmissions() {
 
 // The server's receiver reports A's loss; A's sound is encoded with FEC for it.
 void TestRtcLossy::soundCarriesFecForTheReportedLoss() {
-    QTRY_VERIFY_WITH_TIMEOUT(m_a->publisher() && m_a->publisher()->soundFecLoss() >= 5, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_room.a->publisher() && m_room.a->publisher()->soundFecLoss() >= 5, 30000);
 }
 
 // A picture that cannot be repaired makes B ask for a key frame; each request that passes B's gate
@@ -174,16 +134,17 @@ void TestRtcLossy::soundCarriesFecForTheReportedLoss() {
 // good (left out after B's jitter buffer), as at this loss it is now and then, but not often enough
 // to wait for: an upper-layer picture that cannot be repaired is only left out.
 void TestRtcLossy::keyFrameRequestsReachTheSender() {
-    const int before = m_a->publisher()->keyFrameRequestsReceived(JanusPublisher::Camera);
+    const int before = m_room.a->publisher()->keyFrameRequestsReceived(JanusPublisher::Camera);
     QTimer losses;
     connect(&losses, &QTimer::timeout, this, [this] { m_eventsB.baseLosses->store(1); });
     losses.start(2000);
     const bool reached = QTest::qWaitFor(
-        [&] { return m_a->publisher()->keyFrameRequestsReceived(JanusPublisher::Camera) >= before + 3; },
+        [&] { return m_room.a->publisher()->keyFrameRequestsReceived(JanusPublisher::Camera) >= before + 3; },
         90000);
-    QVERIFY2(reached, qPrintable(QStringLiteral("A's encoder was asked %1 times, %2 before waiting")
-                                     .arg(m_a->publisher()->keyFrameRequestsReceived(JanusPublisher::Camera))
-                                     .arg(before)));
+    QVERIFY2(reached,
+             qPrintable(QStringLiteral("A's encoder was asked %1 times, %2 before waiting")
+                            .arg(m_room.a->publisher()->keyFrameRequestsReceived(JanusPublisher::Camera))
+                            .arg(before)));
 }
 
 // Loss makes B's network bad whatever its round trip: the figure its class shows is over 300 (red).
