@@ -314,6 +314,8 @@ bool JanusSubscriber::ensurePipeline() {
     m_jitter->watch(m_webrtc);
     m_reports = std::make_unique<RtcReceiverReports>();
     m_reports->watch(m_webrtc);
+    m_rtxPairs = std::make_unique<RtcRtxPairs>();
+    m_rtxPairs->watch(m_webrtc);
     m_layers = std::make_unique<JanusLayerControl>(
         m_connection, [this] { return m_handle; },
         [this] {
@@ -404,6 +406,7 @@ void JanusSubscriber::handleOffer(const QString& offerSdp) {
     m_jitter->setVideoSsrcs(video);
     m_layers->setClockRates(clockRates);
     m_reports->setVideoSsrcs(videoSsrcs);
+    m_rtxPairs->setPairs(RtcRtxPairs::fidGroups(sdp));
     GstPromise* remoteSet = RtcGst::makePromise([this](GstPromise* done) {
         const QString error = RtcGst::promiseError(done);
         if (!error.isEmpty()) {

@@ -6,6 +6,7 @@
 #include "cloud/rtc/RtcKeyFrameGate.h"
 #include "cloud/rtc/RtcLayerSkip.h"
 #include "cloud/rtc/RtcReceiverReports.h"
+#include "cloud/rtc/RtcRtxPairs.h"
 
 #include <gst/app/gstappsink.h>
 
@@ -165,6 +166,7 @@ private:
     QTimer m_jitterAdapt;
     std::unique_ptr<RtcJitterControl> m_jitter;
     std::unique_ptr<RtcReceiverReports> m_reports;
+    std::unique_ptr<RtcRtxPairs> m_rtxPairs;
     std::unique_ptr<JanusLayerControl> m_layers;
     PacketTap m_tap;
 };
