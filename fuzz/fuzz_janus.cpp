@@ -6,6 +6,7 @@
 #include "cloud/rtc/JanusConnection.h"
 #include "cloud/rtc/RtcGst.h"
 #include "cloud/rtc/RtcLayerSkip.h"
+#include "cloud/rtc/RtcRtxPairs.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,6 +19,7 @@ void sdpRules(const QString& sdp) {
     RtcGst::keepLinesActive(sdp);
     RtcGst::mids(sdp);
     RtcGst::ssrcLines(sdp);
+    RtcRtxPairs::fidGroups(sdp);
     for (const QString& line : sdp.split(QLatin1Char('\n'))) {
         if (line.startsWith(QLatin1String("a=candidate:"))) {
             RtcGst::isLoopbackCandidate(line.mid(2).trimmed());
