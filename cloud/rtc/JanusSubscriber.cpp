@@ -391,7 +391,7 @@ void JanusSubscriber::handleOffer(const QString& offerSdp) {
     m_ssrcMid.clear();
     const QHash<qint64, int> ssrcs = RtcGst::ssrcLines(sdp);
     QHash<quint32, bool> video;
-    QSet<quint32> videoSsrcs;
+    QSet<quint32> all;
     QHash<quint32, int> clockRates; // Opus and the video formats have fixed RTP clocks
     for (auto it = ssrcs.cbegin(); it != ssrcs.cend(); ++it) {
         const QString mid = mids.value(it.value());
@@ -399,13 +399,11 @@ void JanusSubscriber::handleOffer(const QString& offerSdp) {
         const bool isVideo = m_streams.value(mid).type == QLatin1String("video");
         video.insert(quint32(it.key()), isVideo);
         clockRates.insert(quint32(it.key()), isVideo ? 90000 : 48000);
-        if (isVideo) {
-            videoSsrcs.insert(quint32(it.key()));
-        }
+        all.insert(quint32(it.key()));
     }
     m_jitter->setVideoSsrcs(video);
     m_layers->setClockRates(clockRates);
-    m_reports->setVideoSsrcs(videoSsrcs);
+    m_reports->setRepairedSsrcs(all);
     m_rtxPairs->setPairs(RtcRtxPairs::fidGroups(sdp));
     GstPromise* remoteSet = RtcGst::makePromise([this](GstPromise* done) {
         const QString error = RtcGst::promiseError(done);
@@ -446,6 +444,9 @@ void JanusSubscriber::handleOffer(const QString& offerSdp) {
 
 // Every video line asks for retransmissions: set before the answer is made, the answer keeps the
 // NACK feedback and the server's RTX of the offer (a transceiver made from an offer has it off).
+// The server's offer has no NACK feedback for sound, and webrtcbin answers with none; the answer
+// the server gets asks for it all the same (RtcGst::withSoundNacks), and the server then keeps the
+// sound's packets too.
 void JanusSubscriber::requestRetransmissions() {
     GArray* transceivers = nullptr;
     g_signal_emit_by_name(m_webrtc, "get-transceivers", &transceivers);
@@ -467,7 +468,7 @@ void JanusSubscriber::answered(const QString& sdp) {
         return;
     }
     m_connection->message(m_handle, QJsonObject{{"request", "start"}},
-                          QJsonObject{{"type", "answer"}, {"sdp", sdp}}, this,
+                          QJsonObject{{"type", "answer"}, {"sdp", RtcGst::withSoundNacks(sdp)}}, this,
                           [this](const QJsonObject& reply) { onEvent(reply); });
 }
 

@@ -33,12 +33,13 @@ class JanusConnection;
 // one at a time; a change that changed nothing is asked for again only a second later. A line the
 // server makes inactive (its stream went) is kept receiving, since webrtcbin cannot take an inactive
 // line back when the server gives it to another stream.
-// On a lossy network: every video stream asks the server to retransmit what is missing (NACK, the
-// server's RTX kept in the answer) and its jitter buffer waits for it as long as the measured round
-// trip needs (RtcJitterControl); a key frame is asked for only when a picture cannot be repaired,
-// at most as often as RtcKeyFrameGate lets a stream, and for a camera in layers only when its
-// base layer is damaged (RtcLayerSkip: an upper-layer picture that is damaged is left out); sound
-// is rebuilt from the next packet's in-band FEC and concealed where it cannot be. When the link
+// On a lossy network: every stream asks the server to retransmit what is missing (NACK; for video
+// the server's RTX kept in the answer) and its jitter buffer waits for it as long as the measured
+// round trip needs (RtcJitterControl); a key frame is asked for only when a picture cannot be
+// repaired, at most as often as RtcKeyFrameGate lets a stream, and for a camera in layers only when
+// its base layer is damaged (RtcLayerSkip: an upper-layer picture that is damaged is left out);
+// sound that is not repaired is rebuilt from the next packet's in-band FEC and concealed where it
+// cannot be. When the link
 // cannot carry everything and a queue builds up on the way, the cameras are received at fewer
 // pictures a second (JanusLayerControl). A live video that shows no picture asks for a key frame
 // every second.

@@ -2,6 +2,7 @@
 
 #include "cloud/rtc/RtcLogFiles.h"
 
+#include <QSet>
 #include <QStringList>
 
 #ifdef __GLIBC__
@@ -190,6 +191,47 @@ QString RtcGst::keepLinesActive(const QString& sdp) {
         }
     }
     return lines.join(QStringLiteral("\r\n"));
+}
+
+QString RtcGst::withSoundNacks(const QString& sdp) {
+    QStringList lines = sdp.split(QStringLiteral("\r\n"));
+    const bool endsWithBreak = !lines.isEmpty() && lines.last().isEmpty();
+    if (endsWithBreak) {
+        lines.removeLast();
+    }
+    QStringList out;
+    bool sound = false;
+    QStringList payloads;
+    QSet<QString> withNack;
+    // A sound line's NACK feedback goes after its last line.
+    const auto endOfLine = [&] {
+        for (const QString& payload : std::as_const(payloads)) {
+            if (!withNack.contains(payload)) {
+                out.append(QStringLiteral("a=rtcp-fb:%1 nack").arg(payload));
+            }
+        }
+        payloads.clear();
+        withNack.clear();
+    };
+    for (const QString& line : std::as_const(lines)) {
+        if (line.startsWith(QLatin1String("m="))) {
+            endOfLine();
+            sound = line.startsWith(QLatin1String("m=audio "));
+        } else if (sound && line.startsWith(QLatin1String("a=rtpmap:")) &&
+                   line.section(QLatin1Char(' '), 1, 1)
+                       .startsWith(QLatin1String("opus/"), Qt::CaseInsensitive)) {
+            payloads.append(line.mid(9).section(QLatin1Char(' '), 0, 0));
+        } else if (sound && line.startsWith(QLatin1String("a=rtcp-fb:")) &&
+                   line.section(QLatin1Char(' '), 1) == QLatin1String("nack")) {
+            withNack.insert(line.mid(10).section(QLatin1Char(' '), 0, 0));
+        }
+        out.append(line);
+    }
+    endOfLine();
+    if (endsWithBreak) {
+        out.append(QString());
+    }
+    return out.join(QStringLiteral("\r\n"));
 }
 
 QStringList RtcGst::mids(const QString& sdp) {

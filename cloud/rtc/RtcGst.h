@@ -56,6 +56,10 @@ public:
     static QString keepLoopbackCandidates(const QString& sdp, int* dropped);
     // The SDP with "a=inactive" made "a=sendonly" on every line that is not turned down (port 0).
     static QString keepLinesActive(const QString& sdp);
+    // The SDP with NACK feedback for the Opus payloads of its sound lines (webrtcbin answers with
+    // none where the offer has none): the room server keeps a line's packets for retransmission only
+    // where the answer asks for NACKs.
+    static QString withSoundNacks(const QString& sdp);
     // The "a=mid:" of each m-line, in order.
     static QStringList mids(const QString& sdp);
     // The m-line index of each "a=ssrc:" of the SDP.

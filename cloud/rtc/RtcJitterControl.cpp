@@ -48,12 +48,12 @@ void RtcJitterControl::onNewJitterBuffer(GstElement*, GstElement* buffer, unsign
 void RtcJitterControl::configure(GstElement* buffer, quint32 ssrc) {
     std::lock_guard<std::mutex> lock(m_mutex);
     const bool video = isVideo(ssrc);
-    g_object_set(buffer, "do-retransmission", video, "latency",
+    g_object_set(buffer, "do-retransmission", TRUE, "latency",
                  guint(video ? m_videoLatencyMs : m_soundLatencyMs), nullptr);
+    // Only a gap asks for a packet: the next one is not asked for merely because it is late.
+    g_object_set(buffer, "rtx-delay", m_askAfterMs, "rtx-retry-timeout", m_askAgainMs, "rtx-next-seqnum",
+                 FALSE, nullptr);
     if (video) {
-        // Only a gap asks for a packet: the next one is not asked for merely because it is late.
-        g_object_set(buffer, "rtx-delay", m_askAfterMs, "rtx-retry-timeout", m_askAgainMs, "rtx-next-seqnum",
-                     FALSE, nullptr);
         GstPad* sink = gst_element_get_static_pad(buffer, "sink");
         if (sink) {
             // A request names its stream only further upstream; the buffer's own is known here.
@@ -143,8 +143,12 @@ int RtcJitterControl::retryTimeoutFor(int rttMs, int jitterMs) {
     return rttMs < 0 ? -1 : std::max(kAskAgainMinMs, rttMs / 3 + 2 * std::max(0, jitterMs));
 }
 
-int RtcJitterControl::soundLatencyFor(int jitterMs) {
-    return std::clamp(30 + 4 * std::max(0, jitterMs), kSoundMinMs, kSoundMaxMs);
+int RtcJitterControl::soundLatencyFor(int jitterMs, int repairRttMs) {
+    const int jitter = 30 + 4 * std::max(0, jitterMs);
+    // A repair that cannot come within the bound is not waited for.
+    const int repair =
+        repairRttMs < 0 || repairRttMs + kSoundRepairMs > kSoundMaxMs ? 0 : repairRttMs + kSoundRepairMs;
+    return std::clamp(std::max(jitter, repair), kSoundMinMs, kSoundMaxMs);
 }
 
 void RtcJitterControl::adapt() {
@@ -152,6 +156,7 @@ void RtcJitterControl::adapt() {
     int rtt = -1;
     int videoJitter = 0;
     int soundJitter = 0;
+    quint64 soundLost = 0;
     for (const Buffer& b : std::as_const(m_buffers)) {
         GstStructure* stats = nullptr;
         g_object_get(b.element, "stats", &stats, nullptr);
@@ -160,8 +165,10 @@ void RtcJitterControl::adapt() {
         }
         guint64 rttNs = 0;
         guint64 jitterNs = 0;
+        guint64 lost = 0;
         gst_structure_get_uint64(stats, "rtx-rtt", &rttNs);
         gst_structure_get_uint64(stats, "avg-jitter", &jitterNs);
+        gst_structure_get_uint64(stats, "num-lost", &lost);
         gst_structure_free(stats);
         const int jitter = int(jitterNs / GST_MSECOND);
         if (isVideo(b.ssrc)) {
@@ -171,6 +178,7 @@ void RtcJitterControl::adapt() {
             }
         } else {
             soundJitter = std::max(soundJitter, jitter);
+            soundLost += lost;
         }
     }
     const int measured = m_repairs.roundTripMs();
@@ -180,12 +188,18 @@ void RtcJitterControl::adapt() {
         rtt = m_rttHintMs;
     }
     // Video packets the server had to fetch again from the sender come in a round trip late, and
-    // the video buffers count that as jitter; sound is never repaired, so its jitter is the network's.
+    // the video buffers count that as jitter; sound is repaired only from the server's store, a
+    // round trip to the server late, and seldom, so its jitter is the network's.
     const int networkJitter = soundJitter > 0 ? soundJitter : videoJitter;
     const int video = videoLatencyFor(rtt, networkJitter, m_repairs.slowRepairMs());
     const int askAfter = retransmissionDelayFor(networkJitter);
     const int askAgainAfter = retryTimeoutFor(rtt, networkJitter);
-    const int sound = soundLatencyFor(soundJitter);
+    if (soundLost > m_soundLost) {
+        m_soundLossClock.start();
+    }
+    m_soundLost = soundLost;
+    const bool soundRepaired = m_soundLossClock.isValid() && m_soundLossClock.elapsed() < kSoundLossMemoryMs;
+    const int sound = soundLatencyFor(soundJitter, soundRepaired ? rtt : -1);
     const bool setVideo = video > 0 && differs(m_videoLatencyMs, video);
     const bool setSound = differs(m_soundLatencyMs, sound);
     m_videoLatencyMs = setVideo ? video : m_videoLatencyMs;
@@ -202,12 +216,10 @@ void RtcJitterControl::adapt() {
         if (latency != wanted) {
             g_object_set(b.element, "latency", wanted, nullptr);
         }
-        if (bool(retransmission) != isVideoBuffer) {
-            g_object_set(b.element, "do-retransmission", gboolean(isVideoBuffer), nullptr);
+        if (!retransmission) {
+            g_object_set(b.element, "do-retransmission", TRUE, nullptr);
         }
-        if (isVideoBuffer) {
-            g_object_set(b.element, "rtx-delay", askAfter, "rtx-retry-timeout", askAgainAfter, nullptr);
-        }
+        g_object_set(b.element, "rtx-delay", askAfter, "rtx-retry-timeout", askAgainAfter, nullptr);
     }
 }
 

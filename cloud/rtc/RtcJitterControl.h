@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QVariantMap>
@@ -12,9 +13,9 @@ typedef struct _GstPad GstPad;
 typedef struct _GstPadProbeInfo GstPadProbeInfo;
 
 // The jitter buffers of a receiving connection (webrtcbin's rtpbin makes one per incoming stream):
-// video streams ask for retransmissions of what is missing (webrtcbin sets this from one transceiver
-// for all the streams of a bundle, so it is set here per stream again), and every buffer waits for
-// what is late as long as the measured network needs, within bounds:
+// every stream asks for retransmissions of what is missing (webrtcbin sets this from one transceiver
+// for all the streams of a bundle, and for video ones only, so it is set here per stream), and every
+// buffer waits for what is late as long as the measured network needs, within bounds:
 // - video: as long as the slow repairs measured here took (RtcRepairTimes), and at least long enough
 //   for the server's second attempt to fetch from the sender what it lost on the way in (it asks
 //   again about 170 ms after its first request) and for a retransmission lost on the way here to be
@@ -22,11 +23,14 @@ typedef struct _GstPadProbeInfo GstPadProbeInfo;
 //   is measured here too, from the server's answers to the buffers' requests (the buffers measure one only
 //   for a packet asked for once, and they ask more often than that), else the buffers' own, else the
 //   connection's until there is one;
-// - sound, which is not retransmitted: the arrival jitter alone.
+// - sound: the arrival jitter, and while it loses packets a round trip more (kSoundRepairMs). The
+//   server has only what it received: a sound packet lost on the way from its sender stays lost
+//   (its in-band FEC in the next packet stands in for it), one lost on the way here comes again.
 // The jitter is the sound's: video packets the server fetched again from the sender come a round
-// trip late and the video buffers count that as jitter. A video buffer asks for a packet once a
-// gap shows it missing (not merely because the next one is late), and again every third of a round
-// trip, so that a lost request costs little. Waiting costs nothing while packets come in order: a
+// trip late and the video buffers count that as jitter (a repaired sound packet comes only a
+// round trip to the server late, and few do). A buffer asks for a packet once a gap shows it
+// missing (not merely because the next one is late), and again every third of a round trip, so
+// that a lost request costs little. Waiting costs nothing while packets come in order: a
 // buffer hands them on at once and holds back only what follows a gap.
 // Every stream is taken from its first packet on (no probation, see watch()).
 class RtcJitterControl {
@@ -38,6 +42,12 @@ public:
     static constexpr int kVideoStartMs = 400;
     static constexpr int kSoundMinMs = 40;
     static constexpr int kSoundMaxMs = 150;
+    // A sound buffer that lost packets waits for their repair, where that fits within kSoundMaxMs:
+    // the next packet shows the gap (20 ms), the request may wait for the session's next report, and
+    // the server answers from its store (ms, beyond the round trip). It goes on waiting until it lost
+    // none for kSoundLossMemoryMs, so that the sound's delay does not go up and down with each loss.
+    static constexpr int kSoundRepairMs = 75;
+    static constexpr int kSoundLossMemoryMs = 30000;
     // How long a video buffer waits after a packet was due before it first asks for it, and at
     // least between two requests.
     static constexpr int kAskMinMs = 10;
@@ -78,7 +88,8 @@ public:
     // The waiting time for a measured round trip, arrival jitter and time within which most repairs
     // came (ms; -1 unknown).
     static int videoLatencyFor(int rttMs, int jitterMs, int slowRepairMs = -1);
-    static int soundLatencyFor(int jitterMs);
+    // repairRttMs: the round trip while its losses are repaired (-1: none are waited for).
+    static int soundLatencyFor(int jitterMs, int repairRttMs = -1);
     // How long after a request a video buffer waits before it asks again: a third of a round trip
     // and a margin for the jitter (-1: not known, the buffer's own estimate).
     static int retryTimeoutFor(int rttMs, int jitterMs);
@@ -111,4 +122,6 @@ private:
     int m_askAgainMs = -1;
     int m_roundTripMs = -1;
     RtcRepairTimes m_repairs;
+    quint64 m_soundLost = 0;
+    QElapsedTimer m_soundLossClock; // since the sound buffers last lost a packet
 };

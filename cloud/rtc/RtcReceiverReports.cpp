@@ -22,9 +22,9 @@ void RtcReceiverReports::watch(GstElement* webrtc) {
     gst_object_unref(rtpbin);
 }
 
-void RtcReceiverReports::setVideoSsrcs(const QSet<quint32>& video) {
+void RtcReceiverReports::setRepairedSsrcs(const QSet<quint32>& repaired) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_video.unite(video);
+    m_repaired.unite(repaired);
 }
 
 void RtcReceiverReports::onPadAdded(GstElement* rtpbin, GstPad* pad, void* data) {
@@ -64,17 +64,17 @@ void RtcReceiverReports::onPadAdded(GstElement* rtpbin, GstPad* pad, void* data)
 }
 
 GstBuffer* RtcReceiverReports::rewrite(GstBuffer* buffer, std::vector<GstBuffer*>* extra) {
-    QSet<quint32> video;
+    QSet<quint32> repaired;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        video = m_video;
+        repaired = m_repaired;
     }
-    remember(buffer, video);
-    const QList<quint32> subjects = feedbackSubjects(buffer, video);
+    remember(buffer, repaired);
+    const QList<quint32> subjects = feedbackSubjects(buffer, repaired);
     const quint32 lead = subjects.value(0);
     if (extra && subjects.size() > 1) {
         QList<std::pair<quint32, QByteArray>> taken;
-        buffer = takeFeedback(buffer, video, lead, &taken);
+        buffer = takeFeedback(buffer, repaired, lead, &taken);
         GstMapInfo map;
         quint32 sender = 0;
         if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
@@ -82,13 +82,13 @@ GstBuffer* RtcReceiverReports::rewrite(GstBuffer* buffer, std::vector<GstBuffer*
             gst_buffer_unmap(buffer, &map);
         }
         for (const auto& [subject, packets] : std::as_const(taken)) {
-            extra->push_back(packetAbout(subject, sender, packets, buffer, video));
+            extra->push_back(packetAbout(subject, sender, packets, buffer, repaired));
         }
     }
     if (lead) {
         buffer = withBlock(buffer, blockFor(lead));
     }
-    if (reorder(buffer, video, m_rotation.load(), lead)) {
+    if (reorder(buffer, repaired, m_rotation.load(), lead)) {
         m_rotation.fetch_add(1);
     }
     return buffer;
@@ -96,7 +96,7 @@ GstBuffer* RtcReceiverReports::rewrite(GstBuffer* buffer, std::vector<GstBuffer*
 
 // A receiver report from sender with subject's block, then feedback; timed as like, and marked.
 GstBuffer* RtcReceiverReports::packetAbout(quint32 subject, quint32 sender, const QByteArray& feedback,
-                                           GstBuffer* like, const QSet<quint32>& video) {
+                                           GstBuffer* like, const QSet<quint32>& repaired) {
     QByteArray bytes(8, '\0');
     bytes[0] = char(0x80);
     bytes[1] = char(GST_RTCP_TYPE_RR);
@@ -106,7 +106,7 @@ GstBuffer* RtcReceiverReports::packetAbout(quint32 subject, quint32 sender, cons
     GstBuffer* own = gst_buffer_new_memdup(bytes.constData(), gsize(bytes.size()));
     gst_buffer_copy_into(own, like, GST_BUFFER_COPY_TIMESTAMPS, 0, size_t(-1));
     own = withBlock(own, blockFor(subject));
-    reorder(own, video, 0, subject);
+    reorder(own, repaired, 0, subject);
     gst_mini_object_set_qdata(GST_MINI_OBJECT_CAST(own), g_quark_from_static_string(kMadeHere),
                               GINT_TO_POINTER(1), nullptr);
     return own;
@@ -143,7 +143,7 @@ size_t blocksStart(const guint8* data, size_t size) {
 } // namespace
 
 // The blocks of a regular report, kept as they were sent (before reorder changes a delay).
-void RtcReceiverReports::remember(GstBuffer* buffer, const QSet<quint32>& video) {
+void RtcReceiverReports::remember(GstBuffer* buffer, const QSet<quint32>& repaired) {
     GstMapInfo map;
     if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) {
         return;
@@ -156,7 +156,7 @@ void RtcReceiverReports::remember(GstBuffer* buffer, const QSet<quint32>& video)
         for (size_t i = 0; i < count && start + (i + 1) * kBlock <= map.size; ++i) {
             const guint8* block = map.data + start + i * kBlock;
             const quint32 ssrc = GST_READ_UINT32_BE(block);
-            if (video.contains(ssrc)) {
+            if (repaired.contains(ssrc)) {
                 m_reported[ssrc] = {QByteArray(reinterpret_cast<const char*>(block), kBlock), now};
             }
         }
@@ -203,7 +203,7 @@ template <typename Visit> void forEachPacket(const GstMapInfo& map, Visit visit)
 
 } // namespace
 
-quint32 RtcReceiverReports::keyFrameRequestSubject(GstBuffer* buffer, const QSet<quint32>& video) {
+quint32 RtcReceiverReports::keyFrameRequestSubject(GstBuffer* buffer, const QSet<quint32>& repaired) {
     GstMapInfo map;
     if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) {
         return 0;
@@ -212,7 +212,7 @@ quint32 RtcReceiverReports::keyFrameRequestSubject(GstBuffer* buffer, const QSet
     forEachPacket(map, [&](size_t at, size_t length) {
         quint32 subject = 0;
         if (!first && feedbackOf(map.data + at, length, &subject) == Feedback::KeyFrame &&
-            video.contains(subject)) {
+            repaired.contains(subject)) {
             first = subject;
         }
     });
@@ -220,7 +220,7 @@ quint32 RtcReceiverReports::keyFrameRequestSubject(GstBuffer* buffer, const QSet
     return first;
 }
 
-QList<quint32> RtcReceiverReports::feedbackSubjects(GstBuffer* buffer, const QSet<quint32>& video) {
+QList<quint32> RtcReceiverReports::feedbackSubjects(GstBuffer* buffer, const QSet<quint32>& repaired) {
     GstMapInfo map;
     QList<quint32> subjects;
     if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) {
@@ -228,7 +228,7 @@ QList<quint32> RtcReceiverReports::feedbackSubjects(GstBuffer* buffer, const QSe
     }
     forEachPacket(map, [&](size_t at, size_t length) {
         quint32 subject = 0;
-        if (feedbackOf(map.data + at, length, &subject) != Feedback::None && video.contains(subject) &&
+        if (feedbackOf(map.data + at, length, &subject) != Feedback::None && repaired.contains(subject) &&
             !subjects.contains(subject)) {
             subjects.append(subject);
         }
@@ -237,7 +237,7 @@ QList<quint32> RtcReceiverReports::feedbackSubjects(GstBuffer* buffer, const QSe
     return subjects;
 }
 
-GstBuffer* RtcReceiverReports::takeFeedback(GstBuffer* buffer, const QSet<quint32>& video, quint32 keep,
+GstBuffer* RtcReceiverReports::takeFeedback(GstBuffer* buffer, const QSet<quint32>& repaired, quint32 keep,
                                             QList<std::pair<quint32, QByteArray>>* taken) {
     GstMapInfo map;
     if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) {
@@ -248,7 +248,7 @@ GstBuffer* RtcReceiverReports::takeFeedback(GstBuffer* buffer, const QSet<quint3
     forEachPacket(map, [&](size_t at, size_t length) {
         const QByteArray packet(reinterpret_cast<const char*>(map.data + at), qsizetype(length));
         quint32 subject = 0;
-        if (feedbackOf(map.data + at, length, &subject) == Feedback::None || !video.contains(subject) ||
+        if (feedbackOf(map.data + at, length, &subject) == Feedback::None || !repaired.contains(subject) ||
             subject == keep) {
             kept += packet;
             return;
@@ -315,7 +315,7 @@ QByteArray RtcReceiverReports::aged(const QByteArray& block, qint64 elapsedUs) {
 
 // gst_rtcp_packet_set_rb is not implemented in this GStreamer: the 24-byte blocks of the first
 // packet (a receiver or sender report) are moved as they are.
-bool RtcReceiverReports::reorder(GstBuffer* buffer, const QSet<quint32>& video, unsigned rotation,
+bool RtcReceiverReports::reorder(GstBuffer* buffer, const QSet<quint32>& repaired, unsigned rotation,
                                  quint32 lead) {
     GstMapInfo map;
     if (!gst_buffer_map(buffer, &map, GST_MAP_READWRITE)) {
@@ -324,39 +324,39 @@ bool RtcReceiverReports::reorder(GstBuffer* buffer, const QSet<quint32>& video, 
     constexpr guint32 kMillisecondOfDlsr = 66; // in 1/65536 s
     const size_t start = blocksStart(map.data, map.size);
     const size_t count = start ? (map.data[0] & 0x1f) : 0;
-    size_t videoCount = 0;
+    size_t repairedCount = 0;
     if (start && start + count * kBlock <= map.size) {
         std::vector<std::vector<guint8>> blocks;
         for (size_t i = 0; i < count; ++i) {
             blocks.emplace_back(map.data + start + i * kBlock, map.data + start + (i + 1) * kBlock);
         }
-        const auto isVideo = [&](const std::vector<guint8>& b) {
-            return video.contains(GST_READ_UINT32_BE(b.data()));
+        const auto isRepaired = [&](const std::vector<guint8>& b) {
+            return repaired.contains(GST_READ_UINT32_BE(b.data()));
         };
         std::vector<std::vector<guint8>> ordered;
-        std::copy_if(blocks.begin(), blocks.end(), std::back_inserter(ordered), isVideo);
-        videoCount = ordered.size();
+        std::copy_if(blocks.begin(), blocks.end(), std::back_inserter(ordered), isRepaired);
+        repairedCount = ordered.size();
         const auto asked = std::find_if(ordered.begin(), ordered.end(), [&](const std::vector<guint8>& b) {
             return lead && GST_READ_UINT32_BE(b.data()) == lead;
         });
         std::rotate(ordered.begin(),
                     asked != ordered.end() ? asked
-                                           : ordered.begin() + (videoCount ? rotation % videoCount : 0),
+                                           : ordered.begin() + (repairedCount ? rotation % repairedCount : 0),
                     ordered.end());
         std::copy_if(blocks.begin(), blocks.end(), std::back_inserter(ordered),
-                     [&](const std::vector<guint8>& b) { return !isVideo(b); });
-        for (size_t i = 0; videoCount > 0 && i < ordered.size(); ++i) {
+                     [&](const std::vector<guint8>& b) { return !isRepaired(b); });
+        for (size_t i = 0; repairedCount > 0 && i < ordered.size(); ++i) {
             std::copy(ordered[i].begin(), ordered[i].end(), map.data + start + i * kBlock);
         }
         // The leading block's delay since the last sender report, less a millisecond: the server
         // takes a round trip it measures as 0 ms (under a millisecond, as on one machine) for none
         // measured yet, and then keeps no packets for retransmission at all.
         guint8* delay = map.data + start + 20;
-        const guint32 dlsr = videoCount ? GST_READ_UINT32_BE(delay) : 0;
+        const guint32 dlsr = repairedCount ? GST_READ_UINT32_BE(delay) : 0;
         if (dlsr > kMillisecondOfDlsr) {
             GST_WRITE_UINT32_BE(delay, dlsr - kMillisecondOfDlsr);
         }
     }
     gst_buffer_unmap(buffer, &map);
-    return videoCount > 0;
+    return repairedCount > 0;
 }

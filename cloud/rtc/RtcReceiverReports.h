@@ -17,8 +17,8 @@ typedef struct _GstBuffer GstBuffer;
 // a stream's packets for retransmission only after it has measured that stream's round trip from
 // such a report. webrtcbin puts the blocks of all the bundled streams into one report, in an order
 // of its own (in practice the sound first), so the server would never measure a video stream and
-// would answer its NACKs with nothing. Here every report leads with a video block, each video
-// stream in turn.
+// would answer its NACKs with nothing. Here every report leads with the block of a stream that asks
+// for repairs (every video and sound stream), each in turn.
 // Reports also pace the feedback: the session sends a NACK or a key frame request at once only if
 // no such early packet went out since its last regular report, and otherwise holds it until the
 // next regular one. With reports a second or more apart (the bandwidth rule spreads a small budget
@@ -36,7 +36,7 @@ typedef struct _GstBuffer GstBuffer;
 // loss, no sender report.
 // The server also reads only the first NACK of a packet and takes it and any key frame request for
 // the stream the packet is placed with, whatever stream they name; the session puts the feedback
-// about every stream into one packet. So a packet carries feedback about one video stream only, and
+// about every stream into one packet. So a packet carries feedback about one stream only, and
 // leads with that stream's block: the feedback about each further stream goes out at once in a
 // packet of its own (a receiver report with that stream's block, then the feedback).
 class RtcReceiverReports {
@@ -46,20 +46,23 @@ public:
 
     // Reorders the reports of every RTP session the webrtcbin makes from now on.
     void watch(GstElement* webrtc);
-    // The SSRCs that carry video (from the offer).
-    void setVideoSsrcs(const QSet<quint32>& video);
+    // The SSRCs of the streams that ask for repairs (from the offer).
+    void setRepairedSsrcs(const QSet<quint32>& repaired);
 
-    // Reorders the report blocks of the RTCP in buffer (writable, its bytes moved as they are): video blocks
-    // first, the one at rotation % (video blocks) leading. Whether the report had a video block.
+    // Reorders the report blocks of the RTCP in buffer (writable, its bytes moved as they are): the
+    // blocks of repaired streams first, the one at rotation % (their number) leading. Whether the
+    // report had such a block.
     // lead, if one of the blocks is about it, leads instead of the one in turn.
-    static bool reorder(GstBuffer* buffer, const QSet<quint32>& video, unsigned rotation, quint32 lead = 0);
-    // The video SSRC the first key frame request (PLI or FIR) of the RTCP in buffer is about; 0 for none.
-    static quint32 keyFrameRequestSubject(GstBuffer* buffer, const QSet<quint32>& video);
-    // The video SSRCs the feedback (NACK, PLI, FIR) of the RTCP in buffer is about, in order.
-    static QList<quint32> feedbackSubjects(GstBuffer* buffer, const QSet<quint32>& video);
-    // buffer without its feedback about video streams other than keep; that feedback is appended
+    static bool reorder(GstBuffer* buffer, const QSet<quint32>& repaired, unsigned rotation,
+                        quint32 lead = 0);
+    // The repaired SSRC the first key frame request (PLI or FIR) of the RTCP in buffer is about; 0 for
+    // none.
+    static quint32 keyFrameRequestSubject(GstBuffer* buffer, const QSet<quint32>& repaired);
+    // The repaired SSRCs the feedback (NACK, PLI, FIR) of the RTCP in buffer is about, in order.
+    static QList<quint32> feedbackSubjects(GstBuffer* buffer, const QSet<quint32>& repaired);
+    // buffer without its feedback about repaired streams other than keep; that feedback is appended
     // to taken, per stream in order, as the stream's SSRC and its packets. Takes buffer.
-    static GstBuffer* takeFeedback(GstBuffer* buffer, const QSet<quint32>& video, quint32 keep,
+    static GstBuffer* takeFeedback(GstBuffer* buffer, const QSet<quint32>& repaired, quint32 keep,
                                    QList<std::pair<quint32, QByteArray>>* taken);
     // buffer with block (24 bytes) in its leading receiver report, if that has no block; else buffer.
     // Takes buffer.
@@ -67,7 +70,7 @@ public:
     // block, its delay since the last sender report grown by elapsedUs (none stays none).
     static QByteArray aged(const QByteArray& block, qint64 elapsedUs);
     // The probe's work on one outgoing RTCP packet (writable); returns the buffer to send. The packets
-    // for feedback about further video streams are appended to extra (each marked as made here).
+    // for feedback about further streams are appended to extra (each marked as made here).
     GstBuffer* rewrite(GstBuffer* buffer, std::vector<GstBuffer*>* extra);
     // Whether buffer is a packet rewrite made for feedback about one stream.
     static bool madeHere(GstBuffer* buffer);
@@ -79,15 +82,15 @@ private:
     };
 
     static void onPadAdded(GstElement* rtpbin, GstPad* pad, void* self);
-    void remember(GstBuffer* buffer, const QSet<quint32>& video);
+    void remember(GstBuffer* buffer, const QSet<quint32>& repaired);
     // The block to lead a packet with feedback about ssrc: the one last reported, aged to now, or
     // one that names the stream and reports nothing.
     QByteArray blockFor(quint32 ssrc);
     GstBuffer* packetAbout(quint32 subject, quint32 sender, const QByteArray& feedback, GstBuffer* like,
-                           const QSet<quint32>& video);
+                           const QSet<quint32>& repaired);
 
     std::mutex m_mutex;
-    QSet<quint32> m_video;
-    QHash<quint32, Reported> m_reported; // the last block reported per video SSRC
+    QSet<quint32> m_repaired;
+    QHash<quint32, Reported> m_reported; // the last block reported per repaired SSRC
     std::atomic<unsigned> m_rotation{0};
 };

@@ -147,11 +147,15 @@ void TestRtcJitter::repairTimes() {
 void TestRtcJitter::waitsForANetwork_data() {
     QTest::addColumn<int>("rttMs");
     QTest::addColumn<int>("jitterMs");
+    // The sound's wait without losses, and while it loses packets (a round trip for the repair, where
+    // that fits within the bound).
+    QTest::addColumn<int>("soundMs");
+    QTest::addColumn<int>("soundLosingMs");
     // A loopback or LAN; home broadband; 80 ms each way with the server's own second attempt.
-    QTest::newRow("1 ms") << 1 << 0;
-    QTest::newRow("40 ms, 5 ms jitter") << 40 << 5;
-    QTest::newRow("170 ms, 11 ms jitter") << 170 << 11;
-    QTest::newRow("400 ms, 40 ms jitter") << 400 << 40;
+    QTest::newRow("1 ms") << 1 << 0 << 40 << 76;
+    QTest::newRow("40 ms, 5 ms jitter") << 40 << 5 << 50 << 115;
+    QTest::newRow("170 ms, 11 ms jitter") << 170 << 11 << 74 << 74;
+    QTest::newRow("400 ms, 40 ms jitter") << 400 << 40 << 150 << 150;
 }
 
 void TestRtcJitter::waitsForANetwork() {
@@ -180,6 +184,8 @@ void TestRtcJitter::waitsForANetwork() {
             wait == RtcJitterControl::kVideoMaxMs);
     QCOMPARE(RtcJitterControl::videoLatencyFor(-1, jitterMs), -1);
     QCOMPARE(RtcJitterControl::retryTimeoutFor(-1, jitterMs), -1);
+    QTEST(RtcJitterControl::soundLatencyFor(jitterMs), "soundMs");
+    QTEST(RtcJitterControl::soundLatencyFor(jitterMs, rttMs), "soundLosingMs");
 }
 
 QTEST_GUILESS_MAIN(TestRtcJitter)

@@ -1,14 +1,15 @@
 // Two engines in a room over a lossy network (a Janus of its own with loss each way, made by the
-// impairment preload): B's subscription asks for what it misses and gets it retransmitted, every
-// video jitter buffer of it waits for retransmissions and no sound one does, A's sound carries
-// in-band FEC for the loss the server reports, the key frames B asks for when a picture is lost reach
-// A's encoder, and the delay caption B's class would show is red.
+// impairment preload): B's subscription asks for what it misses and gets it retransmitted, video
+// and the sound lost on the way from the server alike, A's sound carries in-band FEC for the loss
+// the server reports, the key frames B asks for when a picture is lost reach A's encoder, and the
+// delay caption B's class would show is red.
 // (How well the pictures hold up on such a network is measured by bench/rtc-class.)
 #include "RtcEventRecorder.h"
 #include "RtcImpairedRoom.h"
 #include "cloud/rtc/JanusPublisher.h"
 #include "cloud/rtc/JanusRtcEngine.h"
 #include "cloud/rtc/JanusSubscriber.h"
+#include "cloud/rtc/RtcJitterControl.h"
 #include "cloud/rtc/RtcLayerSkip.h"
 #include "stage/JK_StageRoomEvents.h"
 
@@ -66,7 +67,7 @@ private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
     void missingVideoIsRetransmitted();
-    void onlyVideoWaitsForRetransmissions();
+    void soundLostOnTheWayHereIsRepaired();
     void soundCarriesFecForTheReportedLoss();
     void keyFrameRequestsReachTheSender();
     void theDelayCaptionIsRed();
@@ -108,19 +109,40 @@ void TestRtcLossy::missingVideoIsRetransmitted() {
     QVERIFY(nacks > 0);
 }
 
-void TestRtcLossy::onlyVideoWaitsForRetransmissions() {
-    const QList<QVariantMap> buffers = m_room.b->subscriber()->jitterStatistics();
+// The server keeps the sound it relays for retransmission too, so what is lost on the way from the
+// server to B comes again; what A's link lost on the way in the server never had. With 12 % lost
+// each way, 22.6 % of A's sound would not reach B's decoder without repairs, about 12 % with them.
+// B's sound buffer waits for its repairs, as it loses packets.
+void TestRtcLossy::soundLostOnTheWayHereIsRepaired() {
+    qint64 lost = 0;
+    qint64 pushed = 0;
+    int soundLatency = 0;
     int video = 0;
     int sound = 0;
-    for (const QVariantMap& b : buffers) {
-        const bool isVideo = b.value(QStringLiteral("video")).toBool();
-        video += isVideo ? 1 : 0;
-        sound += isVideo ? 0 : 1;
-        QCOMPARE(b.value(QStringLiteral("retransmission")).toBool(), isVideo);
-        QVERIFY(b.value(QStringLiteral("latency")).toInt() > 0);
-    }
+    bool allAsk = true;
+    const auto measure = [&] {
+        lost = pushed = soundLatency = video = sound = 0;
+        allAsk = true;
+        for (const QVariantMap& b : m_room.b->subscriber()->jitterStatistics()) {
+            allAsk = allAsk && b.value(QStringLiteral("retransmission")).toBool();
+            if (b.value(QStringLiteral("video")).toBool()) {
+                ++video;
+                continue;
+            }
+            ++sound;
+            lost += b.value(QStringLiteral("num-lost")).toLongLong();
+            pushed += b.value(QStringLiteral("num-pushed")).toLongLong();
+            soundLatency = b.value(QStringLiteral("latency")).toInt();
+        }
+        return lost + pushed >= 1000 && soundLatency >= RtcJitterControl::kSoundRepairMs;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(measure(), 30000);
     QCOMPARE(video, 1);
     QCOMPARE(sound, 1);
+    QVERIFY(allAsk);
+    const double lostPercent = 100.0 * double(lost) / double(lost + pushed);
+    QVERIFY2(lostPercent < 18,
+             qPrintable(QStringLiteral("%1 % of %2 lost").arg(lostPercent).arg(lost + pushed)));
 }
 
 // The server's receiver reports A's loss; A's sound is encoded with FEC for it.

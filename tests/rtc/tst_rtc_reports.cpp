@@ -215,7 +215,7 @@ void TestRtcReports::theRequestedStreamLeads() {
 // names its stream in a block (reporting nothing), and once a report came, the reported block.
 void TestRtcReports::aRequestBeforeAnyReportNamesItsStream() {
     RtcReceiverReports reports;
-    reports.setVideoSsrcs({kVideo1, kVideo2});
+    reports.setRepairedSsrcs({kVideo1, kVideo2});
     std::vector<GstBuffer*> extra;
     GstBuffer* early = reports.rewrite(earlyRequest(kVideo2, false), &extra);
     QList<Block> b = blocks(early);
@@ -239,7 +239,7 @@ void TestRtcReports::aRequestBeforeAnyReportNamesItsStream() {
 // stream's feedback goes in a packet of its own that leads with its block.
 void TestRtcReports::feedbackAboutEachStreamGoesAlone() {
     RtcReceiverReports reports;
-    reports.setVideoSsrcs({kVideo1, kVideo2});
+    reports.setRepairedSsrcs({kVideo1, kVideo2});
     std::vector<GstBuffer*> extra;
     gst_buffer_unref(reports.rewrite(report({kAudio, kVideo1, kVideo2}, 1000), &extra));
     QVERIFY(extra.empty());

@@ -1,6 +1,7 @@
 // What the engine does to the session descriptions it exchanges with the room server: only loopback
 // candidates where media must keep to loopback, lines the server made inactive kept receiving (but
-// never a line it turned down), the m-lines' mids and SSRCs, and text that is no SDP refused.
+// never a line it turned down), NACKs asked for on sound lines, the m-lines' mids and SSRCs, and text
+// that is no SDP refused.
 #include "cloud/rtc/RtcGst.h"
 
 #include <QTest>
@@ -34,6 +35,7 @@ class TestRtcSdp : public QObject {
 private Q_SLOTS:
     void onlyLoopbackCandidatesStay();
     void inactiveLinesKeepReceiving();
+    void soundLinesAskForNacks();
     void midsAndSsrcsOfTheLines();
     void textThatIsNoSdpIsRefused_data();
     void textThatIsNoSdpIsRefused();
@@ -61,6 +63,34 @@ void TestRtcSdp::inactiveLinesKeepReceiving() {
     QCOMPARE(media(QStringLiteral("a0")), QStringLiteral("a=mid:a0 a=sendonly"));
     QCOMPARE(media(QStringLiteral("v1")), QStringLiteral("a=mid:v1 a=sendonly"));
     QCOMPARE(media(QStringLiteral("v2")), QStringLiteral("a=mid:v2 a=inactive")); // turned down
+}
+
+// What webrtcbin answers to the server's offer: NACK feedback for video only. Every Opus payload of
+// a sound line gets it once, after the line's own attributes; nothing else changes.
+void TestRtcSdp::soundLinesAskForNacks() {
+    const QString answer = QStringLiteral("v=0\r\n"
+                                          "m=audio 9 UDP/TLS/RTP/SAVPF 111 112 0\r\n"
+                                          "a=mid:0\r\n"
+                                          "a=rtpmap:111 OPUS/48000/2\r\n"
+                                          "a=rtpmap:112 opus/48000/2\r\n"
+                                          "a=rtcp-fb:112 nack\r\n"
+                                          "a=rtpmap:0 PCMU/8000\r\n"
+                                          "a=rtcp-fb:111 transport-cc\r\n"
+                                          "m=video 9 UDP/TLS/RTP/SAVPF 96\r\n"
+                                          "a=mid:1\r\n"
+                                          "a=rtpmap:96 VP8/90000\r\n"
+                                          "a=rtcp-fb:96 nack pli\r\n"
+                                          "m=audio 9 UDP/TLS/RTP/SAVPF 111\r\n"
+                                          "a=mid:2\r\n"
+                                          "a=rtpmap:111 OPUS/48000/2\r\n");
+    QCOMPARE(RtcGst::withSoundNacks(answer),
+             QString(answer)
+                 .replace(QStringLiteral("a=rtcp-fb:111 transport-cc\r\n"),
+                          QStringLiteral("a=rtcp-fb:111 transport-cc\r\na=rtcp-fb:111 nack\r\n"))
+                 .append(QStringLiteral("a=rtcp-fb:111 nack\r\n")));
+    const QString asked = RtcGst::withSoundNacks(answer);
+    QCOMPARE(RtcGst::withSoundNacks(asked), asked);
+    QCOMPARE(RtcGst::withSoundNacks(QStringLiteral("v=0\r\n")), QStringLiteral("v=0\r\n"));
 }
 
 void TestRtcSdp::midsAndSsrcsOfTheLines() {
