@@ -138,6 +138,8 @@ int RtcQueueDelay::queueMs(qint64 nowUs) {
     if (queues.empty()) {
         return -1;
     }
-    std::nth_element(queues.begin(), queues.begin() + queues.size() / 2, queues.end());
-    return int(queues[queues.size() / 2] / kUs);
+    // The lower median: with a member's sound and video alone, both must be held.
+    const auto middle = queues.begin() + (queues.size() - 1) / 2;
+    std::nth_element(queues.begin(), middle, queues.end());
+    return int(*middle / kUs);
 }

@@ -10,7 +10,10 @@ typedef struct _GstElement GstElement;
 // their arrival against their RTP time: for each stream, the least of (arrival - RTP time) over
 // the last kFloorWindowMs against the least over the last half minute. A link that gets more than
 // it can carry queues everything for longer and longer; loss and jitter alone do not (the floor of
-// a window is its least delayed packet). Safe to feed from the streaming threads.
+// a window is its least delayed packet). Nor does one stream held up on its own (a sender's encoder
+// that took long over a picture, or a picture that came only as repairs): the figure is the lower
+// median over the streams, so that with one member's sound and video both must be held.
+// Safe to feed from the streaming threads.
 class RtcQueueDelay {
 public:
     static constexpr int kFloorWindowMs = 200;
@@ -33,7 +36,7 @@ public:
     // One packet of a stream: its RTP time (at the clock rate; 0: the rate set for the SSRC), its
     // arrival (monotonic, us) and size (bytes).
     void packet(quint32 ssrc, quint32 rtpTime, int clockRate, qint64 arrivalUs, int bytes = 0);
-    // The median over the streams heard lately of their queueing delay (ms); -1 when none is.
+    // The lower median over the streams heard lately of their queueing delay (ms); -1 when none is.
     int queueMs(qint64 nowUs);
     // What came in over the last kRateWindowMs: video (90 kHz streams) and the rest (kbit/s).
     static constexpr int kRateWindowMs = 1000;

@@ -28,6 +28,7 @@ private slots:
     void offerAnnouncesTheCameraAsSimulcast_data();
     void offerAnnouncesTheCameraAsSimulcast();
     void queueingDelayIsTheRiseOfTheFloor();
+    void aQueueHoldsEveryStream();
     void receivedRatesAreSplitByKind();
     void layerChoice_data();
     void layerChoice();
@@ -154,6 +155,42 @@ void TestRtcLayers::queueingDelayIsTheRiseOfTheFloor() {
     now += 2000 * kMs;
     send(20, [](int) { return 400; });
     QCOMPARE(delay.queueMs(now), 0);
+}
+
+// One member's sound (20-ms packets) and video (a picture of three packets every 60 ms): its video
+// held up on its own (the sender took 300 ms over a picture, or a picture came only as repairs) is
+// no queue on the link; both held longer and longer is.
+void TestRtcLayers::aQueueHoldsEveryStream() {
+    RtcQueueDelay delay;
+    qint64 now = 1'000'000 * kMs;
+    quint32 soundRtp = 0;
+    quint32 videoRtp = 0;
+    qint64 nextPictureMs = 0;
+    auto send = [&](int ms, auto soundExtraMs, auto videoExtraMs) {
+        for (int t = 0; t < ms; t += 20) {
+            now += 20 * kMs;
+            soundRtp += 960;
+            delay.packet(1, soundRtp, 48000, now + soundExtraMs(t) * kMs, 100);
+            nextPictureMs -= 20;
+            if (nextPictureMs <= 0) {
+                nextPictureMs += 60;
+                videoRtp += 5400;
+                for (int p = 0; p < 3; ++p) {
+                    delay.packet(2, videoRtp, 90000, now + videoExtraMs(t) * kMs, 1000);
+                }
+            }
+        }
+    };
+    const auto steady = [](int) { return 30; };
+    send(5000, steady, steady);
+    QCOMPARE(delay.queueMs(now), 0);
+    send(400, steady, [](int) { return 330; });
+    QCOMPARE(delay.queueMs(now), 0);
+    send(1000, steady, steady);
+    QCOMPARE(delay.queueMs(now), 0);
+    const auto growing = [](int t) { return 30 + t / 10; };
+    send(1000, growing, growing);
+    QVERIFY2(delay.queueMs(now) >= 70 && delay.queueMs(now) <= 100, QByteArray::number(delay.queueMs(now)));
 }
 
 void TestRtcLayers::receivedRatesAreSplitByKind() {
