@@ -39,10 +39,9 @@ class JanusConnection;
 // repaired, at most as often as RtcKeyFrameGate lets a stream, and for a camera in layers only when
 // its base layer is damaged (RtcLayerSkip: an upper-layer picture that is damaged is left out);
 // sound that is not repaired is rebuilt from the next packet's in-band FEC and concealed where it
-// cannot be. When the link
-// cannot carry everything and a queue builds up on the way, the cameras are received at fewer
-// pictures a second (JanusLayerControl). A live video that shows no picture asks for a key frame
-// every second.
+// cannot be. When the link cannot carry everything and a queue builds up on the way, the cameras
+// are received at fewer pictures a second (JanusLayerControl). A live video that shows no picture
+// asks for a key frame every second.
 class JanusSubscriber : public QObject {
     Q_OBJECT
 public:
