@@ -70,7 +70,9 @@ RtcLayerSkip::Action RtcLayerSkip::next(const Packet& p) {
     if (m_awaitingKey) {
         if (!(p.start && p.key)) {
             m_gapBehind = true;
-            return Drop;
+            // Asked again with every packet dropped meanwhile (the caller spaces the requests): a
+            // request or a key frame lost on the way would leave the picture standing for seconds.
+            return DropAndAskForKeyFrame;
         }
         m_awaitingKey = false;
         return startPicture(p);

@@ -10,9 +10,11 @@ typedef struct _GstBuffer GstBuffer;
 // an upper layer that lost a packet is left out whole, and so are the pictures of its layer and
 // above that may refer to it, up to the next picture that syncs that layer again (refers only to
 // the base). Only a loss in the base layer (a base picture damaged, or missing as the count of base
-// pictures shows) waits for a key frame, as the depayloader and decoder would for any loss; its
-// request goes out once. Losses are read from the packets' sequence numbers, as the jitter buffer
-// hands them on in order. A stream without layers is passed as it comes.
+// pictures shows) waits for a key frame, as the depayloader and decoder would for any loss, and
+// asks for it with every packet it drops until the key frame comes, as the depayloader asks with
+// every picture it cannot decode (the caller spaces the requests). Losses are read from the
+// packets' sequence numbers, as the jitter buffer hands them on in order. A stream without layers
+// is passed as it comes.
 // Fed on the stream's streaming thread, one packet at a time before the depayloader.
 class RtcLayerSkip {
 public:
@@ -33,7 +35,7 @@ public:
         // frame, which is not needed.
         PassAfterGap,
         Drop,
-        // Dropped, and from here on everything until a key frame; a key frame is to be asked for.
+        // Dropped, and from here on everything until a key frame, which is to be asked for (again).
         DropAndAskForKeyFrame,
     };
 

@@ -265,8 +265,9 @@ void TestRtcLayers::lossesInLayers_data() {
     QTest::newRow("a top picture's last packet") << QList<int>{7} << -1 << true << "PPPPPPPGPPPPPPPPPPP";
     // The top picture after it refers to it; the next base and top-sync pictures do not.
     QTest::newRow("a middle picture's first packet") << QList<int>{4} << -1 << true << "PPPPDDDGPPPPPPPPPPP";
-    QTest::newRow("a base picture's last packet") << QList<int>{9} << 8 << true << "PPPPPPPPPKDDDDDGPPP";
-    QTest::newRow("a base picture lost whole") << QList<int>{8, 9} << 8 << true << "PPPPPPPPKDDDDDGPPP";
+    // Waiting for a key frame, every packet dropped asks for it again (a request may be lost).
+    QTest::newRow("a base picture's last packet") << QList<int>{9} << 8 << true << "PPPPPPPPPKKKKKKGPPP";
+    QTest::newRow("a base picture lost whole") << QList<int>{8, 9} << 8 << true << "PPPPPPPPKKKKKKGPPP";
     QTest::newRow("a stream without layers") << QList<int>{3} << -1 << false << "PPPPPPPPPPPPPPPPPPP";
 }
 
