@@ -6,11 +6,17 @@
 #include <algorithm>
 #include <cmath>
 
+static_assert(RtcJitterControl::kVideoMaxMs < RtcBaseGaps::kForgetMs);
+
 namespace {
 
 // Whether two waiting times differ enough to set the new one.
 bool differs(int now, int next) {
     return std::abs(now - next) * 10 > now;
+}
+
+qint64 nowMs() {
+    return g_get_monotonic_time() / 1000;
 }
 
 } // namespace
@@ -48,8 +54,8 @@ void RtcJitterControl::onNewJitterBuffer(GstElement*, GstElement* buffer, unsign
 void RtcJitterControl::configure(GstElement* buffer, quint32 ssrc) {
     std::lock_guard<std::mutex> lock(m_mutex);
     const bool video = isVideo(ssrc);
-    g_object_set(buffer, "do-retransmission", TRUE, "latency",
-                 guint(video ? m_videoLatencyMs : m_soundLatencyMs), nullptr);
+    const guint latency = guint(video ? m_videoLatencyMs : m_soundLatencyMs);
+    g_object_set(buffer, "do-retransmission", TRUE, "latency", latency, nullptr);
     // Only a gap asks for a packet: the next one is not asked for merely because it is late.
     g_object_set(buffer, "rtx-delay", m_askAfterMs, "rtx-retry-timeout", m_askAgainMs, "rtx-next-seqnum",
                  FALSE, nullptr);
@@ -59,14 +65,20 @@ void RtcJitterControl::configure(GstElement* buffer, quint32 ssrc) {
             // A request names its stream only further upstream; the buffer's own is known here.
             gst_pad_add_probe(sink, GST_PAD_PROBE_TYPE_EVENT_UPSTREAM,
                               reinterpret_cast<GstPadProbeCallback>(&RtcJitterControl::onRequest),
-                              new Probe{this, ssrc}, [](gpointer p) { delete static_cast<Probe*>(p); });
+                              new Probe{this, ssrc, buffer},
+                              [](gpointer p) { delete static_cast<Probe*>(p); });
             gst_pad_add_probe(sink, GST_PAD_PROBE_TYPE_BUFFER,
                               reinterpret_cast<GstPadProbeCallback>(&RtcJitterControl::onPacket),
-                              new Probe{this, ssrc}, [](gpointer p) { delete static_cast<Probe*>(p); });
+                              new Probe{this, ssrc, buffer},
+                              [](gpointer p) { delete static_cast<Probe*>(p); });
             gst_object_unref(sink);
         }
     }
-    m_buffers.append({GST_ELEMENT(gst_object_ref(buffer)), ssrc});
+    Buffer entry;
+    entry.element = GST_ELEMENT(gst_object_ref(buffer));
+    entry.ssrc = ssrc;
+    entry.latencyMs = latency;
+    m_buffers.append(entry);
 }
 
 // The buffer's requests for a missing packet go upstream to the session, which sends them as NACKs.
@@ -83,7 +95,8 @@ int RtcJitterControl::onRequest(GstPad*, GstPadProbeInfo* info, void* data) {
 }
 
 // A packet that comes after it was asked for is a sample of the repair time (and, when the server
-// sent it again, of the round trip).
+// sent it again, of the round trip). The gaps packets show as they arrive set how long the buffer
+// waits.
 int RtcJitterControl::onPacket(GstPad*, GstPadProbeInfo* info, void* data) {
     GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
     if (!buffer) {
@@ -93,12 +106,41 @@ int RtcJitterControl::onPacket(GstPad*, GstPadProbeInfo* info, void* data) {
     if (!gst_rtp_buffer_map(buffer, GST_MAP_READ, &rtp)) {
         return GST_PAD_PROBE_OK;
     }
-    const guint16 seqnum = gst_rtp_buffer_get_seq(&rtp);
+    RtcLayerSkip::Packet packet;
+    packet.seq = gst_rtp_buffer_get_seq(&rtp);
     gst_rtp_buffer_unmap(&rtp);
+    RtcLayerSkip::parse(buffer, &packet); // a packet it cannot read names no layer
     const auto* probe = static_cast<const Probe*>(data);
-    probe->self->m_repairs.came(probe->ssrc, seqnum, g_get_monotonic_time() / 1000,
-                                GST_BUFFER_FLAG_IS_SET(buffer, GST_RTP_BUFFER_FLAG_RETRANSMISSION));
+    const qint64 now = nowMs();
+    RtcJitterControl* self = probe->self;
+    self->m_repairs.came(probe->ssrc, packet.seq, now,
+                         GST_BUFFER_FLAG_IS_SET(buffer, GST_RTP_BUFFER_FLAG_RETRANSMISSION));
+    std::lock_guard<std::mutex> lock(self->m_mutex);
+    for (Buffer& b : self->m_buffers) {
+        if (b.element == probe->buffer) {
+            b.gaps.arrived(packet, now);
+            self->applyLatency(b, now);
+            break;
+        }
+    }
     return GST_PAD_PROBE_OK;
+}
+
+uint RtcJitterControl::latencyFor(Buffer& buffer, qint64 now) {
+    if (!isVideo(buffer.ssrc)) {
+        return guint(m_soundLatencyMs);
+    }
+    return guint(buffer.gaps.baseMissing(now) ? m_videoLatencyMs : upperLayerLatencyFor(m_videoLatencyMs));
+}
+
+// A buffer reads its wait when it gives up asking for a packet: set before the packet that shows a
+// gap reaches it, the wait holds for that gap's packets.
+void RtcJitterControl::applyLatency(Buffer& buffer, qint64 now) {
+    const guint wanted = latencyFor(buffer, now);
+    if (wanted != buffer.latencyMs) {
+        buffer.latencyMs = wanted;
+        g_object_set(buffer.element, "latency", wanted, nullptr);
+    }
 }
 
 bool RtcJitterControl::isVideo(quint32 ssrc) const {
@@ -132,6 +174,10 @@ int RtcJitterControl::videoLatencyFor(int rttMs, int jitterMs, int slowRepairMs)
                        retryTimeoutFor(rttMs, jitterMs) + rttMs;
     return std::clamp(std::max({measured, repair, resend}) + 4 * std::max(0, jitterMs) + 20, kVideoMinMs,
                       kVideoMaxMs);
+}
+
+int RtcJitterControl::upperLayerLatencyFor(int videoLatencyMs) {
+    return std::min(videoLatencyMs, kUpperLayerMaxMs);
 }
 
 int RtcJitterControl::retransmissionDelayFor(int jitterMs) {
@@ -207,15 +253,11 @@ void RtcJitterControl::adapt() {
     m_askAfterMs = askAfter;
     m_askAgainMs = askAgainAfter;
     m_roundTripMs = rtt;
-    for (const Buffer& b : std::as_const(m_buffers)) {
-        const bool isVideoBuffer = isVideo(b.ssrc);
-        guint latency = 0;
+    const qint64 now = nowMs();
+    for (Buffer& b : m_buffers) {
+        applyLatency(b, now);
         gboolean retransmission = FALSE;
-        g_object_get(b.element, "latency", &latency, "do-retransmission", &retransmission, nullptr);
-        const guint wanted = guint(isVideoBuffer ? m_videoLatencyMs : m_soundLatencyMs);
-        if (latency != wanted) {
-            g_object_set(b.element, "latency", wanted, nullptr);
-        }
+        g_object_get(b.element, "do-retransmission", &retransmission, nullptr);
         if (!retransmission) {
             g_object_set(b.element, "do-retransmission", TRUE, nullptr);
         }

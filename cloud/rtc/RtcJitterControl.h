@@ -6,6 +6,7 @@
 #include <QVariantMap>
 #include <mutex>
 
+#include "cloud/rtc/RtcBaseGaps.h"
 #include "cloud/rtc/RtcRepairTimes.h"
 
 typedef struct _GstElement GstElement;
@@ -32,6 +33,9 @@ typedef struct _GstPadProbeInfo GstPadProbeInfo;
 // missing (not merely because the next one is late), and again every third of a round trip, so
 // that a lost request costs little. Waiting costs nothing while packets come in order: a
 // buffer hands them on at once and holds back only what follows a gap.
+// A camera in temporal layers waits that long only while a packet of its base layer is missing
+// (RtcBaseGaps): a picture of an upper layer is left out instead where its repair would stall the
+// picture long enough to be seen as a freeze (kUpperLayerMaxMs).
 // Every stream is taken from its first packet on (no probation, see watch()).
 class RtcJitterControl {
 public:
@@ -48,6 +52,10 @@ public:
     // none for kSoundLossMemoryMs, so that the sound's delay does not go up and down with each loss.
     static constexpr int kSoundRepairMs = 75;
     static constexpr int kSoundLossMemoryMs = 30000;
+    // The longest wait for a missing packet of an upper layer: the picture shown before the gap
+    // stands until the wait is over (a picture's interval before the packet was due, at 15 a
+    // second), and a stand of half a second is seen as a freeze; a margin for the jitter.
+    static constexpr int kUpperLayerMaxMs = 380;
     // How long a video buffer waits after a packet was due before it first asks for it, and at
     // least between two requests.
     static constexpr int kAskMinMs = 10;
@@ -94,15 +102,20 @@ public:
     // and a margin for the jitter (-1: not known, the buffer's own estimate).
     static int retryTimeoutFor(int rttMs, int jitterMs);
     static int retransmissionDelayFor(int jitterMs);
+    // The wait of a layered camera's buffer while only upper-layer packets are missing.
+    static int upperLayerLatencyFor(int videoLatencyMs);
 
 private:
     struct Probe {
         RtcJitterControl* self = nullptr;
         quint32 ssrc = 0;
+        GstElement* buffer = nullptr; // not owned: the probe is on its pad
     };
     struct Buffer {
         GstElement* element = nullptr;
         quint32 ssrc = 0;
+        uint latencyMs = 0; // as last set here
+        RtcBaseGaps gaps;
     };
     static void onNewJitterBuffer(GstElement* rtpbin, GstElement* buffer, unsigned session, unsigned ssrc,
                                   void* self);
@@ -111,6 +124,10 @@ private:
     static int onRequest(GstPad* pad, GstPadProbeInfo* info, void* self);
     static int onPacket(GstPad* pad, GstPadProbeInfo* info, void* self);
     bool isVideo(quint32 ssrc) const;
+    // The wait a buffer is to have now (under m_mutex).
+    uint latencyFor(Buffer& buffer, qint64 nowMs);
+    // Sets it where it differs from the last one set (under m_mutex).
+    void applyLatency(Buffer& buffer, qint64 nowMs);
 
     mutable std::mutex m_mutex;
     QList<Buffer> m_buffers;

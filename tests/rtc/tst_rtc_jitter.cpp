@@ -1,8 +1,8 @@
 // The jitter buffers of a receiving connection (RtcJitterControl) on a real rtpbin: a video buffer
 // asks for a missing packet several times before the server's answer comes, so it measures no round
 // trip itself; the control measures it from the first request to the retransmission and sets the
-// buffers' wait by it. And the waits for a network's round trip and jitter (RtcRepairTimes
-// underneath).
+// buffers' wait by it, the whole of it while a layered camera misses a base packet. And the waits for a
+// network's round trip and jitter (RtcRepairTimes underneath).
 #include "cloud/rtc/RtcJitterControl.h"
 #include "cloud/rtc/RtcRepairTimes.h"
 
@@ -32,6 +32,89 @@ GstBuffer* rtpPacket(guint16 seqnum, bool retransmission = false) {
     return buffer;
 }
 
+// A packet of a VP8 camera in temporal layers (its descriptor with picture ID, base picture count
+// and layer): pictures of two packets each in the encoder's period of layers 0,2,1,2, the first a
+// key frame.
+GstBuffer* layeredPacket(guint16 seqnum) {
+    const int picture = seqnum / 2;
+    const bool start = seqnum % 2 == 0;
+    const int layerOf[] = {0, 2, 1, 2};
+    const int layer = layerOf[picture % 4];
+    const guint8 payload[] = {guint8(0x80 | (start ? 0x10 : 0)),
+                              0xe0, // X, S; I, L, T
+                              guint8(0x80 | (picture >> 8)),
+                              guint8(picture),                              // 15-bit picture ID
+                              guint8(picture / 4 + 1),                      // base pictures so far
+                              guint8(layer << 6 | (layer == 1 ? 0x20 : 0)), // TID, Y
+                              guint8(picture == 0 || !start ? 0x00 : 0x01), // key frame or not
+                              0,
+                              0,
+                              0};
+    GstBuffer* buffer = gst_rtp_buffer_new_allocate(sizeof(payload), 0, 0);
+    GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
+    gst_rtp_buffer_map(buffer, GST_MAP_WRITE, &rtp);
+    gst_rtp_buffer_set_ssrc(&rtp, kSsrc);
+    gst_rtp_buffer_set_seq(&rtp, seqnum);
+    gst_rtp_buffer_set_timestamp(&rtp, guint32(picture) * 6000);
+    gst_rtp_buffer_set_payload_type(&rtp, 96);
+    gst_rtp_buffer_set_marker(&rtp, !start);
+    memcpy(gst_rtp_buffer_get_payload(&rtp), payload, sizeof(payload));
+    gst_rtp_buffer_unmap(&rtp);
+    return buffer;
+}
+
+// A live source of packets into an rtpbin named as webrtcbin names its own, its output discarded.
+struct Receiving {
+    GstElement* pipeline = nullptr;
+    GstElement* rtpbin = nullptr;
+    GstElement* source = nullptr;
+    GstPad* rtpIn = nullptr;
+
+    bool make() {
+        pipeline = gst_pipeline_new("receiving");
+        rtpbin = gst_element_factory_make("rtpbin", "rtpbin");
+        source = gst_element_factory_make("appsrc", "source");
+        if (!rtpbin || !source) {
+            return false;
+        }
+        GstCaps* caps = gst_caps_from_string(
+            "application/x-rtp,media=video,clock-rate=90000,encoding-name=VP8,payload=96");
+        g_object_set(source, "caps", caps, "is-live", TRUE, "do-timestamp", TRUE, "format", GST_FORMAT_TIME,
+                     nullptr);
+        gst_caps_unref(caps);
+        gst_bin_add_many(GST_BIN(pipeline), source, rtpbin, nullptr);
+        g_signal_connect(rtpbin, "pad-added", G_CALLBACK(+[](GstElement*, GstPad* pad, gpointer bin) {
+                             if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC) {
+                                 return;
+                             }
+                             GstElement* sink = gst_element_factory_make("fakesink", nullptr);
+                             g_object_set(sink, "async", FALSE, "sync", FALSE, nullptr);
+                             gst_bin_add(GST_BIN(bin), sink);
+                             gst_element_sync_state_with_parent(sink);
+                             GstPad* input = gst_element_get_static_pad(sink, "sink");
+                             gst_pad_link(pad, input);
+                             gst_object_unref(input);
+                         }),
+                         pipeline);
+        rtpIn = gst_element_request_pad_simple(rtpbin, "recv_rtp_sink_0");
+        GstPad* sourceOut = gst_element_get_static_pad(source, "src");
+        const bool linked = gst_pad_link(sourceOut, rtpIn) == GST_PAD_LINK_OK;
+        gst_object_unref(sourceOut);
+        return linked;
+    }
+    void push(GstBuffer* packet) { gst_app_src_push_buffer(GST_APP_SRC(source), packet); }
+    ~Receiving() {
+        if (rtpIn) {
+            gst_element_release_request_pad(rtpbin, rtpIn);
+            gst_object_unref(rtpIn);
+        }
+        if (pipeline) {
+            gst_element_set_state(pipeline, GST_STATE_NULL);
+            gst_object_unref(pipeline);
+        }
+    }
+};
+
 } // namespace
 
 class TestRtcJitter : public QObject {
@@ -40,55 +123,29 @@ class TestRtcJitter : public QObject {
 private slots:
     void initTestCase() { gst_init(nullptr, nullptr); }
     void roundTripFromTheServersAnswers();
+    void layeredCameraWaitsLongForBaseOnly();
     void repairTimes();
     void waitsForANetwork_data();
     void waitsForANetwork();
 };
 
 void TestRtcJitter::roundTripFromTheServersAnswers() {
-    // A bin that holds an rtpbin named as webrtcbin names its own.
-    GstElement* pipeline = gst_pipeline_new("receiving");
-    GstElement* rtpbin = gst_element_factory_make("rtpbin", "rtpbin");
-    GstElement* source = gst_element_factory_make("appsrc", "source");
-    QVERIFY(rtpbin && source);
-    GstCaps* caps =
-        gst_caps_from_string("application/x-rtp,media=video,clock-rate=90000,encoding-name=VP8,payload=96");
-    g_object_set(source, "caps", caps, "is-live", TRUE, "do-timestamp", TRUE, "format", GST_FORMAT_TIME,
-                 nullptr);
-    gst_caps_unref(caps);
-    gst_bin_add_many(GST_BIN(pipeline), source, rtpbin, nullptr);
-    g_signal_connect(rtpbin, "pad-added", G_CALLBACK(+[](GstElement*, GstPad* pad, gpointer bin) {
-                         if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC) {
-                             return;
-                         }
-                         GstElement* sink = gst_element_factory_make("fakesink", nullptr);
-                         g_object_set(sink, "async", FALSE, "sync", FALSE, nullptr);
-                         gst_bin_add(GST_BIN(bin), sink);
-                         gst_element_sync_state_with_parent(sink);
-                         GstPad* input = gst_element_get_static_pad(sink, "sink");
-                         gst_pad_link(pad, input);
-                         gst_object_unref(input);
-                     }),
-                     pipeline);
-    GstPad* rtpIn = gst_element_request_pad_simple(rtpbin, "recv_rtp_sink_0");
-    GstPad* sourceOut = gst_element_get_static_pad(source, "src");
-    QCOMPARE(gst_pad_link(sourceOut, rtpIn), GST_PAD_LINK_OK);
-    gst_object_unref(sourceOut);
-
+    Receiving receiving;
+    QVERIFY(receiving.make());
     {
         RtcJitterControl control;
-        control.watch(pipeline);
+        control.watch(receiving.pipeline);
         control.setVideoSsrcs({{kSsrc, true}});
-        gst_element_set_state(pipeline, GST_STATE_PLAYING);
+        gst_element_set_state(receiving.pipeline, GST_STATE_PLAYING);
         // Packets 30 and 60 are lost on the way and come again as the server's answers, 120 ms after
         // they were due; the rest on time.
         constexpr int kLateBy = 120 / kSpacingMs;
         for (guint16 seq = 0; seq < 90; ++seq) {
             if (seq != 30 && seq != 60) {
-                gst_app_src_push_buffer(GST_APP_SRC(source), rtpPacket(seq));
+                receiving.push(rtpPacket(seq));
             }
             if (seq == 30 + kLateBy || seq == 60 + kLateBy) {
-                gst_app_src_push_buffer(GST_APP_SRC(source), rtpPacket(seq - kLateBy, true));
+                receiving.push(rtpPacket(seq - kLateBy, true));
             }
             QTest::qWait(kSpacingMs);
         }
@@ -103,11 +160,49 @@ void TestRtcJitter::roundTripFromTheServersAnswers() {
         const int jitter = int(buffers.first().value(QStringLiteral("avg-jitter")).toLongLong() / 1000000);
         QCOMPARE(control.videoLatencyMs(), RtcJitterControl::videoLatencyFor(rtt, jitter));
         QVERIFY(control.videoLatencyMs() != RtcJitterControl::kVideoStartMs);
-        gst_element_set_state(pipeline, GST_STATE_NULL);
+        gst_element_set_state(receiving.pipeline, GST_STATE_NULL);
     }
-    gst_element_release_request_pad(rtpbin, rtpIn);
-    gst_object_unref(rtpIn);
-    gst_object_unref(pipeline);
+}
+
+// A camera in layers: its buffer waits the network's whole wait only while a packet of the base
+// layer is missing, and for a missing upper-layer picture no longer than keeps the picture from
+// freezing. Set as the packet that shows the gap arrives, before the buffer takes it.
+void TestRtcJitter::layeredCameraWaitsLongForBaseOnly() {
+    Receiving receiving;
+    QVERIFY(receiving.make());
+    {
+        RtcJitterControl control;
+        control.watch(receiving.pipeline);
+        control.setVideoSsrcs({{kSsrc, true}});
+        control.setRoundTripHint(200);
+        control.adapt();
+        const int full = control.videoLatencyMs();
+        const int upper = RtcJitterControl::upperLayerLatencyFor(full);
+        QVERIFY2(upper < full, qPrintable(QStringLiteral("%1 against %2").arg(upper).arg(full)));
+        gst_element_set_state(receiving.pipeline, GST_STATE_PLAYING);
+        const auto latency = [&control] {
+            const QList<QVariantMap> buffers = control.statistics();
+            return buffers.isEmpty() ? -1 : buffers.first().value(QStringLiteral("latency")).toInt();
+        };
+        // Pictures of two packets in the layers 0,2,1,2.
+        const auto send = [&receiving](int from, int to) {
+            for (int seq = from; seq <= to; ++seq) {
+                receiving.push(layeredPacket(quint16(seq)));
+            }
+        };
+        send(0, 5);
+        QTRY_COMPARE(latency(), upper);
+        send(7, 15); // the first packet of a top picture (3) is missing
+        QTest::qWait(50);
+        QCOMPARE(latency(), upper);
+        send(18, 19); // and the second base picture (8)
+        QTRY_COMPARE(latency(), full);
+        send(16, 17); // repaired
+        QTRY_COMPARE(latency(), upper);
+        control.adapt();
+        QCOMPARE(latency(), upper);
+        gst_element_set_state(receiving.pipeline, GST_STATE_NULL);
+    }
 }
 
 void TestRtcJitter::repairTimes() {

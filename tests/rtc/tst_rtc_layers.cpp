@@ -2,6 +2,7 @@
 // layer wherever it falls), how the offer announces the layered camera to the server, how the
 // queueing delay is read from packets, which layer a subscription takes from it, and which losses
 // leave pictures out instead of waiting for a key frame.
+#include "cloud/rtc/RtcBaseGaps.h"
 #include "cloud/rtc/RtcCameraLayers.h"
 #include "cloud/rtc/RtcLayerChoice.h"
 #include "cloud/rtc/RtcLayerSkip.h"
@@ -16,6 +17,35 @@
 namespace {
 
 constexpr qint64 kMs = 1000;
+
+// Ten pictures of two packets each in the encoder's period of layers 0,2,1,2 (or without layers), a
+// key frame first and at keyAt.
+QList<RtcLayerSkip::Packet> layeredStream(int keyAt, bool layered) {
+    const int layerOf[] = {0, 2, 1, 2};
+    const bool syncOf[] = {false, true, true, false};
+    QList<RtcLayerSkip::Packet> packets;
+    int base = 0;
+    for (int picture = 0; picture < 10; ++picture) {
+        const bool key = picture == 0 || picture == keyAt;
+        base += layerOf[picture % 4] == 0 || key ? 1 : 0;
+        for (int part = 0; part < 2; ++part) {
+            RtcLayerSkip::Packet p;
+            p.seq = quint16(2 * picture + part);
+            p.rtpTime = quint32(6000 * picture);
+            p.start = part == 0;
+            p.marker = part == 1;
+            p.key = key && p.start;
+            if (layered) {
+                p.layer = key ? 0 : layerOf[picture % 4];
+                p.sync = key || syncOf[picture % 4];
+                p.baseIndex = base;
+            }
+            p.pictureId = picture;
+            packets.append(p);
+        }
+    }
+    return packets;
+}
 
 } // namespace
 
@@ -34,6 +64,8 @@ private slots:
     void layerChoice();
     void lossesInLayers_data();
     void lossesInLayers();
+    void missingBasePackets_data();
+    void missingBasePackets();
 };
 
 // Ten pictures with a key frame asked for at the third: the pictures keep their place in the period
@@ -276,35 +308,60 @@ void TestRtcLayers::lossesInLayers() {
     QFETCH(int, keyAt);
     QFETCH(bool, layered);
     QFETCH(QString, actions);
-    const int layerOf[] = {0, 2, 1, 2};
-    const bool syncOf[] = {false, true, true, false};
     RtcLayerSkip skip;
     QString got;
-    int base = 0;
-    for (int picture = 0; picture < 10; ++picture) {
-        const bool key = picture == 0 || picture == keyAt;
-        base += layerOf[picture % 4] == 0 || key ? 1 : 0;
-        for (int part = 0; part < 2; ++part) {
-            RtcLayerSkip::Packet p;
-            p.seq = quint16(2 * picture + part);
-            p.rtpTime = quint32(6000 * picture);
-            p.start = part == 0;
-            p.marker = part == 1;
-            p.key = key && p.start;
-            if (layered) {
-                p.layer = key ? 0 : layerOf[picture % 4];
-                p.sync = key || syncOf[picture % 4];
-                p.baseIndex = base;
-            }
-            p.pictureId = picture;
-            if (lost.contains(p.seq)) {
-                continue;
-            }
+    for (const RtcLayerSkip::Packet& p : layeredStream(keyAt, layered)) {
+        if (!lost.contains(p.seq)) {
             got += QLatin1Char("PGDK"[skip.next(p)]);
         }
     }
     QCOMPARE(got, actions);
     QCOMPARE(skip.layered(), layered);
+}
+
+// Which gaps in the packets as they arrive may hold a base packet: the packets on either side tell.
+void TestRtcLayers::missingBasePackets_data() {
+    QTest::addColumn<QList<int>>("lost");
+    QTest::addColumn<bool>("layered");
+    QTest::addColumn<bool>("base");
+    QTest::newRow("a top picture lost whole") << QList<int>{2, 3} << true << false;
+    QTest::newRow("a top picture's last packet") << QList<int>{7} << true << false;
+    QTest::newRow("a middle picture's first packet") << QList<int>{4} << true << false;
+    QTest::newRow("a middle and a top picture lost whole") << QList<int>{4, 5, 6, 7} << true << false;
+    QTest::newRow("a base picture's last packet") << QList<int>{9} << true << true;
+    QTest::newRow("a base picture's first packet") << QList<int>{8} << true << true;
+    QTest::newRow("a base picture lost whole") << QList<int>{8, 9} << true << true;
+    QTest::newRow("a top picture and the base after it") << QList<int>{7, 8, 9} << true << true;
+    QTest::newRow("a stream without layers") << QList<int>{3} << false << true;
+}
+
+void TestRtcLayers::missingBasePackets() {
+    QFETCH(QList<int>, lost);
+    QFETCH(bool, layered);
+    QFETCH(bool, base);
+    const QList<RtcLayerSkip::Packet> packets = layeredStream(-1, layered);
+    RtcBaseGaps gaps;
+    qint64 now = 1000;
+    for (const RtcLayerSkip::Packet& p : packets) {
+        if (!lost.contains(p.seq)) {
+            gaps.arrived(p, now += 30);
+        }
+    }
+    QCOMPARE(gaps.baseMissing(now), base);
+    // Repaired late, in any order: nothing missing.
+    for (auto it = lost.crbegin(); it != lost.crend(); ++it) {
+        gaps.arrived(packets.at(*it), now += 30);
+    }
+    QVERIFY(!gaps.baseMissing(now));
+    // Never repaired: forgotten once every buffer has given up on it.
+    RtcBaseGaps unrepaired;
+    for (const RtcLayerSkip::Packet& p : packets) {
+        if (!lost.contains(p.seq)) {
+            unrepaired.arrived(p, now);
+        }
+    }
+    QCOMPARE(unrepaired.baseMissing(now + RtcBaseGaps::kForgetMs), base);
+    QVERIFY(!unrepaired.baseMissing(now + RtcBaseGaps::kForgetMs + 1));
 }
 
 QTEST_GUILESS_MAIN(TestRtcLayers)
