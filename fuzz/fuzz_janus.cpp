@@ -4,6 +4,7 @@
 // packet of a received camera (its layer fields, and the skipping of pictures after a gap).
 #include "FuzzInput.h"
 #include "cloud/rtc/JanusConnection.h"
+#include "cloud/rtc/RtcBaseGaps.h"
 #include "cloud/rtc/RtcGst.h"
 #include "cloud/rtc/RtcLayerSkip.h"
 #include "cloud/rtc/RtcRtxPairs.h"
@@ -40,13 +41,18 @@ void rtpRules(const QByteArray& bytes) {
     RtcLayerSkip::Packet packet;
     if (RtcLayerSkip::parse(buffer, &packet)) {
         RtcLayerSkip skip;
+        RtcBaseGaps gaps;
         skip.next(packet);
+        gaps.arrived(packet, 0);
         packet.seq = quint16(packet.seq + 2); // one lost between
         packet.start = !packet.start;
         skip.next(packet);
+        gaps.arrived(packet, 10);
         packet.seq = quint16(packet.seq + 1);
         packet.rtpTime += 3000;
         skip.next(packet);
+        gaps.arrived(packet, 20);
+        gaps.baseMissing(30);
     }
     gst_buffer_unref(buffer);
 }

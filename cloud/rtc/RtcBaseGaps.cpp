@@ -28,7 +28,7 @@ void RtcBaseGaps::arrived(const RtcLayerSkip::Packet& packet, qint64 nowMs) {
         m_missingBase.remove(packet.seq); // late, or repaired
         return;
     }
-    if (ahead > kMaxGap || ahead < 0) {
+    if (ahead > kMaxGap || ahead < -kMaxGap) {
         m_missingBase.clear();
     } else if (ahead > 1 && baseBetween(m_last, packet)) {
         for (quint16 seq = m_last.seq + 1; seq != packet.seq; ++seq) {

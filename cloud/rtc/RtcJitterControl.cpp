@@ -107,9 +107,8 @@ int RtcJitterControl::onPacket(GstPad*, GstPadProbeInfo* info, void* data) {
         return GST_PAD_PROBE_OK;
     }
     RtcLayerSkip::Packet packet;
-    packet.seq = gst_rtp_buffer_get_seq(&rtp);
+    RtcLayerSkip::parse(&rtp, &packet); // a payload it cannot read names no layer
     gst_rtp_buffer_unmap(&rtp);
-    RtcLayerSkip::parse(buffer, &packet); // a packet it cannot read names no layer
     const auto* probe = static_cast<const Probe*>(data);
     const qint64 now = nowMs();
     RtcJitterControl* self = probe->self;

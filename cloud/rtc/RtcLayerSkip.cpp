@@ -9,12 +9,18 @@ bool RtcLayerSkip::parse(GstBuffer* buffer, Packet* packet) {
     if (!buffer || !gst_rtp_buffer_map(buffer, GST_MAP_READ, &rtp)) {
         return false;
     }
-    const auto* p = static_cast<const guint8*>(gst_rtp_buffer_get_payload(&rtp));
-    const guint size = gst_rtp_buffer_get_payload_len(&rtp);
+    const bool ok = parse(&rtp, packet);
+    gst_rtp_buffer_unmap(&rtp);
+    return ok;
+}
+
+bool RtcLayerSkip::parse(GstRTPBuffer* rtp, Packet* packet) {
+    const auto* p = static_cast<const guint8*>(gst_rtp_buffer_get_payload(rtp));
+    const guint size = gst_rtp_buffer_get_payload_len(rtp);
     *packet = Packet{};
-    packet->seq = gst_rtp_buffer_get_seq(&rtp);
-    packet->rtpTime = gst_rtp_buffer_get_timestamp(&rtp);
-    packet->marker = gst_rtp_buffer_get_marker(&rtp);
+    packet->seq = gst_rtp_buffer_get_seq(rtp);
+    packet->rtpTime = gst_rtp_buffer_get_timestamp(rtp);
+    packet->marker = gst_rtp_buffer_get_marker(rtp);
     bool ok = size >= 2;
     guint i = 1;
     if (ok && (p[0] & 0x80)) {
@@ -44,7 +50,6 @@ bool RtcLayerSkip::parse(GstBuffer* buffer, Packet* packet) {
         packet->start = (p[0] & 0x10) && (p[0] & 0x07) == 0;
         packet->key = packet->start && (p[i] & 0x01) == 0;
     }
-    gst_rtp_buffer_unmap(&rtp);
     return ok;
 }
 

@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 typedef struct _GstBuffer GstBuffer;
+typedef struct _GstRTPBuffer GstRTPBuffer;
 
 // Where a received camera comes in temporal layers (RtcCameraLayers: each packet's VP8 descriptor
 // names its picture's layer, whether the picture is a layer sync, and how many base pictures came
@@ -41,6 +42,8 @@ public:
 
     // The fields of an RTP VP8 packet; false when it is no such packet.
     static bool parse(GstBuffer* rtp, Packet* packet);
+    // The same from a packet mapped already.
+    static bool parse(GstRTPBuffer* rtp, Packet* packet);
 
     Action next(const Packet& packet);
     // Whether the stream comes in layers (its packets name them).
