@@ -316,6 +316,8 @@ bool JanusSubscriber::ensurePipeline() {
     m_reports->watch(m_webrtc);
     m_rtxPairs = std::make_unique<RtcRtxPairs>();
     m_rtxPairs->watch(m_webrtc);
+    m_rollover = std::make_unique<RtcSrtpRollover>();
+    m_rollover->watch(m_webrtc);
     m_layers = std::make_unique<JanusLayerControl>(
         m_connection, [this] { return m_handle; },
         [this] {

@@ -7,6 +7,7 @@
 #include "cloud/rtc/RtcLayerSkip.h"
 #include "cloud/rtc/RtcReceiverReports.h"
 #include "cloud/rtc/RtcRtxPairs.h"
+#include "cloud/rtc/RtcSrtpRollover.h"
 
 #include <gst/app/gstappsink.h>
 
@@ -41,7 +42,9 @@ class JanusConnection;
 // sound that is not repaired is rebuilt from the next packet's in-band FEC and concealed where it
 // cannot be. When the link cannot carry everything and a queue builds up on the way, the cameras
 // are received at fewer pictures a second (JanusLayerControl). A live video that shows no picture
-// asks for a key frame every second.
+// asks for a key frame every second. A stream whose packets all fail to decrypt because the server's
+// SRTP counts a rollover the decoder missed is set up again with the server's count
+// (RtcSrtpRollover).
 class JanusSubscriber : public QObject {
     Q_OBJECT
 public:
@@ -167,6 +170,7 @@ private:
     std::unique_ptr<RtcJitterControl> m_jitter;
     std::unique_ptr<RtcReceiverReports> m_reports;
     std::unique_ptr<RtcRtxPairs> m_rtxPairs;
+    std::unique_ptr<RtcSrtpRollover> m_rollover;
     std::unique_ptr<JanusLayerControl> m_layers;
     PacketTap m_tap;
 };
