@@ -69,9 +69,12 @@ void RtcSrtpRollover::attach(GstElement* decoder) {
         gst_object_unref(d->element);
         return;
     }
-    const auto data = GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST);
-    d->inProbe = gst_pad_add_probe(d->in, data, &RtcSrtpRollover::onArriving, d.get(), nullptr);
-    d->outProbe = gst_pad_add_probe(d->out, data, &RtcSrtpRollover::onDecrypted, d.get(), nullptr);
+    // The decoder takes packets one at a time and hands each on before it takes the next (a packet
+    // counts as failed until it comes out); buffer lists are not counted.
+    d->inProbe =
+        gst_pad_add_probe(d->in, GST_PAD_PROBE_TYPE_BUFFER, &RtcSrtpRollover::onArriving, d.get(), nullptr);
+    d->outProbe =
+        gst_pad_add_probe(d->out, GST_PAD_PROBE_TYPE_BUFFER, &RtcSrtpRollover::onDecrypted, d.get(), nullptr);
     m_decoders.push_back(std::move(d));
 }
 
@@ -95,31 +98,21 @@ bool RtcSrtpRollover::rtpSsrc(GstBuffer* buffer, unsigned* ssrc) {
     return true;
 }
 
-template <typename F> void RtcSrtpRollover::forEachRtp(GstPadProbeInfo* info, F&& f) {
-    unsigned ssrc = 0;
-    if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) {
-        if (rtpSsrc(GST_PAD_PROBE_INFO_BUFFER(info), &ssrc)) {
-            f(ssrc);
-        }
-        return;
-    }
-    GstBufferList* list = GST_PAD_PROBE_INFO_BUFFER_LIST(info);
-    for (guint i = 0; list && i < gst_buffer_list_length(list); ++i) {
-        if (rtpSsrc(gst_buffer_list_get(list, i), &ssrc)) {
-            f(ssrc);
-        }
-    }
-}
-
 GstPadProbeReturn RtcSrtpRollover::onArriving(GstPad*, GstPadProbeInfo* info, gpointer decoder) {
     auto* d = static_cast<Decoder*>(decoder);
-    forEachRtp(info, [d](unsigned ssrc) { d->owner->arriving(d, ssrc); });
+    unsigned ssrc = 0;
+    if (rtpSsrc(GST_PAD_PROBE_INFO_BUFFER(info), &ssrc)) {
+        d->owner->arriving(d, ssrc);
+    }
     return GST_PAD_PROBE_OK;
 }
 
 GstPadProbeReturn RtcSrtpRollover::onDecrypted(GstPad*, GstPadProbeInfo* info, gpointer decoder) {
     auto* d = static_cast<Decoder*>(decoder);
-    forEachRtp(info, [d](unsigned ssrc) { d->owner->decrypted(d, ssrc); });
+    unsigned ssrc = 0;
+    if (rtpSsrc(GST_PAD_PROBE_INFO_BUFFER(info), &ssrc)) {
+        d->owner->decrypted(d, ssrc);
+    }
     return GST_PAD_PROBE_OK;
 }
 

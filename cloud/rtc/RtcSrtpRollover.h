@@ -66,8 +66,6 @@ private:
     static GstPadProbeReturn onArriving(GstPad* pad, GstPadProbeInfo* info, gpointer decoder);
     static GstPadProbeReturn onDecrypted(GstPad* pad, GstPadProbeInfo* info, gpointer decoder);
     static GstCaps* onRequestKey(GstElement* element, guint ssrc, gpointer decoder);
-    // Calls f with the SSRC of every RTP packet of the probed data.
-    template <typename F> static void forEachRtp(GstPadProbeInfo* info, F&& f);
     // The SSRC of an RTP packet as the decoder tells one (false: too short, or RTCP).
     static bool rtpSsrc(GstBuffer* buffer, unsigned* ssrc);
     // The rollover count the decoder has for ssrc (false: no stream for it yet, no key).
