@@ -387,13 +387,15 @@ void RtcClassRun::print(const Result& r, int cores) {
     for (auto it = r.members.cbegin(); it != r.members.cend(); ++it) {
         const RtcStreamFigures& p = it->picture;
         std::printf("%-9s %5.1f %7d %8.1fs %6d / %5d %12s%% %7s%% %8lld %6s (%d)   NACK/min %lld; video "
-                    "packets/min: lost %lld, late %lld, repaired %lld\n",
+                    "packets/min: lost %lld, late %lld, repaired %lld; by the statistics' rule: %d freezes, "
+                    "%.1f s/min\n",
                     qPrintable(it.key()), p.fps(), p.freezes(), p.frozenSecondsPerMinute(),
                     p.delayPercentile(0.5), p.delayPercentile(0.95),
                     qPrintable(figure(it->soundConcealed, 2)), qPrintable(figure(it->soundLost, 2)),
                     static_cast<long long>(p.keyFrameRequests), qPrintable(figure(p.sentKbps, 0)),
                     p.targetKbps, static_cast<long long>(p.nacks), static_cast<long long>(p.lost),
-                    static_cast<long long>(p.late), static_cast<long long>(p.repaired));
+                    static_cast<long long>(p.late), static_cast<long long>(p.repaired), p.statsFreezes(),
+                    p.statsFrozenSecondsPerMinute());
     }
     const double slowest = worst(
         r, [](const Member& m) { return double(m.firstPictureMs); }, true);

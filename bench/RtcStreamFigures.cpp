@@ -50,6 +50,39 @@ double RtcStreamFigures::frozenSecondsPerMinute() const {
     return seconds() > 0 ? frozen / 1000.0 * 60.0 / seconds() : 0;
 }
 
+QList<qint64> RtcStreamFigures::statsFrozenGaps() const {
+    QList<qint64> frozen;
+    QList<qint64> window; // the gap itself is in its mean
+    qint64 sum = 0;
+    for (qsizetype i = 1; i < m_shown.size(); ++i) {
+        const qint64 gap = m_shown.at(i) - m_shown.at(i - 1);
+        window.append(gap);
+        sum += gap;
+        if (window.size() > kStatsWindow) {
+            sum -= window.takeFirst();
+        }
+        if (window.size() >= kStatsMinGaps) {
+            const qint64 mean = sum / window.size();
+            if (gap >= std::max(3 * mean, mean + kStatsMinIncreaseMs)) {
+                frozen.append(gap);
+            }
+        }
+    }
+    return frozen;
+}
+
+int RtcStreamFigures::statsFreezes() const {
+    return int(statsFrozenGaps().size());
+}
+
+double RtcStreamFigures::statsFrozenSecondsPerMinute() const {
+    qint64 frozen = 0;
+    for (qint64 gap : statsFrozenGaps()) {
+        frozen += gap;
+    }
+    return seconds() > 0 ? frozen / 1000.0 * 60.0 / seconds() : 0;
+}
+
 int RtcStreamFigures::delayPercentile(double p) const {
     if (m_delays.isEmpty()) {
         return -1;

@@ -24,6 +24,11 @@ public:
     int freezes() const;
     double frozenSecondsPerMinute() const;
     int delayPercentile(double p) const;
+    // The same by the rule of the browsers' WebRTC statistics (freezeCount, totalFreezesDuration): a
+    // gap between two shown pictures of at least max(3 x mean, mean + 150 ms), the mean over the
+    // last 30 gaps with it (once there are 5); for a comparison with a browser's own figures.
+    int statsFreezes() const;
+    double statsFrozenSecondsPerMinute() const;
 
     // Read from the connections' statistics at the start and the end of the period.
     qint64 keyFrameRequests = 0;
@@ -35,6 +40,12 @@ public:
     int targetKbps = -1;  // its encoder's target at the end
 
 private:
+    static constexpr int kStatsWindow = 30;
+    static constexpr int kStatsMinGaps = 5;
+    static constexpr int kStatsMinIncreaseMs = 150;
+    // The gaps the statistics' rule counts as freezes.
+    QList<qint64> statsFrozenGaps() const;
+
     QList<qint64> m_shown; // when each picture was shown
     QList<int> m_delays;
     qint64 m_startMs = 0;

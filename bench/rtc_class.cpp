@@ -1,10 +1,11 @@
 // A class on loopback, over a clean or an impaired network: members publish 480x270 pictures at 15
 // fps (and a voice-like sound) through Janus, and one student receives them all into tiles. Printed per
 // member: the frame rate, the freezes (gaps over 500 ms between shown pictures: how many and seconds per
-// minute), the delay from capture to tile (p50/p95, read from a stamp in every picture), the share
-// of the sound's 20-ms frames concealed (lost and not rebuilt by in-band FEC), the key frames and
-// retransmissions the student asked for per minute, and what the member's camera sent; then the
-// time to each first picture, the CPU of the receiving client and of Janus, and the client's memory.
+// minute; and by the rule of the browsers' WebRTC statistics, for a comparison with theirs), the delay from
+// capture to tile (p50/p95, read from a stamp in every picture), the share of the sound's 20-ms frames
+// concealed (lost and not rebuilt by in-band FEC), the key frames and retransmissions the student asked for
+// per minute, and what the member's camera sent; then the time to each first picture, the CPU of the
+// receiving client and of Janus, and the client's memory.
 //
 //   bench-rtc-class [--seconds N] [--settle N] [--publishers N]
 //                   [--loss P] [--burst L] [--delay MS] [--jitter MS] [--rate KBPS] [--seed S]
