@@ -47,7 +47,7 @@ private:
         int tries = 0;
         unsigned base = 0;    // the count it had before the first try
         unsigned given = 0;   // the count of the last try
-        bool settled = false; // mended, or given up
+        bool settled = false; // given up after kTries: left as it is
     };
     struct Decoder {
         RtcSrtpRollover* owner = nullptr;
