@@ -1,5 +1,6 @@
 #include "cloud/rtc/RtcCameraSource.h"
 
+#include "cloud/rtc/RtcDeviceListGuard.h"
 #include "cloud/rtc/RtcLogFiles.h"
 
 #include <QCamera>
@@ -38,6 +39,7 @@ RtcCameraSource::~RtcCameraSource() {
 }
 
 QList<rtc::DeviceInfo> RtcCameraSource::cameras() {
+    RtcDeviceListGuard::install(); // before Qt first lists the cameras
     QList<rtc::DeviceInfo> list;
     for (const QCameraDevice& device : QMediaDevices::videoInputs()) {
         list.append({QString::fromUtf8(device.id()), device.description()});

@@ -33,9 +33,21 @@
 #include <QSpontaneKeyEvent>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
 #include <cstdio>
+#include <glib.h>
 
 namespace {
+
+// Counts GLib's and GStreamer's criticals (an object released once too often is one), and prints them.
+void countCritical(const gchar* domain, GLogLevelFlags, const gchar* text, gpointer counter) {
+    static_cast<std::atomic<int>*>(counter)->fetch_add(1);
+    std::fprintf(stderr, "%s-CRITICAL: %s\n", domain, text);
+}
+
+bool listed(const QList<rtc::DeviceInfo>& devices, const QString& id) {
+    return std::any_of(devices.begin(), devices.end(), [&](const rtc::DeviceInfo& d) { return d.id == id; });
+}
 
 int indexOfItem(QComboBox* box, const QString& text) {
     for (int i = 0; i < box->count(); ++i) {
@@ -96,6 +108,7 @@ public:
 
 private:
     OwnPulseAudio* m_pulse;
+    std::atomic<int> m_criticals{0};
     QTemporaryDir m_dir;
     int m_file = 0;
     JK_HomeWindowController* m_home = nullptr;
@@ -139,7 +152,14 @@ private:
 private slots:
     void initTestCase() {
         RtcEngine::setInstanceFactory({}); // the engine that runs here
+        const auto levels = GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION);
+        for (const char* domain : {"GLib-GObject", "GStreamer"}) {
+            g_log_set_handler(domain, levels, countCritical, &m_criticals);
+        }
     }
+
+    // Every device plugged in and out over the whole run was released as often as it was taken.
+    void cleanupTestCase() { QCOMPARE(m_criticals.load(), 0); }
 
     void init() {
         qputenv("DOLMESK_SETTINGS_FILE",
@@ -395,6 +415,28 @@ private slots:
         settings.window()->close(); // by the live window's settings button
         QCOMPARE(closed, 1);
         verifyNothingRuns();
+    }
+
+    // A loudspeaker and a microphone unplugged while the cameras are watched (as the class does):
+    // the device objects the system's notices point at stay valid until the notices are done.
+    void unpluggedDevicesAreReleasedOnce() {
+        RtcCameraSource::cameras();
+        const int before = m_criticals.load();
+        for (int round = 0; round < 3; ++round) {
+            const int speaker =
+                m_pulse->plugSpeaker(QStringLiteral("gone_speaker"), QStringLiteral("GoneSpeaker"));
+            const int microphone =
+                m_pulse->plugLoopMicrophone(QStringLiteral("gone_mic"), QStringLiteral("GoneMic"));
+            QVERIFY(speaker >= 0 && microphone >= 0);
+            QTRY_VERIFY(listed(devices()->listDevices(rtc::Speaker), QStringLiteral("gone_speaker")));
+            QTRY_VERIFY(listed(devices()->listDevices(rtc::Microphone), QStringLiteral("gone_mic")));
+            QVERIFY(m_pulse->unplug(speaker));
+            QVERIFY(m_pulse->unplug(microphone));
+            QTRY_VERIFY(!listed(devices()->listDevices(rtc::Speaker), QStringLiteral("gone_speaker")));
+            QTRY_VERIFY(!listed(devices()->listDevices(rtc::Microphone), QStringLiteral("gone_mic")));
+        }
+        QTest::qWait(500); // the last notices handled
+        QCOMPARE(m_criticals.load() - before, 0);
     }
 
     void microphonePluggedInWhileTheCheckIsShown() {
