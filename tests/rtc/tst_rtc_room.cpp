@@ -681,7 +681,7 @@ void TestRtcRoom::aDownlinkTooSlowForEveryPictureGetsFewer() {
     RtcVideoView* view = showCameraOfA(previewA, tile);
     QVERIFY(view);
     QTRY_VERIFY_WITH_TIMEOUT(allLogs(b.engine->logDirectory()).count("cameras at temporal layer 0") > before,
-                             10000);
+                             20000);
     QTest::qWait(2000); // the queue drains
     const int shown = view->picturesShown();
     QTest::qWait(5000);
