@@ -1,5 +1,6 @@
 #include "schedule/SBPlayer.h"
 
+#include "platform/MediaDeviceGuard.h"
 #include "schedule/SBPlayerView.h"
 #include "schedule/SBPlayerWatch.h"
 
@@ -17,6 +18,7 @@
 
 SBPlayer::SBPlayer(const QUrl& url, QWidget* superView, QObject* parent)
     : QObject(parent), m_url(url), m_superView(superView) {
+    MediaDeviceGuard::install(); // before Qt's first media object
     m_player = new QMediaPlayer(this);
     m_audio = new QAudioOutput(this);
     m_player->setAudioOutput(m_audio);

@@ -1,7 +1,7 @@
 #include "cloud/rtc/RtcCameraSource.h"
 
-#include "cloud/rtc/RtcDeviceListGuard.h"
 #include "cloud/rtc/RtcLogFiles.h"
+#include "platform/MediaDeviceGuard.h"
 
 #include <QCamera>
 #include <QMediaCaptureSession>
@@ -39,7 +39,7 @@ RtcCameraSource::~RtcCameraSource() {
 }
 
 QList<rtc::DeviceInfo> RtcCameraSource::cameras() {
-    RtcDeviceListGuard::install(); // before Qt first lists the cameras
+    MediaDeviceGuard::install(); // before Qt first lists the cameras
     QList<rtc::DeviceInfo> list;
     for (const QCameraDevice& device : QMediaDevices::videoInputs()) {
         list.append({QString::fromUtf8(device.id()), device.description()});

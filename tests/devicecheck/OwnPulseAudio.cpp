@@ -45,9 +45,12 @@ bool OwnPulseAudio::start() {
     m_server->setChildProcessModifier(dieWithParent);
     m_server->setProcessChannelMode(QProcess::MergedChannels);
     m_server->setStandardOutputFile(m_dir.filePath(QStringLiteral("pulseaudio.log")));
-    // Off the session bus: the bus name of a server is taken by the one the machine's tests share.
+    // Off every bus: the bus name of a server is taken by the one the machine's tests share, and
+    // without an address D-Bus would start a bus of its own for the display, which the servers of
+    // two such tests running at once would then share. This address leads nowhere.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                       QStringLiteral("unix:path=") + m_dir.filePath(QStringLiteral("no-bus")));
     m_server->setProcessEnvironment(environment);
     // In the foreground, so that it is stopped by its own process id.
     m_server->start(QStringLiteral("pulseaudio"),
@@ -124,6 +127,18 @@ int OwnPulseAudio::plugLoopMicrophone(const QString& name, const QString& descri
     }
     m_plugged.insert(source, {source, sink});
     return source;
+}
+
+int OwnPulseAudio::plugHeadset(const QString& name) {
+    const int speaker = plugSpeaker(name + QStringLiteral("_speaker"), name + QStringLiteral("Speaker"));
+    const int microphone = plugLoopMicrophone(name + QStringLiteral("_mic"), name + QStringLiteral("Mic"));
+    if (speaker < 0 || microphone < 0) {
+        unplug(speaker);
+        unplug(microphone);
+        return -1;
+    }
+    m_plugged[microphone] += m_plugged.take(speaker);
+    return microphone;
 }
 
 bool OwnPulseAudio::unplug(int index) {

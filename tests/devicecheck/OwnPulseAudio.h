@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QApplication>
 #include <QHash>
 #include <QList>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
+#include <cstdio>
 #include <memory>
 
 // A PulseAudio server of the test's own, in a fresh runtime folder, with the null loudspeaker and
@@ -14,6 +17,19 @@
 // by its own process id when the object goes, and dies with the test process if that dies first.
 class OwnPulseAudio {
 public:
+    // The main() of a test with a server of its own: the server first (the program must not ask for
+    // its audio devices before), then the application and the test object, made with the server.
+    template <typename Test> static int runTest(int argc, char** argv) {
+        OwnPulseAudio pulse;
+        if (!pulse.start()) {
+            std::fprintf(stderr, "PulseAudio: %s\n", qPrintable(pulse.error()));
+            return 1;
+        }
+        QApplication app(argc, argv);
+        Test test(&pulse);
+        return QTest::qExec(&test, argc, argv);
+    }
+
     OwnPulseAudio() = default;
     ~OwnPulseAudio();
     OwnPulseAudio(const OwnPulseAudio&) = delete;
@@ -31,7 +47,10 @@ public:
     // A microphone plugged in that hears whatever is played into the loudspeaker "<name>_feed";
     // the index of its last module (unplugging takes both).
     int plugLoopMicrophone(const QString& name, const QString& description);
-    // Unplugs what plugSpeaker or plugLoopMicrophone plugged in.
+    // A headset plugged in: the loudspeaker "<name>_speaker" and the loop microphone "<name>_mic"
+    // (described "<name>Speaker" and "<name>Mic"); what unplug takes to unplug both, or -1.
+    int plugHeadset(const QString& name);
+    // Unplugs what plugSpeaker, plugLoopMicrophone or plugHeadset plugged in.
     bool unplug(int index);
     // Unplugs the null microphone: the server has no microphone left (only the loudspeakers'
     // monitors, which are not microphones).

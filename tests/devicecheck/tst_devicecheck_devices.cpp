@@ -1,6 +1,7 @@
 // The device-check windows on the real engine: PulseAudio's null loudspeaker and microphone in a
 // server of the test's own (devices are plugged in and out, a tone is sent into a microphone) and
 // the engine's moving test camera. The stand-alone test is opened from the home window's menu.
+#include "CriticalCounter.h"
 #include "OwnPulseAudio.h"
 #include "cloud/rtc/JanusRtcEngine.h"
 #include "cloud/rtc/RtcCameraSource.h"
@@ -33,17 +34,10 @@
 #include <QSpontaneKeyEvent>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <atomic>
-#include <cstdio>
-#include <glib.h>
+#include <algorithm>
+#include <memory>
 
 namespace {
-
-// Counts GLib's and GStreamer's criticals (an object released once too often is one), and prints them.
-void countCritical(const gchar* domain, GLogLevelFlags, const gchar* text, gpointer counter) {
-    static_cast<std::atomic<int>*>(counter)->fetch_add(1);
-    std::fprintf(stderr, "%s-CRITICAL: %s\n", domain, text);
-}
 
 bool listed(const QList<rtc::DeviceInfo>& devices, const QString& id) {
     return std::any_of(devices.begin(), devices.end(), [&](const rtc::DeviceInfo& d) { return d.id == id; });
@@ -108,7 +102,7 @@ public:
 
 private:
     OwnPulseAudio* m_pulse;
-    std::atomic<int> m_criticals{0};
+    std::unique_ptr<CriticalCounter> m_criticals;
     QTemporaryDir m_dir;
     int m_file = 0;
     JK_HomeWindowController* m_home = nullptr;
@@ -152,14 +146,11 @@ private:
 private slots:
     void initTestCase() {
         RtcEngine::setInstanceFactory({}); // the engine that runs here
-        const auto levels = GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION);
-        for (const char* domain : {"GLib-GObject", "GStreamer"}) {
-            g_log_set_handler(domain, levels, countCritical, &m_criticals);
-        }
+        m_criticals = std::make_unique<CriticalCounter>();
     }
 
     // Every device plugged in and out over the whole run was released as often as it was taken.
-    void cleanupTestCase() { QCOMPARE(m_criticals.load(), 0); }
+    void cleanupTestCase() { QCOMPARE(m_criticals->count(), 0); }
 
     void init() {
         qputenv("DOLMESK_SETTINGS_FILE",
@@ -421,22 +412,18 @@ private slots:
     // the device objects the system's notices point at stay valid until the notices are done.
     void unpluggedDevicesAreReleasedOnce() {
         RtcCameraSource::cameras();
-        const int before = m_criticals.load();
+        const int before = m_criticals->count();
         for (int round = 0; round < 3; ++round) {
-            const int speaker =
-                m_pulse->plugSpeaker(QStringLiteral("gone_speaker"), QStringLiteral("GoneSpeaker"));
-            const int microphone =
-                m_pulse->plugLoopMicrophone(QStringLiteral("gone_mic"), QStringLiteral("GoneMic"));
-            QVERIFY(speaker >= 0 && microphone >= 0);
+            const int headset = m_pulse->plugHeadset(QStringLiteral("gone"));
+            QVERIFY(headset >= 0);
             QTRY_VERIFY(listed(devices()->listDevices(rtc::Speaker), QStringLiteral("gone_speaker")));
             QTRY_VERIFY(listed(devices()->listDevices(rtc::Microphone), QStringLiteral("gone_mic")));
-            QVERIFY(m_pulse->unplug(speaker));
-            QVERIFY(m_pulse->unplug(microphone));
+            QVERIFY(m_pulse->unplug(headset));
             QTRY_VERIFY(!listed(devices()->listDevices(rtc::Speaker), QStringLiteral("gone_speaker")));
             QTRY_VERIFY(!listed(devices()->listDevices(rtc::Microphone), QStringLiteral("gone_mic")));
         }
         QTest::qWait(500); // the last notices handled
-        QCOMPARE(m_criticals.load() - before, 0);
+        QCOMPARE(m_criticals->count() - before, 0);
     }
 
     void microphonePluggedInWhileTheCheckIsShown() {
@@ -461,15 +448,7 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    // The server must be there before the program first asks for its audio devices.
-    OwnPulseAudio pulse;
-    if (!pulse.start()) {
-        std::fprintf(stderr, "PulseAudio: %s\n", qPrintable(pulse.error()));
-        return 1;
-    }
-    QApplication app(argc, argv);
-    TestDeviceCheckDevices test(&pulse);
-    return QTest::qExec(&test, argc, argv);
+    return OwnPulseAudio::runTest<TestDeviceCheckDevices>(argc, argv);
 }
 
 #include "tst_devicecheck_devices.moc"

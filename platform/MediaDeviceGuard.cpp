@@ -1,8 +1,6 @@
-#include "cloud/rtc/RtcDeviceListGuard.h"
+#include "platform/MediaDeviceGuard.h"
 
-#include "cloud/rtc/RtcLogFiles.h"
-
-#include <QString>
+#include <QDebug>
 #include <QtGlobal>
 #include <cstring>
 #include <gst/gst.h>
@@ -23,8 +21,7 @@ void keepSoundProvidersOut() {
         auto* feature = GST_PLUGIN_FEATURE(factory);
         if (kinds && std::strstr(kinds, "Audio") && gst_plugin_feature_get_rank(feature) != GST_RANK_NONE) {
             gst_plugin_feature_set_rank(feature, GST_RANK_NONE);
-            RtcLogFiles::info(QStringLiteral("devices: %1 kept out of the camera list")
-                                  .arg(QString::fromUtf8(gst_plugin_feature_get_name(feature))));
+            qInfo("devices: %s kept out of the camera list", gst_plugin_feature_get_name(feature));
         }
     }
     gst_plugin_feature_list_free(factories);
@@ -32,7 +29,7 @@ void keepSoundProvidersOut() {
 
 } // namespace
 
-void RtcDeviceListGuard::install() {
+void MediaDeviceGuard::install() {
     if constexpr (kQtReleasesTooOften) {
         static std::once_flag once;
         std::call_once(once, keepSoundProvidersOut);
