@@ -112,6 +112,9 @@ void JanusSubscriber::stop() {
         return;
     }
     m_stopped = true;
+    for (RtcPlayout* playout : std::as_const(m_playouts)) {
+        playout->clear();
+    }
     m_keyFrames.stop();
     m_jitterAdapt.stop();
     if (m_layers) {
@@ -283,6 +286,14 @@ void JanusSubscriber::readStreams(const QJsonArray& streams) {
             continue;
         }
         read.insert(s.mid, s);
+    }
+    // Pictures of a sender waiting to be shown are not shown as another's.
+    for (auto it = m_playouts.cbegin(); it != m_playouts.cend(); ++it) {
+        const Stream before = m_streams.value(it.key());
+        const Stream after = read.value(it.key());
+        if (!after.active || after.feed != before.feed || after.feedMid != before.feedMid) {
+            it.value()->clear();
+        }
     }
     m_streams = read;
 }
@@ -680,9 +691,13 @@ GstFlowReturn JanusSubscriber::onVideoSample(GstAppSink* sink, gpointer data) {
     tile->frames.fetch_add(1);
     tile->lastFrameMs.store(nowMs());
     const qint64 bytes = tile->bytes.exchange(0);
+    const GstClockTime pts = GST_BUFFER_PTS(mapped->buffer);
+    const qint64 captureMs = GST_CLOCK_TIME_IS_VALID(pts) ? qint64(pts / GST_MSECOND) : -1;
     JanusSubscriber* owner = tile->owner;
     const QString mid = tile->mid;
-    RtcGst::onGui(owner, [owner, mid, image, bytes] { owner->deliverPicture(mid, image, bytes); });
+    RtcGst::onGui(owner, [owner, mid, image, bytes, captureMs] {
+        owner->deliverPicture(mid, image, bytes, captureMs);
+    });
     return GST_FLOW_OK;
 }
 
@@ -709,7 +724,27 @@ GstFlowReturn JanusSubscriber::onAudioSample(GstAppSink* sink, gpointer data) {
     return GST_FLOW_OK;
 }
 
-void JanusSubscriber::deliverPicture(const QString& mid, const QImage& image, qint64 bytes) {
+// A picture goes to its tile at the stream's playout delay (RtcPlayout), so that one held for a
+// repair and those behind it do not stall the picture and then jump.
+void JanusSubscriber::deliverPicture(const QString& mid, const QImage& image, qint64 bytes,
+                                     qint64 captureMs) {
+    if (m_stopped) {
+        return;
+    }
+    if (captureMs < 0) {
+        showPicture(mid, image, bytes);
+        return;
+    }
+    RtcPlayout*& playout = m_playouts[mid];
+    if (!playout) {
+        playout = new RtcPlayout(this);
+        connect(playout, &RtcPlayout::show, this,
+                [this, mid](const QImage& image, qint64 bytes) { showPicture(mid, image, bytes); });
+    }
+    playout->push(image, bytes, captureMs);
+}
+
+void JanusSubscriber::showPicture(const QString& mid, const QImage& image, qint64 bytes) {
     const auto it = m_streams.constFind(mid);
     if (!m_stopped && it != m_streams.constEnd() && it->active && !it->feed.isEmpty()) {
         Q_EMIT picture(it->feed, it->feedMid, image, bytes);

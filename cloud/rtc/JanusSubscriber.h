@@ -5,6 +5,7 @@
 #include "cloud/rtc/RtcJitterControl.h"
 #include "cloud/rtc/RtcKeyFrameGate.h"
 #include "cloud/rtc/RtcLayerSkip.h"
+#include "cloud/rtc/RtcPlayout.h"
 #include "cloud/rtc/RtcReceiverReports.h"
 #include "cloud/rtc/RtcRtxPairs.h"
 #include "cloud/rtc/RtcSrtpRollover.h"
@@ -40,7 +41,9 @@ class JanusConnection;
 // repaired, at most as often as RtcKeyFrameGate lets a stream, and for a camera in layers only when
 // its base layer is damaged (RtcLayerSkip: an upper-layer picture that is damaged is left out);
 // sound that is not repaired is rebuilt from the next packet's in-band FEC and concealed where it
-// cannot be. When the link cannot carry everything and a queue builds up on the way, the cameras
+// cannot be. Pictures are shown after a short hold that follows how late they come (RtcPlayout),
+// so that a picture held for a repair does not stand still long enough to be seen as a freeze.
+// When the link cannot carry everything and a queue builds up on the way, the cameras
 // are received at fewer pictures a second (JanusLayerControl). A live video that shows no picture
 // asks for a key frame every second. A stream whose packets all fail to decrypt because the server's
 // SRTP counts a rollover the decoder missed is set up again with the server's count
@@ -129,7 +132,9 @@ private:
     void negotiationDone();
     bool ensurePipeline();
     void onPadAdded(GstPad* pad);
-    void deliverPicture(const QString& mid, const QImage& image, qint64 bytes);
+    // captureMs: the picture's capture time on the stream's clock (-1: not known, shown at once).
+    void deliverPicture(const QString& mid, const QImage& image, qint64 bytes, qint64 captureMs);
+    void showPicture(const QString& mid, const QImage& image, qint64 bytes);
     void deliverSound(const QString& mid, const QByteArray& pcm);
     void requestMissingKeyFrames();
     void spaceKeyFrameRequests();
@@ -164,6 +169,7 @@ private:
     std::mutex m_mutex;
     std::vector<std::unique_ptr<Tile>> m_allTiles; // every decoder branch made, until the pipeline goes
     std::map<QString, Tile*> m_tiles;              // the branch of each mid now
+    QHash<QString, RtcPlayout*> m_playouts;        // each video mid's, children of this
     QTimer m_keyFrames;
     QTimer m_negotiationTimeout;
     QTimer m_jitterAdapt;

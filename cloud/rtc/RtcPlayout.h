@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QTimer>
+#include <deque>
+
+// The pictures of one received video stream, shown a short steady time after their capture instead
+// of each as soon as it is decoded. On a lossy network a picture the jitter buffer held for a
+// repair comes late and those behind it come with it at once: shown as they come, the picture
+// stands still for the repair's time and then jumps, and a repair that takes the server a second
+// fetch from the sender is seen as a freeze. How late pictures come is measured (each picture's
+// arrival against its capture time, the earliest of the last kWindowMs taken as on time); the hold
+// is the lateness within which kQuantilePercent of them came, up to kMaxHoldMs. It goes up at once
+// and comes down slowly (kFallPerSecondMs), so that the motion never visibly speeds up. Where
+// pictures come evenly (no loss, little jitter) it is next to nil. The bound is short because the
+// voice is not held: held longer, the lips would be seen after the voice is heard. A picture later
+// than the hold is shown as it comes.
+// On the owner's thread.
+class RtcPlayout : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qint64 kWindowMs = 10000;
+    static constexpr int kQuantilePercent = 90;
+    static constexpr int kMaxHoldMs = 120;
+    static constexpr int kFallPerSecondMs = 40;
+    // A jump in lateness as large as this is the stream starting over (a new sender's clock), not
+    // the network: what was measured before is forgotten.
+    static constexpr qint64 kRestartMs = 3000;
+    // Pictures waiting at most: beyond that the oldest is shown at once.
+    static constexpr int kMaxWaiting = 8;
+
+    explicit RtcPlayout(QObject* parent = nullptr);
+
+    // A decoded picture whose capture time on the stream's clock (any origin, ms) is captureMs.
+    void push(const QImage& image, qint64 bytes, qint64 captureMs);
+    // The timing alone: when a picture captured at captureMs that arrived at nowMs (ms, on a
+    // monotonic clock of any origin) is to be shown, never before nowMs; measures it as push() does.
+    qint64 dueMs(qint64 captureMs, qint64 nowMs);
+    int holdMs() const { return m_holdMs; }
+    int waiting() const { return int(m_waiting.size()); }
+    // Drops the pictures waiting and what was measured (the stream ended or changed hands).
+    void clear();
+
+    static qint64 monotonicMs();
+
+Q_SIGNALS:
+    void show(const QImage& image, qint64 bytes);
+
+private:
+    struct Sample {
+        qint64 atMs;
+        qint64 lateMs; // arrival minus capture
+    };
+    struct Waiting {
+        QImage image;
+        qint64 bytes;
+        qint64 dueMs;
+    };
+    void showDue();
+    void arm();
+
+    std::deque<Sample> m_samples;
+    QList<Waiting> m_waiting;
+    QTimer m_timer;
+    int m_holdMs = 0;
+    qint64 m_holdSetMs = -1;
+};
