@@ -43,11 +43,10 @@ class JanusConnection;
 // sound that is not repaired is rebuilt from the next packet's in-band FEC and concealed where it
 // cannot be. Pictures are shown after a short hold that follows how late they come (RtcPlayout),
 // so that a picture held for a repair does not stand still long enough to be seen as a freeze.
-// When the link cannot carry everything and a queue builds up on the way, the cameras
-// are received at fewer pictures a second (JanusLayerControl). A live video that shows no picture
-// asks for a key frame every second. A stream whose packets all fail to decrypt because the server's
-// SRTP counts a rollover the decoder missed is set up again with the server's count
-// (RtcSrtpRollover).
+// When the link cannot carry everything and a queue builds up on the way, the cameras are received
+// at fewer pictures a second (JanusLayerControl). A live video that shows no picture asks for a key
+// frame every second. A stream whose packets all fail to decrypt because the server's SRTP counts a
+// rollover the decoder missed is set up again with the server's count (RtcSrtpRollover).
 class JanusSubscriber : public QObject {
     Q_OBJECT
 public:
