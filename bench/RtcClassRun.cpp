@@ -7,6 +7,7 @@
 #include "RtcOpusPacket.h"
 #include "cloud/rtc/JanusRtcEngine.h"
 #include "cloud/rtc/JanusSubscriber.h"
+#include "cloud/rtc/RtcRemoteAudio.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -305,7 +306,16 @@ RtcClassRun::Result RtcClassRun::measure(int settleSeconds, int seconds) {
     const double serverStart = cpuSecondsOf(serverPid);
     QElapsedTimer period;
     period.start();
+    QTimer lipSync;
+    QObject::connect(&lipSync, &QTimer::timeout, [&] {
+        for (auto it = result.members.begin(); it != result.members.end(); ++it) {
+            it->lipsAfterVoiceMs.append(client->cameraHoldMs(it.key()) -
+                                        client->remoteAudio()->heldMs(it.key()));
+        }
+    });
+    lipSync.start(100);
     runUntil([] { return false; }, seconds * 1000);
+    lipSync.stop();
     result.seconds = period.elapsed() / 1000.0;
     for (Member& m : result.members) {
         m.picture.stop(nowMs());
@@ -396,6 +406,12 @@ void RtcClassRun::print(const Result& r, int cores) {
                     p.targetKbps, static_cast<long long>(p.nacks), static_cast<long long>(p.lost),
                     static_cast<long long>(p.late), static_cast<long long>(p.repaired), p.statsFreezes(),
                     p.statsFrozenSecondsPerMinute());
+        QList<int> lips = it->lipsAfterVoiceMs;
+        std::sort(lips.begin(), lips.end());
+        if (!lips.isEmpty()) {
+            std::printf("%-9s lips after the voice (beyond an even stream's), p50/p95/max: %d / %d / %d ms\n",
+                        "", lips.at(lips.size() / 2), lips.at(lips.size() * 95 / 100), lips.last());
+        }
     }
     const double slowest = worst(
         r, [](const Member& m) { return double(m.firstPictureMs); }, true);

@@ -31,6 +31,10 @@ public:
         double soundConcealed = -1; // percent of 20-ms frames
         double soundLost = -1;      // before in-band FEC
         qint64 firstPictureMs = -1; // from the publishers' start
+        // Sampled through the measured period: how much longer the camera's pictures were held
+        // than the voice (ms; the lips seen after the voice is heard by that much more than on an
+        // even stream).
+        QList<int> lipsAfterVoiceMs;
     };
     struct Result {
         RtcNetworkCondition condition;

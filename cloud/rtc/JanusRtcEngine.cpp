@@ -455,12 +455,22 @@ void JanusRtcEngine::onRemotePicture(const QString& feed, const QString& feedMid
     }
 }
 
+int JanusRtcEngine::cameraHoldMs(const QString& user) const {
+    const auto member = m_room->members().constFind(user);
+    if (member == m_room->members().constEnd() || !m_subscriber) {
+        return 0;
+    }
+    const QString camera = member->midOf(JanusRoom::Camera);
+    return camera.isEmpty() ? 0 : m_subscriber->pictureHoldMs(user, camera);
+}
+
 void JanusRtcEngine::onRemoteSound(const QString& feed, const QString&, const QByteArray& pcm) {
     const auto member = m_room->members().constFind(feed);
     if (member == m_room->members().constEnd() || !member->has(JanusRoom::Microphone)) {
         return;
     }
-    m_sound->handleSound(feed, pcm);
+    // The voice is held as long as the pictures of the camera, so that it is heard with the lips.
+    m_sound->handleSound(feed, pcm, cameraHoldMs(feed));
     // The level of a report interval: its loudest moment.
     const qint64 now = nowMs();
     const int chunk = peakLevel(pcm);

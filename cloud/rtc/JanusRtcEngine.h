@@ -113,6 +113,8 @@ public:
     RtcLocalCapture* localCapture() const { return m_local; }
     RtcRemoteVideo* remoteVideo() const { return m_remote; }
     RtcRemoteAudio* remoteAudio() const { return m_sound; }
+    // How long a member's camera pictures are held before they are shown (ms), and so its voice.
+    int cameraHoldMs(const QString& user) const;
     RtcScreenShare* screenShare() const { return m_screen; }
     RtcLogFiles* logFiles() const { return m_log.get(); }
     JanusPublisher* publisher() const;

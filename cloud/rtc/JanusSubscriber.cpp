@@ -161,6 +161,16 @@ QString JanusSubscriber::feedOfMid(const QString& mid) const {
     return it != m_streams.constEnd() && it->active ? it->feed : QString();
 }
 
+int JanusSubscriber::pictureHoldMs(const QString& feed, const QString& feedMid) const {
+    for (auto it = m_streams.cbegin(); it != m_streams.cend(); ++it) {
+        if (it->active && it->feed == feed && it->feedMid == feedMid) {
+            const RtcPlayout* playout = m_playouts.value(it.key());
+            return playout ? playout->holdMs() : 0;
+        }
+    }
+    return 0;
+}
+
 QString JanusSubscriber::feedOfSsrc(qint64 ssrc) const {
     const auto it = m_streams.constFind(m_ssrcMid.value(ssrc));
     return it != m_streams.constEnd() && it->active ? it->feed : QString();

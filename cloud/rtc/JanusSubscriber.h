@@ -84,6 +84,8 @@ public:
     QSet<QString> subscribed() const;
     // The publisher whose stream a mid of this subscription carries now (empty: none).
     QString feedOfMid(const QString& mid) const;
+    // How long the pictures of a publisher's video stream are held now (ms; 0 when not received).
+    int pictureHoldMs(const QString& feed, const QString& feedMid) const;
 
     // Diagnostics (the media benchmarks and tests): called on a streaming thread with every RTP
     // packet handed to a stream's decoding branch (after the jitter buffer and retransmission), with

@@ -14,16 +14,16 @@
 // arrival against its capture time, the earliest of the last kWindowMs taken as on time); the hold
 // is the lateness within which kQuantilePercent of them came, up to kMaxHoldMs. It goes up at once
 // and comes down slowly (kFallPerSecondMs), so that the motion never visibly speeds up. Where
-// pictures come evenly (no loss, little jitter) it is next to nil. The bound is short because the
-// voice is not held: held longer, the lips would be seen after the voice is heard. A picture later
-// than the hold is shown as it comes.
+// pictures come evenly (no loss, little jitter) it is next to nil. The member's voice is held as long
+// as its camera's pictures (RtcSoundHold), so that the lips stay with the voice; the bound keeps what
+// both add to the delay short. A picture later than the hold is shown as it comes.
 // On the owner's thread.
 class RtcPlayout : public QObject {
     Q_OBJECT
 public:
     static constexpr qint64 kWindowMs = 10000;
     static constexpr int kQuantilePercent = 90;
-    static constexpr int kMaxHoldMs = 120;
+    static constexpr int kMaxHoldMs = 180;
     static constexpr int kFallPerSecondMs = 40;
     // A jump in lateness as large as this is the stream starting over (a new sender's clock), not
     // the network: what was measured before is forgotten.

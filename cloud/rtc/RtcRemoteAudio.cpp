@@ -5,7 +5,21 @@
 
 #include <QAudioSink>
 
+#include <chrono>
+
+namespace {
+
+qint64 monotonicMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
 RtcRemoteAudio::RtcRemoteAudio(QObject* parent) : QObject(parent) {
+    m_idle.setInterval(int(RtcSoundHold::kIdleMs / 5));
+    connect(&m_idle, &QTimer::timeout, this, &RtcRemoteAudio::releaseIdle);
 }
 
 RtcRemoteAudio::~RtcRemoteAudio() {
@@ -58,12 +72,17 @@ bool RtcRemoteAudio::isPlaying(const QString& user) const {
     return m_players.contains(user) && m_players.value(user).sink;
 }
 
+int RtcRemoteAudio::heldMs(const QString& user) const {
+    const auto it = m_players.constFind(user);
+    return it == m_players.constEnd() ? 0 : it->hold.heldMs();
+}
+
 double RtcRemoteAudio::playerVolume(const QString& user) const {
     const QAudioSink* sink = m_players.value(user).sink;
     return sink ? sink->volume() : 0.0;
 }
 
-void RtcRemoteAudio::handleSound(const QString& user, const QByteArray& pcm) {
+void RtcRemoteAudio::handleSound(const QString& user, const QByteArray& pcm, int holdMs) {
     Player& player = m_players[user];
     player.received += pcm.size();
     if (!player.sink && !player.failed) {
@@ -72,11 +91,41 @@ void RtcRemoteAudio::handleSound(const QString& user, const QByteArray& pcm) {
     if (!player.output) {
         return;
     }
+    play(user, player, player.hold.push(pcm, holdMs, monotonicMs()));
+    if (!player.hold.isEmpty() && !m_idle.isActive()) {
+        m_idle.start();
+    }
+}
+
+void RtcRemoteAudio::releaseIdle() {
+    const qint64 now = monotonicMs();
+    bool holding = false;
+    for (auto it = m_players.begin(); it != m_players.end(); ++it) {
+        if (it->output) {
+            play(it.key(), *it, it->hold.takeIdle(now));
+        }
+        holding = holding || !it->hold.isEmpty();
+    }
+    if (!holding) {
+        m_idle.stop();
+    }
+}
+
+void RtcRemoteAudio::play(const QString& user, Player& player, const QByteArray& pcm) {
+    if (pcm.isEmpty() || !player.output) {
+        return;
+    }
     const QByteArray out = RtcPcm::fromWire(pcm, player.format);
-    if (player.sink->bytesFree() < out.size()) {
+    const qsizetype free = player.sink->bytesFree();
+    if (free < out.size()) {
         if (player.dropped++ == 0) {
             RtcLogFiles::warning(
                 QStringLiteral("sound: the output of %1 is behind; sound dropped").arg(user));
+        }
+        // As much as fits goes (what is held is let out at once when a member's sound stops).
+        const qsizetype fits = free - free % std::max(1, player.format.bytesPerFrame());
+        if (fits > 0) {
+            player.output->write(out.left(fits));
         }
         return;
     }
@@ -127,6 +176,7 @@ void RtcRemoteAudio::open(const QString& user, Player& player) {
 }
 
 void RtcRemoteAudio::close(Player& player) {
+    player.hold.clear();
     if (QAudioSink* sink = player.sink) {
         player.sink = nullptr;
         player.output = nullptr;

@@ -7,13 +7,18 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
+
+#include "cloud/rtc/RtcSoundHold.h"
 
 class QAudioSink;
 class QIODevice;
 
 // The other members' sound: one player per member on the chosen loudspeaker, at the member's own
 // volume times the overall playback volume times the loudspeaker's level. Sound that would queue
-// beyond kMaxQueuedMs is dropped, so a stalled output never builds up delay.
+// beyond kMaxQueuedMs is dropped, so a stalled output never builds up delay. Each member's sound is
+// held as long as the engine says its pictures are held (RtcSoundHold), so that the voice stays
+// with the lips.
 class RtcRemoteAudio : public QObject {
     Q_OBJECT
 public:
@@ -29,8 +34,8 @@ public:
     void setDeviceVolume(int volume);
     void setUserVolume(const QString& user, int volume);
 
-    // Sound of the member in RtcPcm's format.
-    void handleSound(const QString& user, const QByteArray& pcm);
+    // Sound of the member in RtcPcm's format, to be held about holdMs (its pictures' hold).
+    void handleSound(const QString& user, const QByteArray& pcm, int holdMs = 0);
     // The member's player goes (its volume stays for when it comes back).
     void forgetUser(const QString& user);
     void forgetAll();
@@ -40,6 +45,8 @@ public:
     double effectiveVolume(const QString& user) const;
     qint64 bytesReceived(const QString& user) const;
     bool isPlaying(const QString& user) const;
+    // How long the member's sound is held now (ms).
+    int heldMs(const QString& user) const;
     double playerVolume(const QString& user) const;
 
 private:
@@ -50,14 +57,19 @@ private:
         qint64 received = 0;
         qint64 dropped = 0;
         bool failed = false;
+        RtcSoundHold hold;
     };
 
     void open(const QString& user, Player& player);
     void close(Player& player);
+    void play(const QString& user, Player& player, const QByteArray& pcm);
+    // Lets out what is held for members whose sound stopped coming.
+    void releaseIdle();
 
     QAudioDevice m_device;
     QHash<QString, Player> m_players;
     QHash<QString, int> m_userVolumes;
     int m_overall = 100;
     int m_deviceVolume = 100;
+    QTimer m_idle;
 };

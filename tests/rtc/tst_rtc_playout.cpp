@@ -67,11 +67,11 @@ void TestRtcPlayout::holdFollowsTheLateness_data() {
     // Fewer than one picture in ten late: not worth a hold.
     QTest::newRow("one in twenty late") << 20 << 60 << 0 << 0 << 5 << 130;
     QTest::newRow("one in five 60 ms late") << 5 << 60 << 0 << 35 << 45 << 80;
-    // A lossy network: one picture in four waits for a repair, and one in a hundred for one that
-    // took the server a second fetch from the sender. Shown as they come, the picture before the
-    // slow one would stand 560 ms.
+    // A lossy network: one picture in four waits 250 ms for a repair, and one in a hundred 520 ms for
+    // one that took the server a second fetch from the sender. Shown as they come, the picture
+    // before the slow one would stand 560 ms.
     QTest::newRow("repairs, some slow")
-        << 4 << 150 << 100 << RtcPlayout::kMaxHoldMs << RtcPlayout::kMaxHoldMs << 480;
+        << 4 << 250 << 100 << RtcPlayout::kMaxHoldMs << RtcPlayout::kMaxHoldMs << 400;
 }
 
 void TestRtcPlayout::holdFollowsTheLateness() {
@@ -94,7 +94,7 @@ void TestRtcPlayout::holdFollowsTheLateness() {
 
 void TestRtcPlayout::holdComesDownSlowly() {
     RtcPlayout playout;
-    play(playout, 300, 0, 20, 4, 150);
+    play(playout, 300, 0, 20, 4, 250);
     QCOMPARE(playout.holdMs(), RtcPlayout::kMaxHoldMs);
     // The losses stop: the hold comes down no faster than kFallPerSecondMs a second, and to nil once
     // the late pictures have left the window.
@@ -112,7 +112,7 @@ void TestRtcPlayout::holdComesDownSlowly() {
 
 void TestRtcPlayout::newSenderClockStartsOver() {
     RtcPlayout playout;
-    play(playout, 150, 0, 20, 4, 150);
+    play(playout, 150, 0, 20, 4, 250);
     QCOMPARE(playout.holdMs(), RtcPlayout::kMaxHoldMs);
     // Another sender on the line: its clock is far from the first one's.
     const qint64 now = 150 * kInterval + 20;

@@ -1,0 +1,167 @@
+// A member's voice held as long as its pictures: the hold follows what it is asked for only in quiet
+// moments, speech comes out whole, once and in order, at the pace it came in, and what is held is
+// let out when the sound stops. Also through the players, on a PulseAudio server of the test's own.
+#include "cloud/rtc/RtcRemoteAudio.h"
+#include "cloud/rtc/RtcSoundHold.h"
+#include "devicecheck/OwnPulseAudio.h"
+
+#include <QAudioDevice>
+#include <QMediaDevices>
+#include <QtEndian>
+#include <QtTest>
+
+namespace {
+
+constexpr int kChunkMs = 20;
+constexpr int kLoud = 8000; // speech, about -12 dBFS
+constexpr int kSoft = 600;  // a soft background, above the absolute quiet level
+constexpr int kQuiet = 60;
+
+// 20 ms of sound at a level; its first sample carries a number, so that each chunk can be told apart.
+QByteArray chunk(int level, int id) {
+    const int samples = RtcSoundHold::bytesFor(kChunkMs) / 2;
+    QByteArray pcm(samples * 2, Qt::Uninitialized);
+    for (int i = 0; i < samples; ++i) {
+        const qint16 v = qint16(i == 0 ? id : (i % 2 ? level : -level));
+        qToLittleEndian<qint16>(v, pcm.data() + i * 2);
+    }
+    return pcm;
+}
+
+int idOf(const QByteArray& pcm) {
+    return qFromLittleEndian<qint16>(pcm.constData());
+}
+
+struct Segment {
+    int chunks;
+    int level;
+    int targetMs;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<Segment>)
+
+class TestRtcSoundHold : public QObject {
+    Q_OBJECT
+public:
+    explicit TestRtcSoundHold(OwnPulseAudio* pulse) : m_pulse(pulse) {}
+
+private:
+    OwnPulseAudio* m_pulse;
+
+private slots:
+    void followsTheTargetInQuietMoments_data() {
+        QTest::addColumn<QList<Segment>>("segments");
+        QTest::addColumn<int>("heldAfterFirstMs");
+        QTest::addColumn<int>("heldAtEndMs");
+        QTest::newRow("nothing asked") << QList<Segment>{{50, kQuiet, 0}} << 0 << 0;
+        QTest::newRow("grows in a pause") << QList<Segment>{{10, kLoud, 100}, {20, kQuiet, 100}} << 0 << 100;
+        QTest::newRow("never in speech") << QList<Segment>{{40, kLoud, 100}} << 0 << 0;
+        QTest::newRow("speech goes on held")
+            << QList<Segment>{{20, kQuiet, 100}, {30, kLoud, 0}} << 100 << 100;
+        QTest::newRow("shrinks in a pause")
+            << QList<Segment>{{20, kQuiet, 200}, {5, kLoud, 60}, {20, kQuiet, 60}} << 200 << 60;
+        QTest::newRow("soft after speech is quiet")
+            << QList<Segment>{{10, kLoud, 100}, {20, kSoft, 100}} << 0 << 100;
+        QTest::newRow("a steady background is not") << QList<Segment>{{30, kSoft, 100}} << 0 << 0;
+    }
+    void followsTheTargetInQuietMoments() {
+        QFETCH(QList<Segment>, segments);
+        QFETCH(int, heldAfterFirstMs);
+        QFETCH(int, heldAtEndMs);
+        RtcSoundHold hold;
+        QList<int> loudIn;
+        QByteArray in;
+        QByteArray out;
+        int id = 1;
+        qint64 now = 0;
+        for (int s = 0; s < segments.size(); ++s) {
+            for (int i = 0; i < segments.at(s).chunks; ++i, ++id, now += kChunkMs) {
+                const QByteArray pcm = chunk(segments.at(s).level, id);
+                if (segments.at(s).level == kLoud) {
+                    loudIn.append(id);
+                }
+                in += pcm;
+                const QByteArray played = hold.push(pcm, segments.at(s).targetMs, now);
+                QCOMPARE(played.size(), pcm.size()); // at the pace it comes in
+                out += played;
+            }
+            if (s == 0) {
+                QCOMPARE(hold.heldMs(), heldAfterFirstMs);
+            }
+        }
+        QCOMPARE(hold.heldMs(), heldAtEndMs);
+        if (heldAtEndMs == 0 && heldAfterFirstMs == 0) {
+            QCOMPARE(out, in); // nothing held: the sound as it came
+        }
+        // Speech whole, once, in order: what came out and what is still held.
+        out += hold.takeIdle(now + RtcSoundHold::kIdleMs);
+        QVERIFY(hold.isEmpty());
+        const int size = RtcSoundHold::bytesFor(kChunkMs);
+        QCOMPARE(out.size() % size, 0);
+        QList<int> loudOut;
+        for (qsizetype at = 0; at < out.size(); at += size) {
+            const QByteArray c = out.mid(at, size);
+            if (RtcSoundHold::rms(c) > kLoud / 2) {
+                loudOut.append(idOf(c));
+            }
+        }
+        QCOMPARE(loudOut, loudIn);
+    }
+
+    void heldSoundIsLetOutOnceItStops() {
+        RtcSoundHold hold;
+        qint64 now = 0;
+        for (int i = 0; i < 10; ++i, now += kChunkMs) {
+            hold.push(chunk(kQuiet, i), 100, now);
+        }
+        QCOMPARE(hold.heldMs(), 100);
+        const qint64 last = now - kChunkMs;
+        QVERIFY(hold.takeIdle(last + RtcSoundHold::kIdleMs - 1).isEmpty());
+        QCOMPARE(hold.takeIdle(last + RtcSoundHold::kIdleMs).size(), RtcSoundHold::bytesFor(100));
+        QCOMPARE(hold.heldMs(), 0);
+        QVERIFY(hold.takeIdle(last + 10 * RtcSoundHold::kIdleMs).isEmpty());
+    }
+
+    // The player of each member holds its sound as asked, lets it out when it stops, and forgets it
+    // with the member.
+    void playersHoldEachMembersSound() {
+        const int speaker = m_pulse->plugSpeaker(QStringLiteral("hold"), QStringLiteral("HoldSpeaker"));
+        QVERIFY(speaker >= 0);
+        QAudioDevice device;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (const QAudioDevice& d : QMediaDevices::audioOutputs()) {
+                    if (d.description() == QLatin1String("HoldSpeaker")) {
+                        device = d;
+                    }
+                }
+                return !device.isNull();
+            }(),
+            5000);
+        RtcRemoteAudio sound;
+        sound.setOutputDevice(device);
+        for (int i = 0; i < 10; ++i) {
+            sound.handleSound(QStringLiteral("amy"), chunk(kQuiet, i), 120);
+            sound.handleSound(QStringLiteral("bob"), chunk(kQuiet, i), 0);
+        }
+        QVERIFY(sound.isPlaying(QStringLiteral("amy")));
+        QCOMPARE(sound.heldMs(QStringLiteral("amy")), 120);
+        QCOMPARE(sound.heldMs(QStringLiteral("bob")), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(sound.heldMs(QStringLiteral("amy")), 0, 2000);
+        for (int i = 0; i < 5; ++i) {
+            sound.handleSound(QStringLiteral("amy"), chunk(kQuiet, i), 120);
+        }
+        QCOMPARE(sound.heldMs(QStringLiteral("amy")), 100);
+        sound.forgetUser(QStringLiteral("amy"));
+        QCOMPARE(sound.heldMs(QStringLiteral("amy")), 0);
+        QVERIFY(m_pulse->unplug(speaker));
+    }
+};
+
+int main(int argc, char** argv) {
+    return OwnPulseAudio::runTest<TestRtcSoundHold>(argc, argv);
+}
+
+#include "tst_rtc_soundhold.moc"
