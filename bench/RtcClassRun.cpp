@@ -309,8 +309,10 @@ RtcClassRun::Result RtcClassRun::measure(int settleSeconds, int seconds) {
     QTimer lipSync;
     QObject::connect(&lipSync, &QTimer::timeout, [&] {
         for (auto it = result.members.begin(); it != result.members.end(); ++it) {
-            it->lipsAfterVoiceMs.append(client->cameraHoldMs(it.key()) -
-                                        client->remoteAudio()->heldMs(it.key()));
+            if (client->remoteAudio()->isPlaying(it.key())) {
+                it->lipsAfterVoiceMs.append(client->cameraHoldMs(it.key()) -
+                                            client->remoteAudio()->heldMs(it.key()));
+            }
         }
     });
     lipSync.start(100);
