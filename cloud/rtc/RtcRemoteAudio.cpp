@@ -2,20 +2,9 @@
 
 #include "cloud/rtc/RtcLogFiles.h"
 #include "cloud/rtc/RtcPcm.h"
+#include "cloud/rtc/RtcPlayout.h"
 
 #include <QAudioSink>
-
-#include <chrono>
-
-namespace {
-
-qint64 monotonicMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-} // namespace
 
 RtcRemoteAudio::RtcRemoteAudio(QObject* parent) : QObject(parent) {
     m_idle.setInterval(int(RtcSoundHold::kIdleMs / 5));
@@ -91,14 +80,14 @@ void RtcRemoteAudio::handleSound(const QString& user, const QByteArray& pcm, int
     if (!player.output) {
         return;
     }
-    play(user, player, player.hold.push(pcm, holdMs, monotonicMs()));
+    play(user, player, player.hold.push(pcm, holdMs, RtcPlayout::monotonicMs()));
     if (!player.hold.isEmpty() && !m_idle.isActive()) {
         m_idle.start();
     }
 }
 
 void RtcRemoteAudio::releaseIdle() {
-    const qint64 now = monotonicMs();
+    const qint64 now = RtcPlayout::monotonicMs();
     bool holding = false;
     for (auto it = m_players.begin(); it != m_players.end(); ++it) {
         if (it->output) {
