@@ -619,6 +619,9 @@ GstPadProbeReturn JanusSubscriber::onUpstreamEvent(GstPad*, GstPadProbeInfo* inf
         (tile->swallowRequest.exchange(false) || !tile->keyFrames.pass(nowMs()))) {
         return GST_PAD_PROBE_DROP;
     }
+    if (!(s && gst_structure_has_field(s, kGatedField))) {
+        requestKeyFrameThroughServer(tile);
+    }
     gboolean allHeaders = FALSE;
     guint count = 0;
     if (gst_video_event_parse_upstream_force_key_unit(event, nullptr, &allHeaders, &count) && allHeaders) {
@@ -655,10 +658,44 @@ GstPadProbeReturn JanusSubscriber::onLayeredPacket(GstPad* pad, GstPadProbeInfo*
     case RtcLayerSkip::DropAndAskForKeyFrame:
         if (tile->keyFrames.pass(nowMs())) {
             gst_pad_push_event(pad, pictureLossRequest(0));
+            requestKeyFrameThroughServer(tile);
         }
         return GST_PAD_PROBE_DROP;
     }
     return GST_PAD_PROBE_OK;
+}
+
+// A request for a key frame crosses the network twice, to the server and on to the sender, and one
+// lost on the way leaves the picture standing until the gate lets the next one go, half a second or
+// more later. So every request also goes to the server over the signalling connection, which loses
+// nothing, and the server asks the sender itself (a "send" of a stream it sends already does only
+// that); the sender's encoder makes one key frame of the requests that reach it between two pictures.
+void JanusSubscriber::requestKeyFrameThroughServer(Tile* tile) {
+    JanusSubscriber* owner = tile->owner;
+    const QString mid = tile->mid;
+    RtcGst::onGui(owner, [owner, mid] {
+        const auto stream = owner->m_streams.constFind(mid);
+        if (stream != owner->m_streams.constEnd() && stream->active) {
+            owner->requestKeyFramesThroughServer(QJsonArray{QJsonObject{{"mid", mid}, {"send", true}}});
+        }
+    });
+}
+
+// The reply is this request's own: a refusal (a stream the server dropped meanwhile) is no failure
+// of the subscription.
+void JanusSubscriber::requestKeyFramesThroughServer(const QJsonArray& streams) {
+    if (m_stopped || !m_handle || streams.isEmpty()) {
+        return;
+    }
+    m_connection->message(m_handle, QJsonObject{{"request", "configure"}, {"streams", streams}}, {}, this,
+                          [](const QJsonObject& reply) {
+                              if (const int code = JanusConnection::errorOf(reply)) {
+                                  RtcLogFiles::info(
+                                      QStringLiteral("subscriber: key frame request refused (%1 %2)")
+                                          .arg(code)
+                                          .arg(JanusConnection::errorText(reply)));
+                              }
+                          });
 }
 
 GstEvent* JanusSubscriber::pictureLossRequest(guint count) {
@@ -797,10 +834,7 @@ void JanusSubscriber::requestMissingKeyFrames() {
             resend.append(QJsonObject{{"mid", mid}, {"send", true}});
         }
     }
-    if (!resend.isEmpty() && m_handle) {
-        m_connection->message(m_handle, QJsonObject{{"request", "configure"}, {"streams", resend}}, {},
-                              nullptr, nullptr);
-    }
+    requestKeyFramesThroughServer(resend);
 }
 
 gboolean JanusSubscriber::onBusMessage(GstBus*, GstMessage* message, gpointer) {

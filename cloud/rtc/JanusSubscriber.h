@@ -138,6 +138,10 @@ private:
     void showPicture(const QString& mid, const QImage& image, qint64 bytes);
     void deliverSound(const QString& mid, const QByteArray& pcm);
     void requestMissingKeyFrames();
+    // Asks the server to ask the streams' senders for a key frame ({"mid", "send": true} each).
+    void requestKeyFramesThroughServer(const QJsonArray& streams);
+    // The same for a tile's stream, from a streaming thread, for a request that passed its gate.
+    static void requestKeyFrameThroughServer(Tile* tile);
     void spaceKeyFrameRequests();
     static QString key(const QString& feed, const QString& feedMid);
     static GstPadProbeReturn onTappedPacket(GstPad* pad, GstPadProbeInfo* info, gpointer tile);

@@ -13,10 +13,13 @@
 #include "cloud/rtc/RtcLayerSkip.h"
 #include "stage/JK_StageRoomEvents.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <gst/rtp/gstrtpbuffer.h>
+#include <gst/video/video.h>
 #include <memory>
 
 namespace {
@@ -31,30 +34,53 @@ bool isVideo(GstPad* pad) {
     return video;
 }
 
+// Drops the key frame requests a video's decoding sends towards the connection (which sends them
+// as RTCP) while *drop is set; installed once per pad.
+void dropRequestsWhenAsked(GstPad* input, const std::shared_ptr<std::atomic<bool>>& drop) {
+    if (g_object_get_data(G_OBJECT(input), "test-drop-requests")) {
+        return;
+    }
+    g_object_set_data(G_OBJECT(input), "test-drop-requests", GINT_TO_POINTER(1));
+    gst_pad_add_probe(
+        input, GST_PAD_PROBE_TYPE_EVENT_UPSTREAM,
+        [](GstPad*, GstPadProbeInfo* info, gpointer data) {
+            const auto* flag = static_cast<std::shared_ptr<std::atomic<bool>>*>(data);
+            return flag->get()->load() && gst_video_event_is_force_key_unit(GST_PAD_PROBE_INFO_EVENT(info))
+                       ? GST_PAD_PROBE_DROP
+                       : GST_PAD_PROBE_OK;
+        },
+        new std::shared_ptr<std::atomic<bool>>(drop),
+        [](gpointer data) { delete static_cast<std::shared_ptr<std::atomic<bool>>*>(data); });
+}
+
 // B's recorder taps the subscription as soon as it is made (on entering), before any stream comes:
-// it counts the retransmissions, and leaves out the next base-layer video packet whenever the test
-// asks for it.
+// it counts the retransmissions, leaves out the next base-layer video packet whenever the test
+// asks for it, and loses B's key frame requests over RTCP while the test asks for that.
 class TappingRecorder : public RtcEventRecorder {
 public:
     JanusRtcEngine* engine = nullptr;
     std::shared_ptr<std::atomic<int>> retransmitted = std::make_shared<std::atomic<int>>(0);
     std::shared_ptr<std::atomic<int>> baseLosses = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<std::atomic<bool>> dropRequests = std::make_shared<std::atomic<bool>>(false);
     void roomEntered(int result) override {
         RtcEventRecorder::roomEntered(result);
         if (JanusSubscriber* subscriber = engine->subscriber()) {
-            subscriber->setPacketTap(
-                [count = retransmitted, losses = baseLosses](const QString&, GstPad* input, GstBuffer* rtp) {
-                    if (GST_BUFFER_FLAG_IS_SET(rtp, GST_RTP_BUFFER_FLAG_RETRANSMISSION)) {
-                        count->fetch_add(1);
-                    }
-                    RtcLayerSkip::Packet packet;
-                    if (losses->load() > 0 && isVideo(input) && RtcLayerSkip::parse(rtp, &packet) &&
-                        packet.layer == 0) {
-                        losses->fetch_sub(1);
-                        return false;
-                    }
-                    return true;
-                });
+            subscriber->setPacketTap([count = retransmitted, losses = baseLosses,
+                                      drop = dropRequests](const QString&, GstPad* input, GstBuffer* rtp) {
+                if (isVideo(input)) {
+                    dropRequestsWhenAsked(input, drop);
+                }
+                if (GST_BUFFER_FLAG_IS_SET(rtp, GST_RTP_BUFFER_FLAG_RETRANSMISSION)) {
+                    count->fetch_add(1);
+                }
+                RtcLayerSkip::Packet packet;
+                if (losses->load() > 0 && isVideo(input) && RtcLayerSkip::parse(rtp, &packet) &&
+                    packet.layer == 0) {
+                    losses->fetch_sub(1);
+                    return false;
+                }
+                return true;
+            });
         }
     }
 };
@@ -70,6 +96,7 @@ private Q_SLOTS:
     void soundLostOnTheWayHereIsRepaired();
     void soundCarriesFecForTheReportedLoss();
     void keyFrameRequestsReachTheSender();
+    void keyFrameRequestsGoThroughTheServerToo();
     void theDelayCaptionIsRed();
 
 private:
@@ -167,6 +194,35 @@ void TestRtcLossy::keyFrameRequestsReachTheSender() {
              qPrintable(QStringLiteral("A's encoder was asked %1 times, %2 before waiting")
                             .arg(m_room.a->publisher()->keyFrameRequestsReceived(JanusPublisher::Camera))
                             .arg(before)));
+}
+
+// A request sent as RTCP crosses the lossy network twice (to the server, on to A), and is lost
+// about one time in four here; each one B's gate lets pass goes through the server over the
+// signalling connection too. With every RTCP request of B's lost, A is still asked within a second
+// of each lost base packet, not seconds later when a request of the server's own comes. (The median
+// of three losses: the server's own request to A crosses the lossy network once.)
+void TestRtcLossy::keyFrameRequestsGoThroughTheServerToo() {
+    const auto asked = [this] {
+        return m_room.a->publisher()->keyFrameRequestsReceived(JanusPublisher::Camera);
+    };
+    m_eventsB.dropRequests->store(true);
+    QList<qint64> waits;
+    for (int i = 0; i < 3; ++i) {
+        QTest::qWait(3000); // the last key frame came, and B's gate lets the next request pass
+        const int before = asked();
+        QElapsedTimer clock;
+        clock.start();
+        m_eventsB.baseLosses->store(1);
+        QVERIFY(QTest::qWaitFor([&] { return asked() > before; }, 15000));
+        waits.append(clock.elapsed());
+    }
+    m_eventsB.dropRequests->store(false);
+    std::sort(waits.begin(), waits.end());
+    QVERIFY2(waits.at(1) < RtcJitterControl::kVideoMaxMs + 1000,
+             qPrintable(QStringLiteral("A was asked %1, %2 and %3 ms after the losses")
+                            .arg(waits.at(0))
+                            .arg(waits.at(1))
+                            .arg(waits.at(2))));
 }
 
 // Loss makes B's network bad whatever its round trip: the figure its class shows is over 300 (red).
