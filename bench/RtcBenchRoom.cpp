@@ -2,9 +2,9 @@
 
 #include "RtcBenchShare.h"
 #include "RtcFrameStamp.h"
-#include "cloud/rtc/JanusPublisher.h"
-#include "cloud/rtc/JanusRoom.h"
 #include "cloud/rtc/RtcPcm.h"
+#include "cloud/rtc/send/JanusPublisher.h"
+#include "cloud/rtc/signalling/JanusRoom.h"
 #include "platform/TerminationWatcher.h"
 #include "support/RtcTestRoomServer.h"
 

@@ -6,8 +6,8 @@
 #include "RtcFrameStamp.h"
 #include "RtcOpusPacket.h"
 #include "cloud/rtc/JanusRtcEngine.h"
-#include "cloud/rtc/JanusSubscriber.h"
-#include "cloud/rtc/RtcRemoteAudio.h"
+#include "cloud/rtc/receive/JanusSubscriber.h"
+#include "cloud/rtc/receive/RtcRemoteAudio.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

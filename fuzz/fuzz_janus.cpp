@@ -3,11 +3,11 @@
 // rules. Input that is no JSON object is taken as a session description of its own, and as an RTP
 // packet of a received camera (its layer fields, and the skipping of pictures after a gap).
 #include "FuzzInput.h"
-#include "cloud/rtc/JanusConnection.h"
-#include "cloud/rtc/RtcBaseGaps.h"
 #include "cloud/rtc/RtcGst.h"
-#include "cloud/rtc/RtcLayerSkip.h"
-#include "cloud/rtc/RtcRtxPairs.h"
+#include "cloud/rtc/receive/RtcBaseGaps.h"
+#include "cloud/rtc/receive/RtcLayerSkip.h"
+#include "cloud/rtc/receive/RtcRtxPairs.h"
+#include "cloud/rtc/signalling/JanusConnection.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,18 +1,18 @@
 #include "cloud/rtc/JanusRtcEngine.h"
 
-#include "cloud/rtc/JanusConnection.h"
-#include "cloud/rtc/JanusPublisher.h"
-#include "cloud/rtc/JanusSubscriber.h"
-#include "cloud/rtc/RtcAudioLevelMeter.h"
-#include "cloud/rtc/RtcCameraSource.h"
 #include "cloud/rtc/RtcGst.h"
-#include "cloud/rtc/RtcLocalCapture.h"
 #include "cloud/rtc/RtcLogFiles.h"
-#include "cloud/rtc/RtcQtDeviceManager.h"
 #include "cloud/rtc/RtcQuality.h"
-#include "cloud/rtc/RtcRemoteAudio.h"
-#include "cloud/rtc/RtcRemoteVideo.h"
-#include "cloud/rtc/RtcScreenShare.h"
+#include "cloud/rtc/devices/RtcAudioLevelMeter.h"
+#include "cloud/rtc/devices/RtcCameraSource.h"
+#include "cloud/rtc/devices/RtcLocalCapture.h"
+#include "cloud/rtc/devices/RtcQtDeviceManager.h"
+#include "cloud/rtc/devices/RtcScreenShare.h"
+#include "cloud/rtc/receive/JanusSubscriber.h"
+#include "cloud/rtc/receive/RtcRemoteAudio.h"
+#include "cloud/rtc/receive/RtcRemoteVideo.h"
+#include "cloud/rtc/send/JanusPublisher.h"
+#include "cloud/rtc/signalling/JanusConnection.h"
 
 #include <QDateTime>
 #include <QtEndian>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "cloud/rtc/JanusRoom.h"
 #include "cloud/rtc/JanusStatistics.h"
 #include "cloud/rtc/RtcEngine.h"
+#include "cloud/rtc/signalling/JanusRoom.h"
 
 #include <QHash>
 #include <QObject>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "cloud/rtc/RtcDeviceManager.h"
 #include "cloud/rtc/RtcEventListener.h"
 #include "cloud/rtc/RtcTypes.h"
+#include "cloud/rtc/devices/RtcDeviceManager.h"
 
 #include <functional>
 #include <memory>

@@ -2,9 +2,9 @@
 
 #include "TeacherConsole.h"
 
-#include "cloud/rtc/RtcCameraSource.h"
 #include "cloud/rtc/RtcEngine.h"
-#include "cloud/rtc/RtcScreenShare.h"
+#include "cloud/rtc/devices/RtcCameraSource.h"
+#include "cloud/rtc/devices/RtcScreenShare.h"
 
 namespace {
 

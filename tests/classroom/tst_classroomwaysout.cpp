@@ -14,7 +14,7 @@
 #include "classroom/LiveWindowView.h"
 #include "cloud/im/XmppImClient.h"
 #include "cloud/rtc/JanusRtcEngine.h"
-#include "cloud/rtc/RtcLocalCapture.h"
+#include "cloud/rtc/devices/RtcLocalCapture.h"
 #include "home/JK_HomeWindowController.h"
 #include "schedule/JK_ClassEntryRoad.h"
 #include "schedule/JK_MyScheduleViewController.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cloud/rtc/RtcDeviceManager.h"
+#include "cloud/rtc/devices/RtcDeviceManager.h"
 
 #include <QHash>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "RtcImpairedRoom.h"
 
-#include "cloud/rtc/JanusSubscriber.h"
 #include "cloud/rtc/RtcVideoView.h"
+#include "cloud/rtc/receive/JanusSubscriber.h"
 
 #include <QTest>
 

@@ -5,8 +5,8 @@
 // running seven clients could not decode them all.
 #include "RtcEventRecorder.h"
 #include "cloud/rtc/JanusRtcEngine.h"
-#include "cloud/rtc/RtcRemoteAudio.h"
 #include "cloud/rtc/RtcVideoView.h"
+#include "cloud/rtc/receive/RtcRemoteAudio.h"
 #include "support/RtcTestRoomServer.h"
 
 #include <QTest>

@@ -1,10 +1,10 @@
 // The device manager and local capture against the test machine's PulseAudio null devices (one
 // microphone, one loudspeaker) and without a camera; the engine's log files.
 #include "cloud/rtc/JanusRtcEngine.h"
-#include "cloud/rtc/RtcLocalCapture.h"
 #include "cloud/rtc/RtcLogFiles.h"
-#include "cloud/rtc/RtcQtDeviceManager.h"
 #include "cloud/rtc/RtcVideoView.h"
+#include "cloud/rtc/devices/RtcLocalCapture.h"
+#include "cloud/rtc/devices/RtcQtDeviceManager.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,8 +3,8 @@
 // trip itself; the control measures it from the first request to the retransmission and sets the
 // buffers' wait by it, the whole of it while a layered camera misses a base packet. And the waits for a
 // network's round trip and jitter (RtcRepairTimes underneath).
-#include "cloud/rtc/RtcJitterControl.h"
-#include "cloud/rtc/RtcRepairTimes.h"
+#include "cloud/rtc/receive/RtcJitterControl.h"
+#include "cloud/rtc/receive/RtcRepairTimes.h"
 
 #include <QTest>
 #include <gst/app/gstappsrc.h>

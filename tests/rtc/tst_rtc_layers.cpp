@@ -2,11 +2,11 @@
 // layer wherever it falls), how the offer announces the layered camera to the server, how the
 // queueing delay is read from packets, which layer a subscription takes from it, and which losses
 // leave pictures out instead of waiting for a key frame.
-#include "cloud/rtc/RtcBaseGaps.h"
-#include "cloud/rtc/RtcCameraLayers.h"
-#include "cloud/rtc/RtcLayerChoice.h"
-#include "cloud/rtc/RtcLayerSkip.h"
-#include "cloud/rtc/RtcQueueDelay.h"
+#include "cloud/rtc/receive/RtcBaseGaps.h"
+#include "cloud/rtc/receive/RtcLayerChoice.h"
+#include "cloud/rtc/receive/RtcLayerSkip.h"
+#include "cloud/rtc/receive/RtcQueueDelay.h"
+#include "cloud/rtc/send/RtcCameraLayers.h"
 
 #include <QTest>
 #include <gst/app/gstappsink.h>

@@ -6,11 +6,11 @@
 // (How well the pictures hold up on such a network is measured by bench/rtc-class.)
 #include "RtcEventRecorder.h"
 #include "RtcImpairedRoom.h"
-#include "cloud/rtc/JanusPublisher.h"
 #include "cloud/rtc/JanusRtcEngine.h"
-#include "cloud/rtc/JanusSubscriber.h"
-#include "cloud/rtc/RtcJitterControl.h"
-#include "cloud/rtc/RtcLayerSkip.h"
+#include "cloud/rtc/receive/JanusSubscriber.h"
+#include "cloud/rtc/receive/RtcJitterControl.h"
+#include "cloud/rtc/receive/RtcLayerSkip.h"
+#include "cloud/rtc/send/JanusPublisher.h"
 #include "stage/JK_StageRoomEvents.h"
 
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 // come, so that a picture held up for a repair does not stand still long enough to be seen as a
 // freeze; none on an even stream; down slowly once the losses stop; started over for a new sender;
 // pictures in order and never more than a few waiting.
-#include "cloud/rtc/RtcPlayout.h"
+#include "cloud/rtc/receive/RtcPlayout.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -4,8 +4,8 @@
 // negative after a restart).
 #include "cloud/rtc/JanusStatistics.h"
 #include "cloud/rtc/RtcQuality.h"
-#include "cloud/rtc/RtcSendControl.h"
 #include "cloud/rtc/RtcTypes.h"
+#include "cloud/rtc/send/RtcSendControl.h"
 
 #include <QTest>
 

@@ -5,7 +5,7 @@
 // place: it gets the block last reported for the stream it asks about, and that block leads; before
 // any report about that stream, a block that only names it. Feedback about several streams goes out
 // in one packet per stream.
-#include "cloud/rtc/RtcReceiverReports.h"
+#include "cloud/rtc/receive/RtcReceiverReports.h"
 
 #include <QTest>
 #include <gst/gst.h>

@@ -4,7 +4,7 @@
 // decrypted that packet keeps count 0, and every later packet failed authentication: the video never
 // started. Here a real SRTP encoder plays the server and a real decoder the receiver, with the sound
 // of the same connection beside the video.
-#include "cloud/rtc/RtcSrtpRollover.h"
+#include "cloud/rtc/receive/RtcSrtpRollover.h"
 
 #include <QTest>
 #include <gst/gst.h>

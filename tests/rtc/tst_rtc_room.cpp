@@ -3,15 +3,15 @@
 // the codec choice, key frame requests, leaving; refused and unreachable entries with back-off; Janus going
 // away under a client, stopping to answer, and coming back.
 #include "RtcEventRecorder.h"
-#include "cloud/rtc/JanusConnection.h"
-#include "cloud/rtc/JanusPublisher.h"
 #include "cloud/rtc/JanusRtcEngine.h"
-#include "cloud/rtc/JanusSubscriber.h"
-#include "cloud/rtc/RtcLocalCapture.h"
-#include "cloud/rtc/RtcRemoteAudio.h"
-#include "cloud/rtc/RtcRemoteVideo.h"
-#include "cloud/rtc/RtcScreenShare.h"
 #include "cloud/rtc/RtcVideoView.h"
+#include "cloud/rtc/devices/RtcLocalCapture.h"
+#include "cloud/rtc/devices/RtcScreenShare.h"
+#include "cloud/rtc/receive/JanusSubscriber.h"
+#include "cloud/rtc/receive/RtcRemoteAudio.h"
+#include "cloud/rtc/receive/RtcRemoteVideo.h"
+#include "cloud/rtc/send/JanusPublisher.h"
+#include "cloud/rtc/signalling/JanusConnection.h"
 #include "support/RtcTestRoomServer.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 // for the same sequence number (the server numbers every stream from 1), the second request still
 // goes out and its retransmission comes back as a packet of its own stream. Left to guess, the
 // receiver drops the second request and hands the retransmission to the other stream.
-#include "cloud/rtc/RtcRtxPairs.h"
+#include "cloud/rtc/receive/RtcRtxPairs.h"
 
 #include <QTest>
 #include <gst/gst.h>

@@ -1,8 +1,8 @@
 // A member's voice held as long as its pictures: the hold follows what it is asked for only in quiet
 // moments, speech comes out whole, once and in order, at the pace it came in, and what is held is
 // let out when the sound stops. Also through the players, on a PulseAudio server of the test's own.
-#include "cloud/rtc/RtcRemoteAudio.h"
-#include "cloud/rtc/RtcSoundHold.h"
+#include "cloud/rtc/receive/RtcRemoteAudio.h"
+#include "cloud/rtc/receive/RtcSoundHold.h"
 #include "devicecheck/OwnPulseAudio.h"
 
 #include <QAudioDevice>

@@ -17,8 +17,8 @@
 #include "cloud/im/XmppImClient.h"
 #include "cloud/rtc/JanusRtcEngine.h"
 #include "cloud/rtc/RtcEngine.h"
-#include "cloud/rtc/RtcRemoteAudio.h"
 #include "cloud/rtc/RtcVideoView.h"
+#include "cloud/rtc/receive/RtcRemoteAudio.h"
 
 #include <QJsonDocument>
 #include <QTemporaryDir>

@@ -1,0 +1,187 @@
+#pragma once
+
+#include "cloud/rtc/RtcGst.h"
+#include "cloud/rtc/receive/JanusLayerControl.h"
+#include "cloud/rtc/receive/RtcJitterControl.h"
+#include "cloud/rtc/receive/RtcKeyFrameGate.h"
+#include "cloud/rtc/receive/RtcLayerSkip.h"
+#include "cloud/rtc/receive/RtcPlayout.h"
+#include "cloud/rtc/receive/RtcReceiverReports.h"
+#include "cloud/rtc/receive/RtcRtxPairs.h"
+#include "cloud/rtc/receive/RtcSrtpRollover.h"
+
+#include <gst/app/gstappsink.h>
+
+#include <QHash>
+#include <QImage>
+#include <QJsonArray>
+#include <QObject>
+#include <QSet>
+#include <QTimer>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class JanusConnection;
+
+// The other members' media: one subscription with the room server (one WebRTC connection) for
+// every stream the engine wants, decoded here: pictures as 32-bit QImages, sound as 16 kHz mono
+// (RtcPcm's format), each named by its publisher ("feed") and the publisher's stream ("feed mid").
+// The engine says which streams it wants (what it leaves out, a blocked video for example, is not
+// received at all). Subscribing, unsubscribing and the server's own updated offers are negotiated
+// one at a time; a change that changed nothing is asked for again only a second later. A line the
+// server makes inactive (its stream went) is kept receiving, since webrtcbin cannot take an inactive
+// line back when the server gives it to another stream.
+// On a lossy network: every stream asks the server to retransmit what is missing (NACK; for video
+// the server's RTX kept in the answer) and its jitter buffer waits for it as long as the measured
+// round trip needs (RtcJitterControl); a key frame is asked for only when a picture cannot be
+// repaired, at most as often as RtcKeyFrameGate lets a stream, and for a camera in layers only when
+// its base layer is damaged (RtcLayerSkip: an upper-layer picture that is damaged is left out);
+// sound that is not repaired is rebuilt from the next packet's in-band FEC and concealed where it
+// cannot be. Pictures are shown after a short hold that follows how late they come (RtcPlayout),
+// so that a picture held for a repair does not stand still long enough to be seen as a freeze.
+// When the link cannot carry everything and a queue builds up on the way, the cameras are received
+// at fewer pictures a second (JanusLayerControl). A live video that shows no picture asks for a key
+// frame every second. A stream whose packets all fail to decrypt because the server's SRTP counts a
+// rollover the decoder missed is set up again with the server's count (RtcSrtpRollover).
+class JanusSubscriber : public QObject {
+    Q_OBJECT
+public:
+    struct Wanted {
+        QString feed;
+        QString feedMid;
+        // Its publisher sends it now (a video that is off asks for no key frames).
+        bool live = true;
+        bool operator==(const Wanted&) const = default;
+    };
+
+    static constexpr int kLatencyMs = 200; // until the jitter buffers are measured
+    static constexpr int kKeyFrameCheckMs = 250;
+    static constexpr int kKeyFrameRepeatMs = 1000;
+    static constexpr int kNegotiationTimeoutMs = 10000;
+
+    JanusSubscriber(JanusConnection* connection, qint32 room, bool loopbackOnly, QObject* parent = nullptr);
+    ~JanusSubscriber() override;
+
+    // Attaches a handle of its own; the first wanted streams are subscribed when it is there.
+    void start();
+    void setWanted(const QList<Wanted>& streams);
+    // Ends the subscription and the pipeline.
+    void stop();
+
+    // Statistics of the connection (RtcGst::rtpStats), on this object's thread.
+    void collectStats(std::function<void(const QList<QVariantMap>&)> done);
+    // The jitter buffers' statistics (RtcJitterControl::statistics).
+    QList<QVariantMap> jitterStatistics();
+    // The media round trip as the engine measures it elsewhere (-1: unknown).
+    void setRoundTripHint(int ms);
+    // The publisher whose stream an incoming SSRC carries (empty: none).
+    QString feedOfSsrc(qint64 ssrc) const;
+    // Read back: the streams subscribed now ("<feed>\n<feed mid>").
+    QSet<QString> subscribed() const;
+    // The publisher whose stream a mid of this subscription carries now (empty: none).
+    QString feedOfMid(const QString& mid) const;
+    // How long the pictures of a publisher's video stream are held now (ms; 0 when not received).
+    int pictureHoldMs(const QString& feed, const QString& feedMid) const;
+
+    // Diagnostics (the media benchmarks and tests): called on a streaming thread with every RTP
+    // packet handed to a stream's decoding branch (after the jitter buffer and retransmission), with
+    // the branch's input pad; a packet it returns false for is left out, as one lost for good. Set
+    // before the first stream is received.
+    using PacketTap = std::function<bool(const QString& mid, GstPad* input, GstBuffer* rtp)>;
+    void setPacketTap(PacketTap tap) { m_tap = std::move(tap); }
+
+Q_SIGNALS:
+    void picture(const QString& feed, const QString& feedMid, const QImage& image, qint64 bytes);
+    void sound(const QString& feed, const QString& feedMid, const QByteArray& pcm);
+    // The subscription cannot go on (refused, or its connection failed).
+    void failed(const QString& why);
+
+private:
+    struct Stream {
+        QString mid;
+        QString type;
+        QString feed;
+        QString feedMid;
+        bool active = false;
+    };
+    struct Tile {
+        QString mid;
+        bool video = false;
+        GstPad* input = nullptr;
+        std::atomic<qint64> bytes{0};
+        std::atomic<qint64> frames{0};
+        std::atomic<qint64> lastFrameMs{0};
+        qint64 addedMs = 0;
+        qint64 nextKeyFrameMs = 0;
+        JanusSubscriber* owner = nullptr;
+        const PacketTap* tap = nullptr;
+        RtcKeyFrameGate keyFrames;
+        RtcLayerSkip layers; // on the streaming thread
+        // The depayloader's next key frame request is not needed (RtcLayerSkip::PassAfterGap).
+        std::atomic<bool> swallowRequest{false};
+    };
+
+    void onEvent(const QJsonObject& message);
+    void readStreams(const QJsonArray& streams);
+    void reconcile();
+    void handleOffer(const QString& sdp);
+    void answered(const QString& sdp);
+    void negotiationDone();
+    bool ensurePipeline();
+    void onPadAdded(GstPad* pad);
+    // captureMs: the picture's capture time on the stream's clock (-1: not known, shown at once).
+    void deliverPicture(const QString& mid, const QImage& image, qint64 bytes, qint64 captureMs);
+    void showPicture(const QString& mid, const QImage& image, qint64 bytes);
+    void deliverSound(const QString& mid, const QByteArray& pcm);
+    void requestMissingKeyFrames();
+    // Asks the server to ask the streams' senders for a key frame ({"mid", "send": true} each).
+    void requestKeyFramesThroughServer(const QJsonArray& streams);
+    // The same for a tile's stream, from a streaming thread, for a request that passed its gate.
+    static void requestKeyFrameThroughServer(Tile* tile);
+    void spaceKeyFrameRequests();
+    static QString key(const QString& feed, const QString& feedMid);
+    static GstPadProbeReturn onTappedPacket(GstPad* pad, GstPadProbeInfo* info, gpointer tile);
+    static GstPadProbeReturn onLayeredPacket(GstPad* pad, GstPadProbeInfo* info, gpointer tile);
+    static GstPadProbeReturn onUpstreamEvent(GstPad* pad, GstPadProbeInfo* info, gpointer tile);
+    // An upstream key frame request the session sends as a PLI, marked as having passed the gate.
+    static GstEvent* pictureLossRequest(guint count);
+    void requestRetransmissions();
+    static GstFlowReturn onVideoSample(GstAppSink* sink, gpointer tile);
+    static GstFlowReturn onAudioSample(GstAppSink* sink, gpointer tile);
+    static gboolean onBusMessage(GstBus* bus, GstMessage* message, gpointer self);
+
+    JanusConnection* m_connection;
+    qint32 m_room;
+    bool m_loopbackOnly;
+    qint64 m_handle = 0;
+    bool m_attaching = false;
+    bool m_joined = false;
+    bool m_negotiating = false;
+    bool m_stopped = false;
+    QList<Wanted> m_wanted;
+    QSet<QString> m_live;      // wanted streams that are sent ("<feed>\n<feed mid>")
+    QJsonObject m_lastRequest; // the last subscription change asked for
+    QTimer m_retry;
+    QHash<QString, Stream> m_streams; // by our mid
+    QHash<qint64, QString> m_ssrcMid; // from the server's last offer
+    GstElement* m_pipeline = nullptr;
+    GstElement* m_webrtc = nullptr;
+    guint m_busWatch = 0;
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<Tile>> m_allTiles; // every decoder branch made, until the pipeline goes
+    std::map<QString, Tile*> m_tiles;              // the branch of each mid now
+    QHash<QString, RtcPlayout*> m_playouts;        // each video mid's, children of this
+    QTimer m_keyFrames;
+    QTimer m_negotiationTimeout;
+    QTimer m_jitterAdapt;
+    std::unique_ptr<RtcJitterControl> m_jitter;
+    std::unique_ptr<RtcReceiverReports> m_reports;
+    std::unique_ptr<RtcRtxPairs> m_rtxPairs;
+    std::unique_ptr<RtcSrtpRollover> m_rollover;
+    std::unique_ptr<JanusLayerControl> m_layers;
+    PacketTap m_tap;
+};

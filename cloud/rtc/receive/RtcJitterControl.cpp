@@ -1,0 +1,310 @@
+#include "cloud/rtc/receive/RtcJitterControl.h"
+
+#include <gst/gst.h>
+#include <gst/rtp/gstrtpbuffer.h>
+
+#include <algorithm>
+#include <cmath>
+
+static_assert(RtcJitterControl::kVideoMaxMs < RtcBaseGaps::kForgetMs);
+
+namespace {
+
+// Whether two waiting times differ enough to set the new one.
+bool differs(int now, int next) {
+    return std::abs(now - next) * 10 > now;
+}
+
+qint64 nowMs() {
+    return g_get_monotonic_time() / 1000;
+}
+
+} // namespace
+
+RtcJitterControl::~RtcJitterControl() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const Buffer& b : std::as_const(m_buffers)) {
+        gst_object_unref(b.element);
+    }
+}
+
+void RtcJitterControl::watch(GstElement* webrtc) {
+    g_signal_connect(webrtc, "deep-element-added", G_CALLBACK(&RtcJitterControl::onElementAdded), nullptr);
+    GstElement* rtpbin = gst_bin_get_by_name(GST_BIN(webrtc), "rtpbin");
+    if (!rtpbin) {
+        return;
+    }
+    // Connected after webrtcbin's own handler, so what is set here is what holds.
+    g_signal_connect(rtpbin, "new-jitterbuffer", G_CALLBACK(&RtcJitterControl::onNewJitterBuffer), this);
+    gst_object_unref(rtpbin);
+}
+
+void RtcJitterControl::onElementAdded(GstElement*, GstElement*, GstElement* element, void*) {
+    GstElementFactory* factory = gst_element_get_factory(element);
+    if (factory && g_strcmp0(GST_OBJECT_NAME(factory), "rtpsession") == 0) {
+        g_object_set(element, "probation", 0u, nullptr);
+    }
+}
+
+void RtcJitterControl::onNewJitterBuffer(GstElement*, GstElement* buffer, unsigned, unsigned ssrc,
+                                         void* self) {
+    static_cast<RtcJitterControl*>(self)->configure(buffer, ssrc);
+}
+
+void RtcJitterControl::configure(GstElement* buffer, quint32 ssrc) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const bool video = isVideo(ssrc);
+    const guint latency = guint(video ? m_videoLatencyMs : m_soundLatencyMs);
+    g_object_set(buffer, "do-retransmission", TRUE, "latency", latency, nullptr);
+    // Only a gap asks for a packet: the next one is not asked for merely because it is late.
+    g_object_set(buffer, "rtx-delay", m_askAfterMs, "rtx-retry-timeout", m_askAgainMs, "rtx-next-seqnum",
+                 FALSE, nullptr);
+    if (video) {
+        GstPad* sink = gst_element_get_static_pad(buffer, "sink");
+        if (sink) {
+            // A request names its stream only further upstream; the buffer's own is known here.
+            gst_pad_add_probe(sink, GST_PAD_PROBE_TYPE_EVENT_UPSTREAM,
+                              reinterpret_cast<GstPadProbeCallback>(&RtcJitterControl::onRequest),
+                              new Probe{this, ssrc, buffer},
+                              [](gpointer p) { delete static_cast<Probe*>(p); });
+            gst_pad_add_probe(sink, GST_PAD_PROBE_TYPE_BUFFER,
+                              reinterpret_cast<GstPadProbeCallback>(&RtcJitterControl::onPacket),
+                              new Probe{this, ssrc, buffer},
+                              [](gpointer p) { delete static_cast<Probe*>(p); });
+            gst_object_unref(sink);
+        }
+    }
+    Buffer entry;
+    entry.element = GST_ELEMENT(gst_object_ref(buffer));
+    entry.ssrc = ssrc;
+    entry.latencyMs = latency;
+    m_buffers.append(entry);
+}
+
+// The buffer's requests for a missing packet go upstream to the session, which sends them as NACKs.
+int RtcJitterControl::onRequest(GstPad*, GstPadProbeInfo* info, void* data) {
+    GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+    const GstStructure* s = event ? gst_event_get_structure(event) : nullptr;
+    guint seqnum = 0;
+    if (s && gst_structure_has_name(s, "GstRTPRetransmissionRequest") &&
+        gst_structure_get_uint(s, "seqnum", &seqnum)) {
+        const auto* probe = static_cast<const Probe*>(data);
+        probe->self->m_repairs.asked(probe->ssrc, quint16(seqnum), g_get_monotonic_time() / 1000);
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+// A packet that comes after it was asked for is a sample of the repair time (and, when the server
+// sent it again, of the round trip). The gaps packets show as they arrive set how long the buffer
+// waits.
+int RtcJitterControl::onPacket(GstPad*, GstPadProbeInfo* info, void* data) {
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    if (!buffer) {
+        return GST_PAD_PROBE_OK;
+    }
+    GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
+    if (!gst_rtp_buffer_map(buffer, GST_MAP_READ, &rtp)) {
+        return GST_PAD_PROBE_OK;
+    }
+    RtcLayerSkip::Packet packet;
+    RtcLayerSkip::parse(&rtp, &packet); // a payload it cannot read names no layer
+    gst_rtp_buffer_unmap(&rtp);
+    const auto* probe = static_cast<const Probe*>(data);
+    const qint64 now = nowMs();
+    RtcJitterControl* self = probe->self;
+    self->m_repairs.came(probe->ssrc, packet.seq, now,
+                         GST_BUFFER_FLAG_IS_SET(buffer, GST_RTP_BUFFER_FLAG_RETRANSMISSION));
+    std::lock_guard<std::mutex> lock(self->m_mutex);
+    for (Buffer& b : self->m_buffers) {
+        if (b.element == probe->buffer) {
+            b.gaps.arrived(packet, now);
+            self->applyLatency(b, now);
+            break;
+        }
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+uint RtcJitterControl::latencyFor(Buffer& buffer, qint64 now) {
+    if (!isVideo(buffer.ssrc)) {
+        return guint(m_soundLatencyMs);
+    }
+    return guint(buffer.gaps.baseMissing(now) ? m_videoLatencyMs : upperLayerLatencyFor(m_videoLatencyMs));
+}
+
+// A buffer reads its wait when it gives up asking for a packet: set before the packet that shows a
+// gap reaches it, the wait holds for that gap's packets.
+void RtcJitterControl::applyLatency(Buffer& buffer, qint64 now) {
+    const guint wanted = latencyFor(buffer, now);
+    if (wanted != buffer.latencyMs) {
+        buffer.latencyMs = wanted;
+        g_object_set(buffer.element, "latency", wanted, nullptr);
+    }
+}
+
+bool RtcJitterControl::isVideo(quint32 ssrc) const {
+    return m_video.value(ssrc, true);
+}
+
+void RtcJitterControl::setVideoSsrcs(const QHash<quint32, bool>& video) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_video.insert(video);
+}
+
+void RtcJitterControl::setRoundTripHint(int ms) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_rttHintMs = ms;
+}
+
+int RtcJitterControl::videoLatencyFor(int rttMs, int jitterMs, int slowRepairMs) {
+    if (rttMs < 0) {
+        return -1;
+    }
+    // As long as the slow repairs took, the request's own delay and a margin for the jitter.
+    const int measured = slowRepairMs < 0 ? 0 : slowRepairMs + retransmissionDelayFor(jitterMs) + 20;
+    // What the server lost on the way from the sender it asks for again about 170 ms after its first
+    // request (which goes once it sees the gap, up to a picture's interval later), and the sender's
+    // answer takes the sender's round trip (taken as ours) to come back, and ours again to come on:
+    // a packet repaired at the second attempt is that late.
+    const int repair = kServerRetryMs + 2 * rttMs;
+    // A retransmission lost on the way here is sent again when asked for after the server's resend
+    // gap: noticed, asked for, resent and lost, asked for again, resent.
+    const int resend = kNoticeMs + retransmissionDelayFor(jitterMs) + kServerResendGapMs +
+                       retryTimeoutFor(rttMs, jitterMs) + rttMs;
+    return std::clamp(std::max({measured, repair, resend}) + 4 * std::max(0, jitterMs) + 20, kVideoMinMs,
+                      kVideoMaxMs);
+}
+
+int RtcJitterControl::upperLayerLatencyFor(int videoLatencyMs) {
+    return std::min(videoLatencyMs, kUpperLayerMaxMs);
+}
+
+int RtcJitterControl::retransmissionDelayFor(int jitterMs) {
+    return std::clamp(2 * std::max(0, jitterMs), kAskMinMs, kAskMaxMs);
+}
+
+int RtcJitterControl::retryTimeoutFor(int rttMs, int jitterMs) {
+    // A third of a round trip: a lost request is soon made good (a server answers one request once).
+    return rttMs < 0 ? -1 : std::max(kAskAgainMinMs, rttMs / 3 + 2 * std::max(0, jitterMs));
+}
+
+int RtcJitterControl::soundLatencyFor(int jitterMs, int repairRttMs) {
+    const int jitter = 30 + 4 * std::max(0, jitterMs);
+    // A repair that cannot come within the bound is not waited for.
+    const int repair =
+        repairRttMs < 0 || repairRttMs + kSoundRepairMs > kSoundMaxMs ? 0 : repairRttMs + kSoundRepairMs;
+    return std::clamp(std::max(jitter, repair), kSoundMinMs, kSoundMaxMs);
+}
+
+void RtcJitterControl::adapt() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    int rtt = -1;
+    int videoJitter = 0;
+    int soundJitter = 0;
+    quint64 soundLost = 0;
+    for (const Buffer& b : std::as_const(m_buffers)) {
+        GstStructure* stats = nullptr;
+        g_object_get(b.element, "stats", &stats, nullptr);
+        if (!stats) {
+            continue;
+        }
+        guint64 rttNs = 0;
+        guint64 jitterNs = 0;
+        guint64 lost = 0;
+        gst_structure_get_uint64(stats, "rtx-rtt", &rttNs);
+        gst_structure_get_uint64(stats, "avg-jitter", &jitterNs);
+        gst_structure_get_uint64(stats, "num-lost", &lost);
+        gst_structure_free(stats);
+        const int jitter = int(jitterNs / GST_MSECOND);
+        if (isVideo(b.ssrc)) {
+            videoJitter = std::max(videoJitter, jitter);
+            if (rttNs > 0) {
+                rtt = std::max(rtt, int(rttNs / GST_MSECOND));
+            }
+        } else {
+            soundJitter = std::max(soundJitter, jitter);
+            soundLost += lost;
+        }
+    }
+    const int measured = m_repairs.roundTripMs();
+    if (measured >= 0) {
+        rtt = measured;
+    } else if (rtt < 0) {
+        rtt = m_rttHintMs;
+    }
+    // Video packets the server had to fetch again from the sender come in a round trip late, and
+    // the video buffers count that as jitter; sound is repaired only from the server's store, a
+    // round trip to the server late, and seldom, so its jitter is the network's.
+    const int networkJitter = soundJitter > 0 ? soundJitter : videoJitter;
+    const int video = videoLatencyFor(rtt, networkJitter, m_repairs.slowRepairMs());
+    const int askAfter = retransmissionDelayFor(networkJitter);
+    const int askAgainAfter = retryTimeoutFor(rtt, networkJitter);
+    if (soundLost > m_soundLost) {
+        m_soundLossClock.start();
+    }
+    m_soundLost = soundLost;
+    const bool soundRepaired = m_soundLossClock.isValid() && m_soundLossClock.elapsed() < kSoundLossMemoryMs;
+    const int sound = soundLatencyFor(soundJitter, soundRepaired ? rtt : -1);
+    const bool setVideo = video > 0 && differs(m_videoLatencyMs, video);
+    const bool setSound = differs(m_soundLatencyMs, sound);
+    m_videoLatencyMs = setVideo ? video : m_videoLatencyMs;
+    m_soundLatencyMs = setSound ? sound : m_soundLatencyMs;
+    m_askAfterMs = askAfter;
+    m_askAgainMs = askAgainAfter;
+    m_roundTripMs = rtt;
+    const qint64 now = nowMs();
+    for (Buffer& b : m_buffers) {
+        applyLatency(b, now);
+        gboolean retransmission = FALSE;
+        g_object_get(b.element, "do-retransmission", &retransmission, nullptr);
+        if (!retransmission) {
+            g_object_set(b.element, "do-retransmission", TRUE, nullptr);
+        }
+        g_object_set(b.element, "rtx-delay", askAfter, "rtx-retry-timeout", askAgainAfter, nullptr);
+    }
+}
+
+int RtcJitterControl::videoLatencyMs() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_videoLatencyMs;
+}
+
+int RtcJitterControl::roundTripMs() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_roundTripMs;
+}
+
+int RtcJitterControl::soundLatencyMs() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_soundLatencyMs;
+}
+
+QList<QVariantMap> RtcJitterControl::statistics() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    QList<QVariantMap> list;
+    for (const Buffer& b : std::as_const(m_buffers)) {
+        GstStructure* stats = nullptr;
+        g_object_get(b.element, "stats", &stats, nullptr);
+        QVariantMap entry{{QStringLiteral("ssrc"), qint64(b.ssrc)},
+                          {QStringLiteral("video"), isVideo(b.ssrc)}};
+        guint latency = 0;
+        gboolean retransmission = FALSE;
+        g_object_get(b.element, "latency", &latency, "do-retransmission", &retransmission, nullptr);
+        entry.insert(QStringLiteral("latency"), int(latency));
+        entry.insert(QStringLiteral("retransmission"), bool(retransmission));
+        for (int i = 0; stats && i < gst_structure_n_fields(stats); ++i) {
+            const char* name = gst_structure_nth_field_name(stats, i);
+            const GValue* v = gst_structure_get_value(stats, name);
+            if (G_VALUE_HOLDS_UINT64(v)) {
+                entry.insert(QString::fromUtf8(name), qint64(g_value_get_uint64(v)));
+            } else if (G_VALUE_HOLDS_DOUBLE(v)) {
+                entry.insert(QString::fromUtf8(name), g_value_get_double(v));
+            }
+        }
+        if (stats) {
+            gst_structure_free(stats);
+        }
+        list.append(entry);
+    }
+    return list;
+}

@@ -1,0 +1,144 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QList>
+#include <QVariantMap>
+#include <mutex>
+
+#include "cloud/rtc/receive/RtcBaseGaps.h"
+#include "cloud/rtc/receive/RtcRepairTimes.h"
+
+typedef struct _GstElement GstElement;
+typedef struct _GstPad GstPad;
+typedef struct _GstPadProbeInfo GstPadProbeInfo;
+
+// The jitter buffers of a receiving connection (webrtcbin's rtpbin makes one per incoming stream):
+// every stream asks for retransmissions of what is missing (webrtcbin sets this from one transceiver
+// for all the streams of a bundle, and for video ones only, so it is set here per stream), and every
+// buffer waits for what is late as long as the measured network needs, within bounds:
+// - video: as long as the slow repairs measured here took (RtcRepairTimes), and at least long enough
+//   for the server's second attempt to fetch from the sender what it lost on the way in (it asks
+//   again about 170 ms after its first request) and for a retransmission lost on the way here to be
+//   sent again (the server resends a packet at most once in 200 ms), plus the arrival jitter. The round trip
+//   is measured here too, from the server's answers to the buffers' requests (the buffers measure one only
+//   for a packet asked for once, and they ask more often than that), else the buffers' own, else the
+//   connection's until there is one;
+// - sound: the arrival jitter, and while it loses packets a round trip more (kSoundRepairMs). The
+//   server has only what it received: a sound packet lost on the way from its sender stays lost
+//   (its in-band FEC in the next packet stands in for it), one lost on the way here comes again.
+// The jitter is the sound's: video packets the server fetched again from the sender come a round
+// trip late and the video buffers count that as jitter (a repaired sound packet comes only a
+// round trip to the server late, and few do). A buffer asks for a packet once a gap shows it
+// missing (not merely because the next one is late), and again every third of a round trip, so
+// that a lost request costs little. Waiting costs nothing while packets come in order: a
+// buffer hands them on at once and holds back only what follows a gap.
+// A camera in temporal layers waits that long only while a packet of its base layer is missing
+// (RtcBaseGaps): a picture of an upper layer is left out instead where its repair would stall the
+// picture long enough to be seen as a freeze (kUpperLayerMaxMs).
+// Every stream is taken from its first packet on (no probation, see watch()).
+class RtcJitterControl {
+public:
+    static constexpr int kVideoMinMs = 200;
+    static constexpr int kVideoMaxMs = 650;
+    // Until a round trip is known: long enough for a repair over a slow network, where a shorter
+    // wait would give up every repair, and then learn no round trip from them.
+    static constexpr int kVideoStartMs = 400;
+    static constexpr int kSoundMinMs = 40;
+    static constexpr int kSoundMaxMs = 150;
+    // A sound buffer that lost packets waits for their repair, where that fits within kSoundMaxMs:
+    // the next packet shows the gap (20 ms), the request may wait for the session's next report, and
+    // the server answers from its store (ms, beyond the round trip). It goes on waiting until it lost
+    // none for kSoundLossMemoryMs, so that the sound's delay does not go up and down with each loss.
+    static constexpr int kSoundRepairMs = 75;
+    static constexpr int kSoundLossMemoryMs = 30000;
+    // The longest wait for a missing packet of an upper layer: the picture shown before the gap
+    // stands until the wait is over (a picture's interval before the packet was due, at 15 a
+    // second), and a stand of half a second is seen as a freeze; a margin for the jitter.
+    static constexpr int kUpperLayerMaxMs = 380;
+    // How long a video buffer waits after a packet was due before it first asks for it, and at
+    // least between two requests.
+    static constexpr int kAskMinMs = 10;
+    static constexpr int kAskMaxMs = 60;
+    static constexpr int kAskAgainMinMs = 40;
+    // The server's second request to the sender for a packet it missed, after its first (ms).
+    static constexpr int kServerRetryMs = 250;
+    // The server sends a packet again at most once in this time, whatever is asked (ms).
+    static constexpr int kServerResendGapMs = 200;
+    // A packet at a picture's end is known to be missing only when the next picture's first comes:
+    // up to a picture's interval (15 pictures a second) after it was due (ms).
+    static constexpr int kNoticeMs = 70;
+
+    RtcJitterControl() = default;
+    ~RtcJitterControl();
+    RtcJitterControl(const RtcJitterControl&) = delete;
+    RtcJitterControl& operator=(const RtcJitterControl&) = delete;
+
+    // Configures every jitter buffer the webrtcbin's rtpbin makes from now on, and every RTP session:
+    // a session passes a new stream's packets on only once two came in sequence ("probation"); the
+    // server sends the retransmissions it is asked for at once in reverse order, so under bursty loss
+    // the stream of retransmissions could stay on probation for seconds, every repair thrown away.
+    void watch(GstElement* webrtc);
+    // Whether an incoming SSRC carries video (from the offer).
+    void setVideoSsrcs(const QHash<quint32, bool>& video);
+    // The connection's round trip when known otherwise (-1: none).
+    void setRoundTripHint(int ms);
+    // Measures the buffers and sets their waiting time; on the owner's thread, about once a second.
+    void adapt();
+
+    int videoLatencyMs() const;
+    // The round trip the last adapt() went by (-1: none known).
+    int roundTripMs() const;
+    int soundLatencyMs() const;
+    // Per stream (ssrc): the buffer's "stats" plus "latency", "retransmission" and "video".
+    QList<QVariantMap> statistics();
+
+    // The waiting time for a measured round trip, arrival jitter and time within which most repairs
+    // came (ms; -1 unknown).
+    static int videoLatencyFor(int rttMs, int jitterMs, int slowRepairMs = -1);
+    // repairRttMs: the round trip while its losses are repaired (-1: none are waited for).
+    static int soundLatencyFor(int jitterMs, int repairRttMs = -1);
+    // How long after a request a video buffer waits before it asks again: a third of a round trip
+    // and a margin for the jitter (-1: not known, the buffer's own estimate).
+    static int retryTimeoutFor(int rttMs, int jitterMs);
+    static int retransmissionDelayFor(int jitterMs);
+    // The wait of a layered camera's buffer while only upper-layer packets are missing.
+    static int upperLayerLatencyFor(int videoLatencyMs);
+
+private:
+    struct Probe {
+        RtcJitterControl* self = nullptr;
+        quint32 ssrc = 0;
+        GstElement* buffer = nullptr; // not owned: the probe is on its pad
+    };
+    struct Buffer {
+        GstElement* element = nullptr;
+        quint32 ssrc = 0;
+        uint latencyMs = 0; // as last set here
+        RtcBaseGaps gaps;
+    };
+    static void onNewJitterBuffer(GstElement* rtpbin, GstElement* buffer, unsigned session, unsigned ssrc,
+                                  void* self);
+    void configure(GstElement* buffer, quint32 ssrc);
+    static void onElementAdded(GstElement* webrtc, GstElement* bin, GstElement* element, void*);
+    static int onRequest(GstPad* pad, GstPadProbeInfo* info, void* self);
+    static int onPacket(GstPad* pad, GstPadProbeInfo* info, void* self);
+    bool isVideo(quint32 ssrc) const;
+    // The wait a buffer is to have now (under m_mutex).
+    uint latencyFor(Buffer& buffer, qint64 nowMs);
+    // Sets it where it differs from the last one set (under m_mutex).
+    void applyLatency(Buffer& buffer, qint64 nowMs);
+
+    mutable std::mutex m_mutex;
+    QList<Buffer> m_buffers;
+    QHash<quint32, bool> m_video;
+    int m_rttHintMs = -1;
+    int m_videoLatencyMs = kVideoStartMs;
+    int m_soundLatencyMs = kSoundMinMs + 20;
+    int m_askAfterMs = kAskMinMs + 10;
+    int m_askAgainMs = -1;
+    int m_roundTripMs = -1;
+    RtcRepairTimes m_repairs;
+    quint64 m_soundLost = 0;
+    QElapsedTimer m_soundLossClock; // since the sound buffers last lost a packet
+};

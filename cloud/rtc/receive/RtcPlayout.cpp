@@ -1,0 +1,93 @@
+#include "cloud/rtc/receive/RtcPlayout.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <vector>
+
+RtcPlayout::RtcPlayout(QObject* parent) : QObject(parent) {
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &RtcPlayout::showDue);
+}
+
+qint64 RtcPlayout::monotonicMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+qint64 RtcPlayout::dueMs(qint64 captureMs, qint64 nowMs) {
+    const qint64 late = nowMs - captureMs;
+    if (!m_samples.empty() && std::abs(late - m_samples.back().lateMs) >= kRestartMs) {
+        m_samples.clear();
+        m_holdMs = 0;
+        m_holdSetMs = -1;
+    }
+    m_samples.push_back({nowMs, late});
+    while (m_samples.front().atMs < nowMs - kWindowMs) {
+        m_samples.pop_front();
+    }
+    std::vector<qint64> lateness;
+    lateness.reserve(m_samples.size());
+    for (const Sample& s : m_samples) {
+        lateness.push_back(s.lateMs);
+    }
+    const auto quantile = lateness.begin() + qsizetype(lateness.size() - 1) * kQuantilePercent / 100;
+    std::nth_element(lateness.begin(), quantile, lateness.end());
+    const qint64 lateAtQuantile = *quantile;
+    const qint64 onTime = *std::min_element(lateness.begin(), lateness.end());
+    const qint64 wanted = std::min<qint64>(lateAtQuantile - onTime, kMaxHoldMs);
+    if (wanted >= m_holdMs || m_holdSetMs < 0) {
+        m_holdMs = int(wanted);
+    } else {
+        const qint64 fall = (nowMs - m_holdSetMs) * kFallPerSecondMs / 1000;
+        m_holdMs = int(std::max<qint64>(wanted, m_holdMs - fall));
+    }
+    m_holdSetMs = nowMs;
+    return std::max(nowMs, captureMs + onTime + m_holdMs);
+}
+
+void RtcPlayout::push(const QImage& image, qint64 bytes, qint64 captureMs) {
+    const qint64 now = monotonicMs();
+    qint64 due = dueMs(captureMs, now);
+    // In order: never before a picture that came before it.
+    if (!m_waiting.isEmpty()) {
+        due = std::max(due, m_waiting.last().dueMs);
+    }
+    if (due <= now && m_waiting.isEmpty()) {
+        Q_EMIT show(image, bytes);
+        return;
+    }
+    m_waiting.append({image, bytes, due});
+    while (m_waiting.size() > kMaxWaiting) {
+        const Waiting first = m_waiting.takeFirst();
+        Q_EMIT show(first.image, first.bytes);
+    }
+    showDue();
+}
+
+void RtcPlayout::showDue() {
+    const qint64 now = monotonicMs();
+    while (!m_waiting.isEmpty() && m_waiting.first().dueMs <= now) {
+        const Waiting first = m_waiting.takeFirst();
+        Q_EMIT show(first.image, first.bytes);
+    }
+    arm();
+}
+
+void RtcPlayout::arm() {
+    if (m_waiting.isEmpty()) {
+        m_timer.stop();
+        return;
+    }
+    m_timer.start(int(std::max<qint64>(0, m_waiting.first().dueMs - monotonicMs())));
+}
+
+void RtcPlayout::clear() {
+    m_waiting.clear();
+    m_timer.stop();
+    m_samples.clear();
+    m_holdMs = 0;
+    m_holdSetMs = -1;
+}

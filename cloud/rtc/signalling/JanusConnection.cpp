@@ -1,0 +1,300 @@
+#include "cloud/rtc/signalling/JanusConnection.h"
+
+#include "cloud/rtc/RtcLogFiles.h"
+
+#include <QJsonDocument>
+#include <QNetworkRequest>
+#include <QWebSocket>
+
+namespace {
+
+QJsonObject localError(int code, const QString& reason) {
+    return QJsonObject{{"janus", "error"}, {"error", QJsonObject{{"code", code}, {"reason", reason}}}};
+}
+
+} // namespace
+
+JanusConnection::JanusConnection(QObject* parent) : QObject(parent) {
+    m_clock.start();
+    m_timeouts.setInterval(500);
+    connect(&m_timeouts, &QTimer::timeout, this, [this] {
+        const qint64 now = m_clock.elapsed();
+        QList<Pending> late;
+        for (auto it = m_pending.begin(); it != m_pending.end();) {
+            if (it->deadline <= now) {
+                late.append(std::move(*it));
+                it = m_pending.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (const Pending& pending : late) {
+            pending(localError(kTimedOut, QStringLiteral("no answer in time")));
+        }
+    });
+    m_keepAlive.setInterval(kDefaultKeepAliveMs);
+    connect(&m_keepAlive, &QTimer::timeout, this, &JanusConnection::sendKeepAlive);
+    m_ping.setInterval(kPingIntervalMs);
+    connect(&m_ping, &QTimer::timeout, this, [this] {
+        if (m_socket) {
+            m_socket->ping();
+        }
+    });
+}
+
+JanusConnection::~JanusConnection() {
+    m_pending.clear();
+    m_listeners.clear();
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort();
+        delete m_socket;
+    }
+}
+
+void JanusConnection::open(const QUrl& server, const QString& token) {
+    close();
+    m_token = token;
+    m_lostSent = false;
+    m_socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    m_socket->setMaxAllowedIncomingMessageSize(kMaxTransferBytes);
+    m_socket->setMaxAllowedIncomingFrameSize(kMaxTransferBytes);
+    connect(m_socket, &QWebSocket::connected, this, [this] {
+        m_open = true;
+        m_sinceLastPong.start();
+        m_ping.start();
+        m_timeouts.start();
+        Q_EMIT opened();
+    });
+    connect(m_socket, &QWebSocket::disconnected, this, &JanusConnection::onGone);
+    connect(m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+            [this, socket = m_socket] {
+                // A connection that never came up ends with an error alone.
+                QTimer::singleShot(0, this, [this, socket] {
+                    if (m_socket == socket && !m_open) {
+                        onGone();
+                    }
+                });
+            });
+    connect(m_socket, &QWebSocket::textMessageReceived, this, &JanusConnection::onText);
+    connect(m_socket, &QWebSocket::binaryMessageReceived, this, [](const QByteArray& data) {
+        RtcLogFiles::warning(QStringLiteral("janus: binary message of %1 bytes dropped").arg(data.size()));
+    });
+    connect(m_socket, &QWebSocket::pong, this, [this](quint64 elapsed) {
+        m_rttMs = int(elapsed);
+        m_sinceLastPong.restart();
+    });
+    QNetworkRequest request(server);
+    request.setRawHeader("Sec-WebSocket-Protocol", "janus-protocol");
+    m_socket->open(request);
+}
+
+void JanusConnection::setKeepAliveMs(int ms) {
+    m_keepAlive.setInterval(qMax(100, ms));
+}
+
+// The previous keep-alive is still unanswered a whole interval later: the server is gone for us,
+// whatever the socket says.
+void JanusConnection::sendKeepAlive() {
+    if (!m_session) {
+        return;
+    }
+    if (!m_keepAliveTx.isEmpty()) {
+        RtcLogFiles::warning(QStringLiteral("janus: no keep-alive answer in %1 ms; the connection is lost")
+                                 .arg(keepAliveMs()));
+        onGone();
+        return;
+    }
+    m_keepAliveTx = send(QJsonObject{{"janus", "keepalive"}}, nullptr, nullptr);
+}
+
+void JanusConnection::close() {
+    m_ping.stop();
+    m_keepAlive.stop();
+    m_keepAliveTx.clear();
+    m_timeouts.stop();
+    m_open = false;
+    m_session = 0;
+    m_listeners.clear();
+    if (m_socket) {
+        QWebSocket* socket = std::exchange(m_socket, nullptr);
+        socket->disconnect(this);
+        socket->close();
+        socket->deleteLater();
+    }
+    failAll();
+}
+
+void JanusConnection::onGone() {
+    const bool wasOpen = m_open || m_socket;
+    close();
+    if (wasOpen && !m_lostSent) {
+        m_lostSent = true;
+        Q_EMIT lost();
+    }
+}
+
+void JanusConnection::failAll() {
+    const auto pending = std::exchange(m_pending, {});
+    for (const Pending& p : pending) {
+        p(localError(kLost, QStringLiteral("the connection is gone")));
+    }
+}
+
+qint64 JanusConnection::msSinceLastPong() const {
+    return m_open ? m_sinceLastPong.elapsed() : -1;
+}
+
+QString JanusConnection::send(QJsonObject message, QObject* context, Reply reply) {
+    if (!m_socket || !m_open) {
+        if (reply) {
+            Pending{reply, context, 0}(localError(kLost, QStringLiteral("not connected")));
+        }
+        return QString();
+    }
+    const QString tx = QStringLiteral("t%1").arg(m_next++);
+    message.insert("transaction", tx);
+    if (m_session && !message.contains(QLatin1String("session_id"))) {
+        message.insert("session_id", m_session);
+    }
+    message.insert("token", m_token);
+    if (reply) {
+        m_pending.insert(tx, {std::move(reply), context, m_clock.elapsed() + kRequestTimeoutMs});
+    }
+    m_socket->sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+    return tx;
+}
+
+void JanusConnection::createSession(QObject* context, Reply reply) {
+    send(QJsonObject{{"janus", "create"}}, context, [this, reply](const QJsonObject& r) {
+        if (!errorOf(r)) {
+            m_session = idOf(r);
+            if (m_session) {
+                m_keepAlive.start();
+            }
+        }
+        reply(r);
+    });
+}
+
+void JanusConnection::attach(QObject* context, Reply reply) {
+    send(QJsonObject{{"janus", "attach"}, {"plugin", "janus.plugin.videoroom"}}, context, std::move(reply));
+}
+
+void JanusConnection::setHandleListener(qint64 handle, QObject* context, Reply listener) {
+    m_listeners.insert(handle, {std::move(listener), context, 0});
+}
+
+void JanusConnection::message(qint64 handle, const QJsonObject& body, const QJsonObject& jsep,
+                              QObject* context, Reply reply) {
+    QJsonObject msg{{"janus", "message"}, {"handle_id", handle}, {"body", body}};
+    if (!jsep.isEmpty()) {
+        msg.insert("jsep", jsep);
+    }
+    send(msg, context, std::move(reply));
+}
+
+void JanusConnection::trickle(qint64 handle, int mlineIndex, const QString& candidate) {
+    send(QJsonObject{{"janus", "trickle"},
+                     {"handle_id", handle},
+                     {"candidate", QJsonObject{{"sdpMLineIndex", mlineIndex}, {"candidate", candidate}}}},
+         nullptr, nullptr);
+}
+
+void JanusConnection::trickleCompleted(qint64 handle) {
+    send(QJsonObject{{"janus", "trickle"},
+                     {"handle_id", handle},
+                     {"candidate", QJsonObject{{"completed", true}}}},
+         nullptr, nullptr);
+}
+
+void JanusConnection::detach(qint64 handle) {
+    m_listeners.remove(handle);
+    send(QJsonObject{{"janus", "detach"}, {"handle_id", handle}}, nullptr, nullptr);
+}
+
+void JanusConnection::destroySession() {
+    if (m_session) {
+        send(QJsonObject{{"janus", "destroy"}}, nullptr, nullptr);
+        if (m_socket) {
+            m_socket->flush();
+        }
+        m_session = 0;
+        m_keepAlive.stop();
+        m_keepAliveTx.clear();
+    }
+}
+
+void JanusConnection::onText(const QString& text) {
+    if (text.size() > kMaxMessageBytes) {
+        RtcLogFiles::warning(QStringLiteral("janus: message of %1 bytes dropped").arg(text.size()));
+        return;
+    }
+    QJsonParseError parse{};
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parse);
+    if (parse.error != QJsonParseError::NoError || !document.isObject()) {
+        RtcLogFiles::warning(QStringLiteral("janus: malformed message dropped"));
+        return;
+    }
+    const QJsonObject msg = document.object();
+    const QString kind = msg.value(QLatin1String("janus")).toString();
+    if (kind.isEmpty()) {
+        RtcLogFiles::warning(QStringLiteral("janus: message without a kind dropped"));
+        return;
+    }
+    const QString tx = msg.value(QLatin1String("transaction")).toString();
+    if (!tx.isEmpty() && tx == m_keepAliveTx) {
+        m_keepAliveTx.clear();
+        return;
+    }
+    if (kind == QLatin1String("ack")) {
+        return; // an asynchronous request was taken; its event follows with the same transaction
+    }
+    if (kind == QLatin1String("timeout")) {
+        RtcLogFiles::warning(QStringLiteral("janus: the server ended the session"));
+        onGone();
+        return;
+    }
+    if (!tx.isEmpty()) {
+        const auto it = m_pending.find(tx);
+        if (it != m_pending.end()) {
+            const Pending pending = std::move(*it);
+            m_pending.erase(it);
+            pending(msg);
+            return;
+        }
+    }
+    const qint64 sender = msg.value(QLatin1String("sender")).toInteger();
+    const auto listener = m_listeners.constFind(sender);
+    if (listener != m_listeners.constEnd()) {
+        const Pending call = listener.value();
+        call(msg);
+        return;
+    }
+    if (kind != QLatin1String("success")) {
+        RtcLogFiles::info(QStringLiteral("janus: \"%1\" for no handle of ours dropped").arg(kind));
+    }
+}
+
+int JanusConnection::errorOf(const QJsonObject& message) {
+    if (message.value(QLatin1String("janus")).toString() == QLatin1String("error")) {
+        const int code =
+            message.value(QLatin1String("error")).toObject().value(QLatin1String("code")).toInt();
+        return code ? code : 500;
+    }
+    return dataOf(message).value(QLatin1String("error_code")).toInt();
+}
+
+QString JanusConnection::errorText(const QJsonObject& message) {
+    const QString core =
+        message.value(QLatin1String("error")).toObject().value(QLatin1String("reason")).toString();
+    return core.isEmpty() ? dataOf(message).value(QLatin1String("error")).toString() : core;
+}
+
+QJsonObject JanusConnection::dataOf(const QJsonObject& message) {
+    return message.value(QLatin1String("plugindata")).toObject().value(QLatin1String("data")).toObject();
+}
+
+qint64 JanusConnection::idOf(const QJsonObject& message) {
+    return message.value(QLatin1String("data")).toObject().value(QLatin1String("id")).toInteger();
+}
