@@ -7,12 +7,15 @@
 #include "cloud/rtc/receive/RtcLayerSkip.h"
 #include "cloud/rtc/receive/RtcQueueDelay.h"
 #include "cloud/rtc/send/RtcCameraLayers.h"
+#include "sandbox/janus/NetImpairLink.h"
+#include "sandbox/janus/NetImpairSettings.h"
 
 #include <QTest>
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 #include <gst/rtp/gstrtpbuffer.h>
 #include <gst/video/video.h>
+#include <map>
 
 namespace {
 
@@ -62,6 +65,8 @@ private slots:
     void receivedRatesAreSplitByKind();
     void layerChoice_data();
     void layerChoice();
+    void layerChoiceOverAPath_data();
+    void layerChoiceOverAPath();
     void lossesInLayers_data();
     void lossesInLayers();
     void missingBasePackets_data();
@@ -161,7 +166,8 @@ void TestRtcLayers::offerAnnouncesTheCameraAsSimulcast() {
 }
 
 // One stream of 20-ms packets: a steady path reads as no queue, loss and jitter below the floor's
-// window as none either, and a path that holds every packet longer and longer as that much.
+// window as none either, and a path that holds every packet longer and longer as what it held a
+// second ago.
 void TestRtcLayers::queueingDelayIsTheRiseOfTheFloor() {
     RtcQueueDelay delay;
     QCOMPARE(delay.queueMs(0), -1);
@@ -179,9 +185,9 @@ void TestRtcLayers::queueingDelayIsTheRiseOfTheFloor() {
     // Every other packet 60 ms late and some lost: the floor of each window stays.
     send(250, [](int i) { return i % 2 ? 90 : 30; });
     QCOMPARE(delay.queueMs(now), 0);
-    // A queue: each packet 2 ms longer than the one before, for a second.
-    send(50, [](int i) { return 30 + 2 * i; });
-    QVERIFY2(delay.queueMs(now) >= 70 && delay.queueMs(now) <= 100, QByteArray::number(delay.queueMs(now)));
+    // A queue: each packet 2 ms longer than the one before, for two seconds.
+    send(100, [](int i) { return 30 + 2 * i; });
+    QVERIFY2(delay.queueMs(now) >= 90 && delay.queueMs(now) <= 110, QByteArray::number(delay.queueMs(now)));
     // Silent for two seconds: left out, and measured anew when it comes back.
     QCOMPARE(delay.queueMs(now + 2000 * kMs), -1);
     now += 2000 * kMs;
@@ -221,8 +227,8 @@ void TestRtcLayers::aQueueHoldsEveryStream() {
     send(1000, steady, steady);
     QCOMPARE(delay.queueMs(now), 0);
     const auto growing = [](int t) { return 30 + t / 10; };
-    send(1000, growing, growing);
-    QVERIFY2(delay.queueMs(now) >= 70 && delay.queueMs(now) <= 100, QByteArray::number(delay.queueMs(now)));
+    send(2000, growing, growing);
+    QVERIFY2(delay.queueMs(now) >= 90 && delay.queueMs(now) <= 110, QByteArray::number(delay.queueMs(now)));
 }
 
 void TestRtcLayers::receivedRatesAreSplitByKind() {
@@ -241,32 +247,46 @@ void TestRtcLayers::receivedRatesAreSplitByKind() {
     QCOMPARE(other, 40);
 }
 
-// Steps of (seconds since the start, queueing delay ms, video kbit/s, other kbit/s) and the layer
-// after each.
+// Steps of (ms since the start, queueing delay ms, video kbit/s, other kbit/s[, video lost for good
+// %]) and the layer after each.
 void TestRtcLayers::layerChoice_data() {
     QTest::addColumn<QList<QList<int>>>("steps");
     QTest::addColumn<QList<int>>("layers");
     using Steps = QList<QList<int>>;
     QTest::newRow("a clear path keeps every layer")
-        << Steps{{0, 5, 500, 300}, {60, 30, 500, 300}} << QList<int>{2, 2};
+        << Steps{{0, 5, 500, 300}, {60000, 30, 500, 300}} << QList<int>{2, 2};
     QTest::newRow("jitter under the mark is not a queue")
-        << Steps{{0, 110, 500, 300}, {1, 60, 500, 300}} << QList<int>{2, 2};
+        << Steps{{0, 110, 500, 300}, {1000, 60, 500, 300}, {2000, 110, 500, 300}} << QList<int>{2, 2, 2};
     QTest::newRow("nothing measured changes nothing") << Steps{{0, -1, 0, 0}} << QList<int>{2};
-    // Down at once; what the link carried (30 + 200 kbit/s) leaves room for the middle layer
-    // (30 * 35 / 10 + 60 = 165), not for the top (105 * 100 / 35 + 60 = 360).
-    QTest::newRow("down at once, up a layer at a time where it fits")
-        << Steps{{0, 150, 170, 60}, {1, 20, 30, 60},   {8, 20, 30, 60},
-                 {9, 20, 30, 60},   {17, 20, 105, 60}, {30, 20, 105, 60}}
-        << QList<int>{0, 0, 0, 1, 1, 1};
+    // One high reading, or a second of them, is no queue; one that stands is.
+    QTest::newRow("a queue must stand")
+        << Steps{{0, 300, 500, 300},    {1000, 20, 500, 300},  {2000, 150, 500, 300},
+                 {3000, 150, 500, 300}, {3400, 150, 500, 300}, {3600, 150, 500, 300}}
+        << QList<int>{2, 2, 2, 2, 2, 0};
+    // Loss that repairs cover is no evidence; losing a tenth of the video for good for long is.
+    QTest::newRow("loss the repairs do not cover")
+        << Steps{{0, 20, 500, 300, 3},    {2000, 20, 500, 300, 3},  {3000, 20, 500, 300, 25},
+                 {4000, 20, 500, 300, 2}, {5000, 20, 500, 300, 12}, {6000, 20, 500, 300, 12},
+                 {6500, 20, 500, 300, 12}}
+        << QList<int>{2, 2, 2, 2, 2, 2, 0};
+    // Down once the queue stood; what the link carried (30 + 200 kbit/s) leaves room for the middle
+    // layer (30 * 35 / 10 + 60 = 165), not for the top (105 * 100 / 35 + 60 = 360).
+    QTest::newRow("down, then up a layer at a time where it fits")
+        << Steps{{0, 150, 170, 60},  {1500, 150, 170, 60}, {2500, 20, 30, 60},  {4400, 20, 30, 60},
+                 {4500, 20, 30, 60}, {6500, 20, 105, 60},  {30000, 20, 105, 60}}
+        << QList<int>{2, 0, 0, 0, 1, 1, 1};
     // The same path after what the link carried is a minute old: the top layer is tried again.
-    QTest::newRow("a capacity a minute old is tried again")
-        << Steps{{0, 150, 170, 60}, {1, 20, 30, 60}, {9, 20, 30, 60}, {61, 20, 105, 60}}
-        << QList<int>{0, 0, 1, 2};
+    QTest::newRow("a capacity a minute old is tried again") << Steps{{0, 150, 170, 60},
+                                                                     {1500, 150, 170, 60},
+                                                                     {2500, 20, 30, 60},
+                                                                     {4500, 20, 30, 60},
+                                                                     {62000, 20, 105, 60}}
+                                                            << QList<int>{2, 0, 0, 1, 2};
     // Without a known capacity: a layer that brings the queue back waits twice as long next time.
     QTest::newRow("a failed layer waits twice as long")
-        << Steps{{0, 150, 0, 0}, {0, 30, 0, 0},  {8, 30, 0, 0}, {9, 150, 0, 0},
-                 {9, 30, 0, 0},  {17, 30, 0, 0}, {25, 30, 0, 0}}
-        << QList<int>{0, 0, 1, 0, 0, 0, 1};
+        << Steps{{0, 150, 0, 0},    {1500, 150, 0, 0}, {1500, 30, 0, 0}, {3500, 30, 0, 0}, {4000, 150, 0, 0},
+                 {5500, 150, 0, 0}, {5500, 30, 0, 0},  {7500, 30, 0, 0}, {9500, 30, 0, 0}}
+        << QList<int>{2, 0, 0, 1, 1, 0, 0, 0, 1};
 }
 
 void TestRtcLayers::layerChoice() {
@@ -279,9 +299,104 @@ void TestRtcLayers::layerChoice() {
         sample.queueMs = step[1];
         sample.videoKbps = step[2];
         sample.otherKbps = step[3];
-        got.append(choice.next(qint64(step[0]) * 1000, sample));
+        sample.unrepairedPercent = step.value(4, -1);
+        got.append(choice.next(step[0], sample));
     }
     QCOMPARE(got, layers);
+}
+
+// A member's voice (a packet every 20 ms) and camera (15 pictures a second in the layers' order, two
+// packets each, about 250 kbit/s) over the benchmarks' network (the sender's link to the server and
+// the server's to this side, each as given), read as the subscription reads it (every 100 ms) for a
+// minute; the server leaves out what the layer chosen leaves out. A long path whose delay wanders,
+// with or without loss, keeps every layer; a link narrower than the camera steps down within a few
+// seconds.
+void TestRtcLayers::layerChoiceOverAPath_data() {
+    QTest::addColumn<QString>("network");
+    QTest::addColumn<QString>("downlink");
+    QTest::addColumn<int>("stepsDownWithinMs"); // -1: never
+    for (const int seed : {1, 2, 3, 4, 5}) {
+        QTest::addRow("150 +/- 50 ms, seed %d", seed)
+            << QStringLiteral("delay=150,jitter=50,seed=%1").arg(seed) << QString() << -1;
+    }
+    QTest::newRow("3 % loss, 150 +/- 50 ms") << "loss=3,delay=150,jitter=50,seed=7" << QString() << -1;
+    QTest::newRow("5 % loss, 120 +/- 40 ms") << "loss=5,delay=120,jitter=40,seed=8" << QString() << -1;
+    QTest::newRow("80 +/- 30 ms") << "delay=80,jitter=30,seed=9" << QString() << -1;
+    QTest::newRow("150 kbit/s down") << "seed=10"
+                                     << "rate=150" << 4000;
+    QTest::newRow("150 kbit/s down on a long path") << "delay=150,jitter=50,seed=11"
+                                                    << "rate=150" << 6000;
+}
+
+void TestRtcLayers::layerChoiceOverAPath() {
+    QFETCH(QString, network);
+    QFETCH(QString, downlink);
+    QFETCH(int, stepsDownWithinMs);
+    NetImpairSettings up;
+    NetImpairSettings down;
+    std::string error;
+    QVERIFY(up.apply(network.toStdString(), &error));
+    QVERIFY(down.apply(network.toStdString(), &error));
+    QVERIFY(down.apply(downlink.toStdString(), &error));
+    NetImpairLink sender(up, 1);
+    NetImpairLink receiver(down, 2);
+    RtcQueueDelay delay;
+    RtcLayerChoice choice;
+    const qint64 start = 1'000'000 * kMs;
+    struct Packet {
+        quint32 ssrc;
+        quint32 rtp;
+        int clockRate;
+        int bytes;
+    };
+    std::multimap<qint64, Packet> arriving; // by arrival (us)
+    auto send = [&](qint64 atUs, const Packet& packet) {
+        const NetImpairLink::Verdict in = sender.admit(1, 1, std::size_t(packet.bytes), atUs * 1000);
+        if (in.lost) {
+            return;
+        }
+        const NetImpairLink::Verdict out =
+            receiver.admit(2, 1, std::size_t(packet.bytes), std::max<int64_t>(in.dueNs, atUs * 1000));
+        if (!out.lost) {
+            arriving.emplace(out.dueNs / 1000, packet);
+        }
+    };
+    qint64 steppedDownAtMs = -1;
+    int picture = 0;
+    for (qint64 t = 0; t < 60000; t += 20) {
+        const qint64 nowUs = start + t * kMs;
+        send(nowUs, {1, quint32(t * 48), 48000, 100});
+        if (t * 15 / 1000 != (t - 20) * 15 / 1000) { // 15 a second, in step with the voice
+            constexpr int kLayerOf[] = {0, 2, 1, 2};
+            const int layer = kLayerOf[picture % 4];
+            if (layer <= choice.layer()) {
+                for (int part = 0; part < 2; ++part) {
+                    send(nowUs, {2, quint32(t * 90), 90000, 1000});
+                }
+            }
+            ++picture;
+        }
+        while (!arriving.empty() && arriving.begin()->first <= nowUs) {
+            const Packet& p = arriving.begin()->second;
+            delay.packet(p.ssrc, p.rtp, p.clockRate, arriving.begin()->first, p.bytes);
+            arriving.erase(arriving.begin());
+        }
+        if (t % 100 == 0) {
+            RtcLayerChoice::Sample sample;
+            sample.queueMs = delay.queueMs(nowUs);
+            delay.receivedKbps(nowUs, &sample.videoKbps, &sample.otherKbps);
+            if (choice.next(nowUs / kMs, sample) < RtcCameraLayers::kLayers - 1 && steppedDownAtMs < 0) {
+                steppedDownAtMs = t;
+            }
+        }
+    }
+    if (stepsDownWithinMs < 0) {
+        QVERIFY2(steppedDownAtMs < 0,
+                 qPrintable(QStringLiteral("stepped down at %1 ms").arg(steppedDownAtMs)));
+    } else {
+        QVERIFY2(steppedDownAtMs >= 0 && steppedDownAtMs <= stepsDownWithinMs,
+                 qPrintable(QStringLiteral("stepped down at %1 ms").arg(steppedDownAtMs)));
+    }
 }
 
 // Ten pictures of two packets each in the camera's period (layers 0,2,1,2; the middle and the first

@@ -5,6 +5,7 @@
 #include "sandbox/janus/JanusGateway.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -149,6 +150,12 @@ void RtcTestRoomServer::stopJanus() {
         m_janus->kill();
         m_janus->waitForFinished(5000);
         m_janus.reset();
+        // A benchmark run asked to keep its logs gets Janus' too.
+        const QString keep = qEnvironmentVariable("DOLMESK_BENCH_LOGS");
+        if (!keep.isEmpty() && m_janusDir && QDir().mkpath(keep)) {
+            QFile::copy(m_janusDir->path() + QStringLiteral("/janus.log"),
+                        QStringLiteral("%1/janus-%2.log").arg(keep).arg(m_janusPort));
+        }
     }
 }
 

@@ -54,6 +54,10 @@ JanusSubscriber::JanusSubscriber(JanusConnection* connection, qint32 room, bool 
         if (m_jitter) {
             m_jitter->adapt();
             spaceKeyFrameRequests();
+            // Every kFiguresEvery seconds (each second with DOLMESK_RTC_TRACE set, to follow a run).
+            if (++m_adaptations % kFiguresEvery == 0 || qEnvironmentVariableIsSet("DOLMESK_RTC_TRACE")) {
+                logFigures();
+            }
         }
     });
     m_retry.setSingleShot(true);
@@ -349,7 +353,8 @@ bool JanusSubscriber::ensurePipeline() {
                 }
             }
             return mids;
-        });
+        },
+        [this] { return m_jitter->unrepairedVideoPercent(); });
     m_layers->watch(m_webrtc);
     auto* watch = new RtcConnectionWatch(this);
     watch->watch(m_webrtc);
@@ -851,6 +856,18 @@ gboolean JanusSubscriber::onBusMessage(GstBus*, GstMessage* message, gpointer) {
         g_clear_error(&error);
     }
     return TRUE;
+}
+
+// What the receiving side goes by now, for the log: the network as measured, the buffers' waits and
+// each video stream's hold with how late its pictures came.
+void JanusSubscriber::logFigures() {
+    QStringList holds;
+    for (auto it = m_playouts.cbegin(); it != m_playouts.cend(); ++it) {
+        holds.append(QStringLiteral("%1: %2").arg(it.key(), it.value()->describe()));
+    }
+    RtcLogFiles::info(
+        QStringLiteral("subscriber: %1; pictures (ms beyond the earliest, p50/80/90/95/98/99/max) %2")
+            .arg(m_jitter->describe(), holds.join(QStringLiteral(", "))));
 }
 
 void JanusSubscriber::collectStats(std::function<void(const QList<QVariantMap>&)> done) {

@@ -62,6 +62,8 @@ public:
     static constexpr int kKeyFrameCheckMs = 250;
     static constexpr int kKeyFrameRepeatMs = 1000;
     static constexpr int kNegotiationTimeoutMs = 10000;
+    // The receiving side's figures go to the log every this many seconds.
+    static constexpr int kFiguresEvery = 10;
 
     JanusSubscriber(JanusConnection* connection, qint32 room, bool loopbackOnly, QObject* parent = nullptr);
     ~JanusSubscriber() override;
@@ -150,6 +152,7 @@ private:
     // An upstream key frame request the session sends as a PLI, marked as having passed the gate.
     static GstEvent* pictureLossRequest(guint count);
     void requestRetransmissions();
+    void logFigures();
     static GstFlowReturn onVideoSample(GstAppSink* sink, gpointer tile);
     static GstFlowReturn onAudioSample(GstAppSink* sink, gpointer tile);
     static gboolean onBusMessage(GstBus* bus, GstMessage* message, gpointer self);
@@ -178,6 +181,7 @@ private:
     QTimer m_keyFrames;
     QTimer m_negotiationTimeout;
     QTimer m_jitterAdapt;
+    int m_adaptations = 0;
     std::unique_ptr<RtcJitterControl> m_jitter;
     std::unique_ptr<RtcReceiverReports> m_reports;
     std::unique_ptr<RtcRtxPairs> m_rtxPairs;

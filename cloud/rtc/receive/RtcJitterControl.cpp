@@ -202,6 +202,8 @@ void RtcJitterControl::adapt() {
     int videoJitter = 0;
     int soundJitter = 0;
     quint64 soundLost = 0;
+    quint64 videoLost = 0;
+    quint64 videoPushed = 0;
     for (const Buffer& b : std::as_const(m_buffers)) {
         GstStructure* stats = nullptr;
         g_object_get(b.element, "stats", &stats, nullptr);
@@ -211,13 +213,17 @@ void RtcJitterControl::adapt() {
         guint64 rttNs = 0;
         guint64 jitterNs = 0;
         guint64 lost = 0;
+        guint64 pushed = 0;
         gst_structure_get_uint64(stats, "rtx-rtt", &rttNs);
         gst_structure_get_uint64(stats, "avg-jitter", &jitterNs);
         gst_structure_get_uint64(stats, "num-lost", &lost);
+        gst_structure_get_uint64(stats, "num-pushed", &pushed);
         gst_structure_free(stats);
         const int jitter = int(jitterNs / GST_MSECOND);
         if (isVideo(b.ssrc)) {
             videoJitter = std::max(videoJitter, jitter);
+            videoLost += lost;
+            videoPushed += pushed;
             if (rttNs > 0) {
                 rtt = std::max(rtt, int(rttNs / GST_MSECOND));
             }
@@ -243,6 +249,12 @@ void RtcJitterControl::adapt() {
         m_soundLossClock.start();
     }
     m_soundLost = soundLost;
+    // A buffer made anew starts its counts again: what it counted is taken from then on.
+    const quint64 newlyLost = videoLost >= m_videoLost ? videoLost - m_videoLost : 0;
+    const quint64 newlyPushed = videoPushed >= m_videoPushed ? videoPushed - m_videoPushed : 0;
+    m_unrepairedPercent = newlyLost + newlyPushed > 0 ? int(100 * newlyLost / (newlyLost + newlyPushed)) : -1;
+    m_videoLost = videoLost;
+    m_videoPushed = videoPushed;
     const bool soundRepaired = m_soundLossClock.isValid() && m_soundLossClock.elapsed() < kSoundLossMemoryMs;
     const int sound = soundLatencyFor(soundJitter, soundRepaired ? rtt : -1);
     const bool setVideo = video > 0 && differs(m_videoLatencyMs, video);
@@ -252,6 +264,8 @@ void RtcJitterControl::adapt() {
     m_askAfterMs = askAfter;
     m_askAgainMs = askAgainAfter;
     m_roundTripMs = rtt;
+    m_networkJitterMs = networkJitter;
+    m_slowRepairMs = m_repairs.slowRepairMs();
     const qint64 now = nowMs();
     for (Buffer& b : m_buffers) {
         applyLatency(b, now);
@@ -272,6 +286,22 @@ int RtcJitterControl::videoLatencyMs() const {
 int RtcJitterControl::roundTripMs() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_roundTripMs;
+}
+
+int RtcJitterControl::unrepairedVideoPercent() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_unrepairedPercent;
+}
+
+QString RtcJitterControl::describe() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return QStringLiteral(
+               "round trip %1 ms, jitter %2 ms, slow repairs %3 ms; waits: video %4 ms, sound %5 ms")
+        .arg(m_roundTripMs)
+        .arg(m_networkJitterMs)
+        .arg(m_slowRepairMs)
+        .arg(m_videoLatencyMs)
+        .arg(m_soundLatencyMs);
 }
 
 int RtcJitterControl::soundLatencyMs() const {

@@ -90,6 +90,11 @@ public:
     // The round trip the last adapt() went by (-1: none known).
     int roundTripMs() const;
     int soundLatencyMs() const;
+    // The share of the video packets the buffers gave up on (lost in spite of their repairs) between
+    // the last two adapt() calls (-1: none came).
+    int unrepairedVideoPercent() const;
+    // The figures the last adapt() went by, for the log.
+    QString describe() const;
     // Per stream (ssrc): the buffer's "stats" plus "latency", "retransmission" and "video".
     QList<QVariantMap> statistics();
 
@@ -138,6 +143,11 @@ private:
     int m_askAfterMs = kAskMinMs + 10;
     int m_askAgainMs = -1;
     int m_roundTripMs = -1;
+    int m_networkJitterMs = 0;
+    quint64 m_videoLost = 0;
+    quint64 m_videoPushed = 0;
+    int m_unrepairedPercent = -1;
+    int m_slowRepairMs = -1;
     RtcRepairTimes m_repairs;
     quint64 m_soundLost = 0;
     QElapsedTimer m_soundLossClock; // since the sound buffers last lost a packet

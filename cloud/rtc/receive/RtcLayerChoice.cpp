@@ -7,20 +7,35 @@ RtcLayerChoice::RtcLayerChoice() {
     std::fill(std::begin(m_waitMs), std::end(m_waitMs), kFirstWaitMs);
 }
 
+void RtcLayerChoice::stepDown(qint64 nowMs) {
+    const bool held = m_raisedAtMs >= 0 && nowMs - m_raisedAtMs >= kHeldMs;
+    if (m_raisedAtMs >= 0 && !held) {
+        m_waitMs[m_layer] = std::min(2 * m_waitMs[m_layer], kMaxWaitMs);
+    }
+    m_layer = 0;
+    m_raisedAtMs = -1;
+}
+
 int RtcLayerChoice::next(qint64 nowMs, const Sample& sample) {
     if (sample.queueMs < 0) {
+        m_evidenceSinceMs = -1;
         return m_layer;
     }
-    const bool held = m_raisedAtMs >= 0 && nowMs - m_raisedAtMs >= kHeldMs;
-    if (sample.queueMs >= kCongestedMs) {
-        if (m_layer > 0) {
-            if (m_raisedAtMs >= 0 && !held) {
-                m_waitMs[m_layer] = std::min(2 * m_waitMs[m_layer], kMaxWaitMs);
-            }
-            m_layer = 0;
-            m_raisedAtMs = -1;
+    const bool queue = sample.queueMs >= kCongestedMs;
+    const bool lossy = sample.unrepairedPercent >= kUnrepairedPercent;
+    if (queue || lossy) {
+        if (m_evidenceSinceMs < 0) {
+            m_evidenceSinceMs = nowMs;
         }
-        if (!m_queueing) {
+    } else {
+        m_evidenceSinceMs = -1;
+    }
+    const bool congested = m_evidenceSinceMs >= 0 && nowMs - m_evidenceSinceMs >= kCongestedForMs;
+    if (congested) {
+        if (m_layer > 0) {
+            stepDown(nowMs);
+        }
+        if (queue && !m_queueing) {
             m_queueing = true;
             m_capacityKbps = 0;
         }
@@ -34,10 +49,10 @@ int RtcLayerChoice::next(qint64 nowMs, const Sample& sample) {
         }
         m_queueing = false;
     }
-    if (held) {
+    if (m_raisedAtMs >= 0 && nowMs - m_raisedAtMs >= kHeldMs) {
         m_waitMs[m_layer] = kFirstWaitMs;
     }
-    if (sample.queueMs > kClearMs) {
+    if (sample.queueMs > kClearMs || lossy) {
         m_clearSinceMs = -1;
         return m_layer;
     }

@@ -4,12 +4,13 @@
 
 #include <QtGlobal>
 
-// Which temporal layers of the cameras a subscription receives, from the queueing delay its
-// packets meet (RtcQueueDelay): a queue that builds up means the link gets more than it carries,
-// so the subscription drops at once to the base layer; once the queue has been gone for a while it
-// takes one layer more, and again. Loss and jitter alone build no queue, so they never step it down.
-// One layer at a time upwards: a top-layer picture may refer to a middle-layer one, which is only
-// there once the middle layer is.
+// Which temporal layers of the cameras a subscription receives. It steps down to the base layer only
+// on evidence that the link gets more than it carries, held for kCongestedForMs: a queue on the way
+// (RtcQueueDelay: the least delay of a whole second standing kCongestedMs over the path's least), or
+// packets lost for good in spite of their repairs (kUnrepairedPercent of the video). A long path whose
+// delay wanders, loss that repairs cover and one high reading are no such evidence. Once the evidence
+// has been gone for kFirstWaitMs it takes one layer more, and again. One layer at a time upwards: a
+// top-layer picture may refer to a middle-layer one, which is only there once the middle layer is.
 // What the link carried while a queue stood is what it can carry: a layer is not taken while what
 // it would bring (the cameras' share of it, RtcCameraLayers) exceeds that, until kCapacityKeptMs
 // have passed. A layer that brought the queue back within kHeldMs is tried again only after twice
@@ -18,7 +19,9 @@ class RtcLayerChoice {
 public:
     static constexpr int kCongestedMs = 120;
     static constexpr int kClearMs = 40;
-    static constexpr int kFirstWaitMs = 8000;
+    static constexpr int kUnrepairedPercent = 10;
+    static constexpr int kCongestedForMs = 1500;
+    static constexpr int kFirstWaitMs = 2000;
     static constexpr int kMaxWaitMs = 64000;
     static constexpr int kHeldMs = 20000;
     static constexpr int kCapacityKeptMs = 60000;
@@ -29,6 +32,7 @@ public:
         int queueMs = -1; // -1: nothing measured
         int videoKbps = 0;
         int otherKbps = 0;
+        int unrepairedPercent = -1; // of the video packets lately; -1: not known
     };
     RtcLayerChoice();
     // A measurement at nowMs; the layer to receive from now on.
@@ -39,10 +43,12 @@ public:
 
 private:
     bool fits(qint64 nowMs, const Sample& sample) const;
+    void stepDown(qint64 nowMs);
 
     int m_layer = kLevels - 1;
     int m_waitMs[kLevels]; // before each layer is taken again
     qint64 m_clearSinceMs = -1;
+    qint64 m_evidenceSinceMs = -1;
     qint64 m_raisedAtMs = -1;
     bool m_queueing = false;
     int m_capacityKbps = 0;

@@ -84,6 +84,23 @@ void RtcPlayout::arm() {
     m_timer.start(int(std::max<qint64>(0, m_waiting.first().dueMs - monotonicMs())));
 }
 
+QString RtcPlayout::describe() const {
+    std::vector<qint64> lateness;
+    for (const Sample& s : m_samples) {
+        lateness.push_back(s.lateMs);
+    }
+    if (lateness.empty()) {
+        return QStringLiteral("-");
+    }
+    std::sort(lateness.begin(), lateness.end());
+    QStringList parts;
+    for (int p : {50, 80, 90, 95, 98, 99, 100}) {
+        parts.append(QString::number(lateness[std::min(lateness.size() - 1, lateness.size() * p / 100)] -
+                                     lateness.front()));
+    }
+    return QStringLiteral("hold %1, late %2").arg(m_holdMs).arg(parts.join(QLatin1Char('/')));
+}
+
 void RtcPlayout::clear() {
     m_waiting.clear();
     m_timer.stop();

@@ -39,6 +39,8 @@ public:
     // monotonic clock of any origin) is to be shown, never before nowMs; measures it as push() does.
     qint64 dueMs(qint64 captureMs, qint64 nowMs);
     int holdMs() const { return m_holdMs; }
+    // How late the pictures of the window came beyond the earliest (percentiles), for the log.
+    QString describe() const;
     int waiting() const { return int(m_waiting.size()); }
     // Drops the pictures waiting and what was measured (the stream ended or changed hands).
     void clear();

@@ -9,14 +9,16 @@ typedef struct _GstElement GstElement;
 // How long the packets of a receiving connection wait in a queue on their way here, read from
 // their arrival against their RTP time: for each stream, the least of (arrival - RTP time) over
 // the last kFloorWindowMs against the least over the last half minute. A link that gets more than
-// it can carry queues everything for longer and longer; loss and jitter alone do not (the floor of
-// a window is its least delayed packet). Nor does one stream held up on its own (a sender's encoder
-// that took long over a picture, or a picture that came only as repairs): the figure is the lower
-// median over the streams, so that with one member's sound and video both must be held.
+// it can carry queues everything for longer and longer; loss and jitter alone do not: the floor of a
+// whole second is its least delayed packet, and a path whose delay wanders (a long route, home
+// Wi-Fi) comes back near its least within a second. Nor does one stream held up on its own (a
+// sender's encoder that took long over a picture, or a picture that came only as repairs): the
+// figure is the lower median over the streams, so that with one member's sound and video both must
+// be held.
 // Safe to feed from the streaming threads.
 class RtcQueueDelay {
 public:
-    static constexpr int kFloorWindowMs = 200;
+    static constexpr int kFloorWindowMs = 1000;
     static constexpr int kBaseBucketMs = 5000;
     static constexpr int kBaseBuckets = 6;
     // A stream whose delay jumps by more than this (its sender changed, its clock jumped) starts
