@@ -137,9 +137,9 @@ void TestRtcJitter::roundTripFromTheServersAnswers() {
         control.watch(receiving.pipeline);
         control.setVideoSsrcs({{kSsrc, true}});
         gst_element_set_state(receiving.pipeline, GST_STATE_PLAYING);
-        // Packets 30 and 60 are lost on the way and come again as the server's answers, 120 ms after
-        // they were due; the rest on time.
-        constexpr int kLateBy = 120 / kSpacingMs;
+        // Packets 30 and 60 are lost on the way and come again as the server's answers, 300 ms after
+        // they were due (a long path); the rest on time.
+        constexpr int kLateBy = 300 / kSpacingMs;
         for (guint16 seq = 0; seq < 90; ++seq) {
             if (seq != 30 && seq != 60) {
                 receiving.push(rtpPacket(seq));
@@ -156,7 +156,7 @@ void TestRtcJitter::roundTripFromTheServersAnswers() {
                  "the buffer asked for each packet more than once");
         QCOMPARE(buffers.first().value(QStringLiteral("rtx-success-count")).toLongLong(), 2);
         const int rtt = control.roundTripMs();
-        QVERIFY2(rtt >= 40 && rtt <= 200, qPrintable(QStringLiteral("round trip %1 ms").arg(rtt)));
+        QVERIFY2(rtt >= 200 && rtt <= 400, qPrintable(QStringLiteral("round trip %1 ms").arg(rtt)));
         const int jitter = int(buffers.first().value(QStringLiteral("avg-jitter")).toLongLong() / 1000000);
         QCOMPARE(control.videoLatencyMs(), RtcJitterControl::videoLatencyFor(rtt, jitter));
         QVERIFY(control.videoLatencyMs() != RtcJitterControl::kVideoStartMs);
@@ -166,7 +166,8 @@ void TestRtcJitter::roundTripFromTheServersAnswers() {
 
 // A camera in layers: its buffer waits the network's whole wait only while a packet of the base
 // layer is missing, and for a missing upper-layer picture no longer than keeps the picture from
-// freezing. Set as the packet that shows the gap arrives, before the buffer takes it.
+// freezing: its pictures' hold and a little more. Set as the packet that shows the gap arrives,
+// before the buffer takes it.
 void TestRtcJitter::layeredCameraWaitsLongForBaseOnly() {
     Receiving receiving;
     QVERIFY(receiving.make());
@@ -175,10 +176,13 @@ void TestRtcJitter::layeredCameraWaitsLongForBaseOnly() {
         control.watch(receiving.pipeline);
         control.setVideoSsrcs({{kSsrc, true}});
         control.setRoundTripHint(200);
+        control.setPictureHolds({{kSsrc, 150}});
         control.adapt();
         const int full = control.videoLatencyMs();
-        const int upper = RtcJitterControl::upperLayerLatencyFor(full);
+        const int upper = RtcJitterControl::upperLayerLatencyFor(full, 150);
+        QCOMPARE(upper, 150 + RtcJitterControl::kStandMs);
         QVERIFY2(upper < full, qPrintable(QStringLiteral("%1 against %2").arg(upper).arg(full)));
+        QCOMPARE(RtcJitterControl::upperLayerLatencyFor(full, 900), full);
         gst_element_set_state(receiving.pipeline, GST_STATE_PLAYING);
         const auto latency = [&control] {
             const QList<QVariantMap> buffers = control.statistics();
@@ -246,10 +250,12 @@ void TestRtcJitter::waitsForANetwork_data() {
     // that fits within the bound).
     QTest::addColumn<int>("soundMs");
     QTest::addColumn<int>("soundLosingMs");
-    // A loopback or LAN; home broadband; 80 ms each way with the server's own second attempt.
+    // A loopback or LAN; home broadband; 80 ms each way with the server's own second attempt; a
+    // long path (150 ms each way), and a longer one.
     QTest::newRow("1 ms") << 1 << 0 << 40 << 76;
     QTest::newRow("40 ms, 5 ms jitter") << 40 << 5 << 50 << 115;
     QTest::newRow("170 ms, 11 ms jitter") << 170 << 11 << 74 << 74;
+    QTest::newRow("300 ms, 25 ms jitter") << 300 << 25 << 130 << 130;
     QTest::newRow("400 ms, 40 ms jitter") << 400 << 40 << 150 << 150;
 }
 
@@ -260,10 +266,10 @@ void TestRtcJitter::waitsForANetwork() {
     const int askAgain = RtcJitterControl::retryTimeoutFor(rttMs, jitterMs);
     const int askAfter = RtcJitterControl::retransmissionDelayFor(jitterMs);
     QVERIFY(wait >= RtcJitterControl::kVideoMinMs && wait <= RtcJitterControl::kVideoMaxMs);
-    // A packet the server asks the sender for twice (about 170 ms apart), and one whose
-    // retransmission was lost on the way here and is sent again (not before the server's resend
-    // gap), is waited for, as far as the bounds allow.
-    const int fetchedAgain = RtcJitterControl::kServerRetryMs + 2 * rttMs;
+    // A packet the server asks the sender for twice (about 170 ms apart; the sender's answer takes
+    // its round trip), and one whose retransmission was lost on the way here and is sent again (not
+    // before the server's resend gap), is waited for, as far as the bounds allow.
+    const int fetchedAgain = RtcJitterControl::kServerRetryMs + rttMs;
     const int sentAgain =
         RtcJitterControl::kNoticeMs + askAfter + RtcJitterControl::kServerResendGapMs + askAgain + rttMs;
     QCOMPARE(wait,
@@ -279,6 +285,10 @@ void TestRtcJitter::waitsForANetwork() {
             wait == RtcJitterControl::kVideoMaxMs);
     QCOMPARE(RtcJitterControl::videoLatencyFor(-1, jitterMs), -1);
     QCOMPARE(RtcJitterControl::retryTimeoutFor(-1, jitterMs), -1);
+    // On a long path that is most of a second, and no more.
+    if (rttMs >= 300) {
+        QVERIFY2(wait > 700 && wait <= 1000, qPrintable(QString::number(wait)));
+    }
     QTEST(RtcJitterControl::soundLatencyFor(jitterMs), "soundMs");
     QTEST(RtcJitterControl::soundLatencyFor(jitterMs, rttMs), "soundLosingMs");
 }

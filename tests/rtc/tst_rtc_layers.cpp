@@ -247,8 +247,8 @@ void TestRtcLayers::receivedRatesAreSplitByKind() {
     QCOMPARE(other, 40);
 }
 
-// Steps of (ms since the start, queueing delay ms, video kbit/s, other kbit/s[, video lost for good
-// %]) and the layer after each.
+// Steps of (ms since the start, queueing delay ms, video kbit/s, other kbit/s) and the layer after
+// each.
 void TestRtcLayers::layerChoice_data() {
     QTest::addColumn<QList<QList<int>>>("steps");
     QTest::addColumn<QList<int>>("layers");
@@ -263,12 +263,6 @@ void TestRtcLayers::layerChoice_data() {
         << Steps{{0, 300, 500, 300},    {1000, 20, 500, 300},  {2000, 150, 500, 300},
                  {3000, 150, 500, 300}, {3400, 150, 500, 300}, {3600, 150, 500, 300}}
         << QList<int>{2, 2, 2, 2, 2, 0};
-    // Loss that repairs cover is no evidence; losing a tenth of the video for good for long is.
-    QTest::newRow("loss the repairs do not cover")
-        << Steps{{0, 20, 500, 300, 3},    {2000, 20, 500, 300, 3},  {3000, 20, 500, 300, 25},
-                 {4000, 20, 500, 300, 2}, {5000, 20, 500, 300, 12}, {6000, 20, 500, 300, 12},
-                 {6500, 20, 500, 300, 12}}
-        << QList<int>{2, 2, 2, 2, 2, 2, 0};
     // Down once the queue stood; what the link carried (30 + 200 kbit/s) leaves room for the middle
     // layer (30 * 35 / 10 + 60 = 165), not for the top (105 * 100 / 35 + 60 = 360).
     QTest::newRow("down, then up a layer at a time where it fits")
@@ -299,7 +293,6 @@ void TestRtcLayers::layerChoice() {
         sample.queueMs = step[1];
         sample.videoKbps = step[2];
         sample.otherKbps = step[3];
-        sample.unrepairedPercent = step.value(4, -1);
         got.append(choice.next(step[0], sample));
     }
     QCOMPARE(got, layers);

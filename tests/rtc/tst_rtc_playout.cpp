@@ -1,120 +1,173 @@
-// When the pictures of a received video stream are shown: a short hold that follows how late they
-// come, so that a picture held up for a repair does not stand still long enough to be seen as a
-// freeze; none on an even stream; down slowly once the losses stop; started over for a new sender;
-// pictures in order and never more than a few waiting.
+// When the pictures of a received video stream are shown: each a steady time after its capture, the
+// hold set from how late the pictures are complete as their packets come off the network (a repaired
+// picture as late as its repair; none on an even stream), up at once and down slowly, started over
+// for a new sender; pictures in order and never more than a few waiting.
+#include "cloud/rtc/receive/RtcPictureLateness.h"
 #include "cloud/rtc/receive/RtcPlayout.h"
+#include "sandbox/janus/NetImpairLink.h"
+#include "sandbox/janus/NetImpairSettings.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 namespace {
 
-constexpr qint64 kInterval = 67; // 15 pictures a second
-
-// A stream of `count` pictures from captureStart on, each `baseMs` late (and a little jitter); every
-// `every`-th one (0: none) `lateMs` late, every `slowEvery`-th one `slowMs` late; the pictures behind a
-// late one come with it. Returns the time each is shown at.
-QList<qint64> play(RtcPlayout& playout, int count, qint64 captureStart, qint64 baseMs, int every = 0,
-                   qint64 lateMs = 0, int slowEvery = 0, qint64 slowMs = 0) {
-    QList<qint64> shown;
-    qint64 heldUntil = -1;
-    qint64 last = -1;
-    for (int i = 0; i < count; ++i) {
-        const qint64 capture = captureStart + i * kInterval;
-        qint64 arrival = capture + baseMs + (i % 3);
-        if (every > 0 && i % every == every - 1) {
-            heldUntil = std::max(heldUntil, capture + lateMs);
-        }
-        if (slowEvery > 0 && i % slowEvery == slowEvery - 1) {
-            heldUntil = std::max(heldUntil, capture + slowMs);
-        }
-        arrival = std::max(arrival, heldUntil);
-        const qint64 due = std::max(playout.dueMs(capture, arrival), last); // shown in order
-        shown.append(due);
-        last = due;
-    }
-    return shown;
-}
-
-qint64 longestGap(const QList<qint64>& shown, int from = 0) {
-    qint64 longest = 0;
-    for (int i = from + 1; i < shown.size(); ++i) {
-        longest = std::max(longest, shown.at(i) - shown.at(i - 1));
-    }
-    return longest;
-}
+constexpr qint64 kInterval = 67;                      // about 15 pictures a second
+constexpr quint32 kRtpStep = quint32(kInterval) * 90; // the same at 90 kHz
+constexpr quint32 kRtpStart = 4'294'000'000u;         // wraps on the way
 
 } // namespace
 
 class TestRtcPlayout : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void holdFollowsTheLateness_data();
-    void holdFollowsTheLateness();
+    void holdFromThePicturesLateness_data();
+    void holdFromThePicturesLateness();
+    void aRepairCountsForItsOwnPicture();
+    void latenessStartsOverForANewSender();
+    void picturesKeepTheirPace();
     void holdComesDownSlowly();
     void newSenderClockStartsOver();
     void picturesShownInOrder();
 };
 
-void TestRtcPlayout::holdFollowsTheLateness_data() {
-    QTest::addColumn<int>("every");
-    QTest::addColumn<int>("lateMs");
-    QTest::addColumn<int>("slowEvery");
+// A stream of two-packet pictures for 20 s over one of the benchmarks' networks (the sender's link to
+// the server and the server's to this side); every `repairEvery`-th picture (0: none) loses its
+// second packet, which comes a round trip (300 ms) after it was due. The hold is the lateness of
+// all but the latest few pictures in twenty beyond the earliest.
+void TestRtcPlayout::holdFromThePicturesLateness_data() {
+    QTest::addColumn<QString>("network");
+    QTest::addColumn<int>("repairEvery");
     QTest::addColumn<int>("minHold");
     QTest::addColumn<int>("maxHold");
-    QTest::addColumn<int>("maxGap");
-    QTest::newRow("even stream") << 0 << 0 << 0 << 0 << 5 << 80;
-    // Fewer than one picture in ten late: not worth a hold.
-    QTest::newRow("one in twenty late") << 20 << 60 << 0 << 0 << 5 << 130;
-    QTest::newRow("one in five 60 ms late") << 5 << 60 << 0 << 35 << 45 << 80;
-    // A lossy network: one picture in four waits 250 ms for a repair, and one in a hundred 520 ms for
-    // one that took the server a second fetch from the sender. Shown as they come, the picture
-    // before the slow one would stand 560 ms.
-    QTest::newRow("repairs, some slow")
-        << 4 << 250 << 100 << RtcPlayout::kMaxHoldMs << RtcPlayout::kMaxHoldMs << 400;
+    QTest::newRow("even") << QString() << 0 << 0 << 0;
+    QTest::newRow("a little jitter") << "delay=20,jitter=5" << 0 << 0 << 20;
+    // Two links of 150 +/- 50 ms each way: the delay wanders over 200 ms at most.
+    QTest::newRow("a long path whose delay wanders") << "delay=150,jitter=50,seed=3" << 0 << 60 << 200;
+    // One picture in forty repaired: fewer than one in twenty late, not worth holding every picture.
+    QTest::newRow("one in forty repaired") << QString() << 40 << 0 << 5;
+    QTest::newRow("one in eight repaired") << QString() << 8 << 290 << 310;
+    QTest::newRow("one in eight repaired on a long path") << "delay=150,jitter=50,seed=4" << 8 << 300 << 500;
 }
 
-void TestRtcPlayout::holdFollowsTheLateness() {
-    QFETCH(int, every);
-    QFETCH(int, lateMs);
-    QFETCH(int, slowEvery);
+void TestRtcPlayout::holdFromThePicturesLateness() {
+    QFETCH(QString, network);
+    QFETCH(int, repairEvery);
     QFETCH(int, minHold);
     QFETCH(int, maxHold);
-    QFETCH(int, maxGap);
-    RtcPlayout playout;
-    const QList<qint64> shown = play(playout, 600, 1000, 20, every, lateMs, slowEvery, 520);
-    QVERIFY2(playout.holdMs() >= minHold && playout.holdMs() <= maxHold,
-             qPrintable(QString::number(playout.holdMs())));
-    // After the first seconds' measuring.
-    QVERIFY2(longestGap(shown, 45) <= maxGap, qPrintable(QString::number(longestGap(shown, 45))));
-    if (every == 0) {
-        QCOMPARE(shown.last(), 1000 + 599 * kInterval + 20 + 599 % 3); // as it came
+    NetImpairSettings spec;
+    std::string error;
+    QVERIFY(spec.apply(network.toStdString(), &error));
+    NetImpairLink sender(spec, 1);
+    NetImpairLink receiver(spec, 2);
+    const auto arrival = [&](qint64 sentMs) {
+        const int64_t atServer = sender.admit(1, 1, 1000, sentMs * 1'000'000).dueNs;
+        return qint64(receiver.admit(2, 1, 1000, std::max<int64_t>(atServer, sentMs * 1'000'000)).dueNs /
+                      1'000'000);
+    };
+    RtcPictureLateness lateness;
+    qint64 last = 0;
+    for (int i = 0; i < 300; ++i) {
+        const qint64 capture = 1'000'000 + i * kInterval;
+        const quint32 rtp = kRtpStart + quint32(i) * kRtpStep;
+        lateness.packet(rtp, arrival(capture));
+        const bool repaired = repairEvery > 0 && i % repairEvery == repairEvery - 1;
+        last = arrival(capture) + (repaired ? 300 : 0);
+        lateness.packet(rtp, last);
     }
+    const int hold = lateness.holdMs(last);
+    QVERIFY2(hold >= minHold && hold <= maxHold, qPrintable(QString::number(hold)));
+}
+
+// Measured as the packets come off the network, not as the jitter buffer lets them go: a picture
+// held back behind another one's slow repair was complete in time, and a repair that comes after
+// the pictures behind it counts for its own picture.
+void TestRtcPlayout::aRepairCountsForItsOwnPicture() {
+    RtcPictureLateness lateness;
+    qint64 now = 5000;
+    for (int i = 0; i < 200; ++i) {
+        now = 5000 + i * kInterval;
+        lateness.packet(kRtpStart + quint32(i) * kRtpStep, now + 20);
+        // Every fifth picture's second packet comes 400 ms late, after the next pictures.
+        if (i % 5 == 4 && i >= 10) {
+            lateness.packet(kRtpStart + quint32(i - 6) * kRtpStep, now + 20);
+        }
+    }
+    const int hold = lateness.holdMs(now + 20);
+    QVERIFY2(hold >= 395 && hold <= 405, qPrintable(QString::number(hold)));
+    // Nothing for longer than the window: nothing to hold for.
+    QCOMPARE(lateness.holdMs(now + RtcPictureLateness::kWindowMs + 100), 0);
+}
+
+void TestRtcPlayout::latenessStartsOverForANewSender() {
+    RtcPictureLateness lateness;
+    for (int i = 0; i < 100; ++i) {
+        lateness.packet(quint32(i) * kRtpStep, 1000 + i * kInterval + (i % 4 == 0 ? 250 : 0));
+    }
+    QVERIFY(lateness.holdMs(1000 + 100 * kInterval) >= 240);
+    // Another sender on the line: its clock is far from the first one's.
+    for (int i = 0; i < 10; ++i) {
+        lateness.packet(123'456'789u + quint32(i) * kRtpStep, 1000 + (100 + i) * kInterval);
+    }
+    QCOMPARE(lateness.holdMs(1000 + 110 * kInterval), 0);
+}
+
+// Pictures that come unevenly are shown at their capture's pace, the hold after the earliest; one
+// later than that is shown as it comes.
+void TestRtcPlayout::picturesKeepTheirPace() {
+    RtcPlayout playout;
+    playout.setHoldTarget(200);
+    QList<qint64> shown;
+    for (int i = 0; i < 100; ++i) {
+        const qint64 capture = 10'000 + i * kInterval;
+        const qint64 arrival = capture + 100 + (i * 37) % 150 + (i == 80 ? 400 : 0);
+        shown.append(playout.dueMs(capture, arrival));
+    }
+    QCOMPARE(playout.holdMs(), 200);
+    for (int i = 1; i < 80; ++i) {
+        QCOMPARE(shown.at(i) - shown.at(i - 1), kInterval);
+    }
+    QCOMPARE(shown.at(80), 10'000 + 80 * kInterval + 100 + (80 * 37) % 150 + 400); // as it came
+    QCOMPARE(shown.at(81), 10'000 + 81 * kInterval + 100 + 200);
 }
 
 void TestRtcPlayout::holdComesDownSlowly() {
     RtcPlayout playout;
-    play(playout, 300, 0, 20, 4, 250);
-    QCOMPARE(playout.holdMs(), RtcPlayout::kMaxHoldMs);
-    // The losses stop: the hold comes down no faster than kFallPerSecondMs a second, and to nil once
-    // the late pictures have left the window.
-    const qint64 start = 300 * kInterval;
+    playout.setHoldTarget(500);
+    qint64 capture = 0;
+    for (int i = 0; i < 30; ++i, capture += kInterval) {
+        playout.dueMs(capture, capture + 20);
+    }
+    QCOMPARE(playout.holdMs(), 500);
+    // The path improves: the hold comes down no faster than kFallPerSecondMs a second; a new rise
+    // is taken at once.
+    playout.setHoldTarget(0);
     int before = playout.holdMs();
-    for (int i = 0; i < 15 * 15; ++i) {
-        const qint64 capture = start + i * kInterval;
+    for (int i = 0; i < 15 * 15; ++i, capture += kInterval) {
         playout.dueMs(capture, capture + 20);
         QVERIFY(playout.holdMs() <= before);
         QVERIFY(before - playout.holdMs() <= RtcPlayout::kFallPerSecondMs * kInterval / 1000 + 1);
         before = playout.holdMs();
     }
     QVERIFY2(playout.holdMs() <= 3, qPrintable(QString::number(playout.holdMs())));
+    playout.setHoldTarget(300);
+    playout.dueMs(capture, capture + 20);
+    QCOMPARE(playout.holdMs(), 300);
+    playout.setHoldTarget(RtcPlayout::kMaxHoldMs + 500);
+    playout.dueMs(capture + kInterval, capture + kInterval + 20);
+    QCOMPARE(playout.holdMs(), RtcPlayout::kMaxHoldMs);
 }
 
 void TestRtcPlayout::newSenderClockStartsOver() {
     RtcPlayout playout;
-    play(playout, 150, 0, 20, 4, 250);
-    QCOMPARE(playout.holdMs(), RtcPlayout::kMaxHoldMs);
-    // Another sender on the line: its clock is far from the first one's.
+    playout.setHoldTarget(250);
+    for (int i = 0; i < 150; ++i) {
+        playout.dueMs(i * kInterval, i * kInterval + 20);
+    }
+    QCOMPARE(playout.holdMs(), 250);
+    // Another sender on the line: its clock is far from the first one's; shown as it comes until
+    // the hold is set for it.
+    playout.setHoldTarget(0);
     const qint64 now = 150 * kInterval + 20;
     QCOMPARE(playout.dueMs(now - 50'000, now), now);
     QCOMPARE(playout.holdMs(), 0);
@@ -123,19 +176,19 @@ void TestRtcPlayout::newSenderClockStartsOver() {
 void TestRtcPlayout::picturesShownInOrder() {
     RtcPlayout playout;
     QSignalSpy shown(&playout, &RtcPlayout::show);
-    // Pictures held up by repairs in the last seconds: the next ones wait the hold.
+    playout.setHoldTarget(RtcPlayout::kMaxHoldMs);
     const qint64 start = RtcPlayout::monotonicMs() - 3000;
     for (int i = 0; i < 40; ++i) {
         const qint64 capture = start + i * kInterval;
-        playout.dueMs(capture, capture + (i % 3 == 0 ? 300 : 20));
+        playout.dueMs(capture, capture + 20);
     }
     QCOMPARE(playout.holdMs(), RtcPlayout::kMaxHoldMs);
-    for (int i = 0; i < 3 * RtcPlayout::kMaxWaiting; ++i) {
+    for (int i = 0; i < 2 * RtcPlayout::kMaxWaiting; ++i) {
         QImage picture(4, 4, QImage::Format_RGB32);
         playout.push(picture, i, RtcPlayout::monotonicMs() - 20); // on time: each waits the hold
         QVERIFY(playout.waiting() <= RtcPlayout::kMaxWaiting);
     }
-    QTRY_COMPARE(shown.count(), 3 * RtcPlayout::kMaxWaiting);
+    QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 2 * RtcPlayout::kMaxWaiting, 5000);
     for (int i = 0; i < shown.count(); ++i) {
         QCOMPARE(shown.at(i).at(1).toLongLong(), qint64(i));
     }
@@ -143,7 +196,7 @@ void TestRtcPlayout::picturesShownInOrder() {
     playout.push(QImage(4, 4, QImage::Format_RGB32), 99, RtcPlayout::monotonicMs() - 20);
     playout.clear();
     QTest::qWait(RtcPlayout::kMaxHoldMs + 50);
-    QCOMPARE(shown.count(), 3 * RtcPlayout::kMaxWaiting);
+    QCOMPARE(shown.count(), 2 * RtcPlayout::kMaxWaiting);
 }
 
 QTEST_GUILESS_MAIN(TestRtcPlayout)

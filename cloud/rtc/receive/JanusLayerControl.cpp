@@ -8,10 +8,9 @@
 #include <gst/gst.h>
 
 JanusLayerControl::JanusLayerControl(JanusConnection* connection, std::function<qint64()> handle,
-                                     std::function<QStringList()> videoMids, std::function<int()> unrepaired,
-                                     QObject* parent)
+                                     std::function<QStringList()> videoMids, QObject* parent)
     : QObject(parent), m_connection(connection), m_handle(std::move(handle)),
-      m_videoMids(std::move(videoMids)), m_unrepaired(std::move(unrepaired)) {
+      m_videoMids(std::move(videoMids)) {
     m_check.setInterval(kCheckMs);
     connect(&m_check, &QTimer::timeout, this, &JanusLayerControl::check);
 }
@@ -44,17 +43,14 @@ void JanusLayerControl::check() {
     RtcLayerChoice::Sample sample;
     sample.queueMs = m_queue.queueMs(nowUs);
     m_queue.receivedKbps(nowUs, &sample.videoKbps, &sample.otherKbps);
-    sample.unrepairedPercent = m_unrepaired();
     const int layer = m_choice.next(nowUs / 1000, sample);
     if (layer != m_sent) {
         RtcLogFiles::info(QStringLiteral("subscriber: cameras at temporal layer %1 (queueing delay %2 ms, "
-                                         "%5 % of the video lost for good, received %3 kbit/s, the link "
-                                         "carried %4 kbit/s)")
+                                         "received %3 kbit/s, the link carried %4 kbit/s)")
                               .arg(layer)
                               .arg(sample.queueMs)
                               .arg(sample.videoKbps + sample.otherKbps)
-                              .arg(m_choice.capacityKbps())
-                              .arg(sample.unrepairedPercent));
+                              .arg(m_choice.capacityKbps()));
         send();
     }
 }

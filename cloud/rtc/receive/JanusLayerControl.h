@@ -13,8 +13,8 @@ class JanusConnection;
 typedef struct _GstElement GstElement;
 
 // Which temporal layers of the cameras (RtcCameraLayers) a subscription asks the room server for:
-// every kCheckMs the queueing delay its packets meet (RtcQueueDelay), what came in and the share of
-// the video lost in spite of its repairs go to RtcLayerChoice, and a change goes to the server as a
+// every kCheckMs the queueing delay its packets meet (RtcQueueDelay) and what came in go to
+// RtcLayerChoice, and a change goes to the server as a
 // "configure" of every video stream. The server drops what a stream's layer leaves out; a stream that is not
 // a camera sent in layers takes no notice.
 class JanusLayerControl : public QObject {
@@ -24,11 +24,9 @@ public:
     // A change the server refused is asked for again after this long.
     static constexpr int kRetryMs = 1000;
 
-    // handle: the subscription's handle now (0: none); videoMids: its video streams now; unrepaired:
-    // the share of the video packets lately lost for good (percent, -1: not known).
+    // handle: the subscription's handle now (0: none); videoMids: its video streams now.
     JanusLayerControl(JanusConnection* connection, std::function<qint64()> handle,
-                      std::function<QStringList()> videoMids, std::function<int()> unrepaired,
-                      QObject* parent = nullptr);
+                      std::function<QStringList()> videoMids, QObject* parent = nullptr);
 
     // Measures what the webrtcbin receives from now on, and starts choosing. The webrtcbin must go
     // before this object does.
@@ -46,7 +44,6 @@ private:
     JanusConnection* m_connection;
     std::function<qint64()> m_handle;
     std::function<QStringList()> m_videoMids;
-    std::function<int()> m_unrepaired;
     RtcQueueDelay m_queue;
     RtcLayerChoice m_choice;
     int m_sent = RtcLayerChoice::kLevels - 1;

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <gst/app/gstappsink.h>
+#include <gst/rtp/gstrtpbuffer.h>
 #include <gst/video/video.h>
 
 namespace {
@@ -14,6 +15,8 @@ namespace {
 qint64 nowMs() {
     return QDateTime::currentMSecsSinceEpoch();
 }
+
+constexpr qint64 kVideoClockRate = 90000;
 
 // Marks the key frame requests this side made through a stream's gate already.
 constexpr const char* kGatedField = "dolmesk-gated";
@@ -52,6 +55,19 @@ JanusSubscriber::JanusSubscriber(JanusConnection* connection, qint32 room, bool 
     m_jitterAdapt.setInterval(1000);
     connect(&m_jitterAdapt, &QTimer::timeout, this, [this] {
         if (m_jitter) {
+            // Each stream's pictures are held as long as their lateness off the network asks, and
+            // its buffer leaves out an upper-layer picture that would come later than that.
+            const QHash<quint32, int> targets = m_jitter->pictureHoldTargets();
+            QHash<quint32, int> holds;
+            for (auto it = m_ssrcMid.cbegin(); it != m_ssrcMid.cend(); ++it) {
+                if (RtcPlayout* playout = m_playouts.value(it.value())) {
+                    if (targets.contains(quint32(it.key()))) {
+                        playout->setHoldTarget(targets.value(quint32(it.key())));
+                    }
+                    holds.insert(quint32(it.key()), playout->holdMs());
+                }
+            }
+            m_jitter->setPictureHolds(holds);
             m_jitter->adapt();
             spaceKeyFrameRequests();
             // Every kFiguresEvery seconds (each second with DOLMESK_RTC_TRACE set, to follow a run).
@@ -353,8 +369,7 @@ bool JanusSubscriber::ensurePipeline() {
                 }
             }
             return mids;
-        },
-        [this] { return m_jitter->unrepairedVideoPercent(); });
+        });
     m_layers->watch(m_webrtc);
     auto* watch = new RtcConnectionWatch(this);
     watch->watch(m_webrtc);
@@ -536,8 +551,8 @@ void JanusSubscriber::onPadAdded(GstPad* pad) {
                 : QStringLiteral("rtpvp8depay request-keyframe=true ! vp8dec threads=1 ");
         description =
             decode + sync +
-            QStringLiteral(" ! queue max-size-buffers=2 leaky=downstream ! videoconvert ! "
-                           "video/x-raw,format=BGRx ! appsink name=sink max-buffers=2 drop=true sync=false");
+            QStringLiteral(" ! queue max-size-buffers=30 leaky=downstream ! videoconvert ! "
+                           "video/x-raw,format=BGRx ! appsink name=sink max-buffers=30 drop=true sync=false");
     } else if (media == QLatin1String("audio") && encoding == QLatin1String("OPUS")) {
         // A lost packet is rebuilt from the in-band FEC of the one after it, or concealed.
         description = QStringLiteral("rtpopusdepay ! opusdec plc=true use-inband-fec=true ! audioconvert ! "
@@ -572,6 +587,9 @@ void JanusSubscriber::onPadAdded(GstPad* pad) {
     gst_bin_add(GST_BIN(m_pipeline), bin);
     gst_element_sync_state_with_parent(bin);
     GstPad* input = gst_element_get_static_pad(bin, "sink");
+    if (video) {
+        gst_pad_add_probe(input, GST_PAD_PROBE_TYPE_BUFFER, &JanusSubscriber::onVideoPacketTime, t, nullptr);
+    }
     gst_pad_add_probe(input, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
                       countBytes, &t->bytes, nullptr);
     if (video) {
@@ -598,6 +616,33 @@ void JanusSubscriber::onPadAdded(GstPad* pad) {
         RtcLogFiles::info(
             QStringLiteral("subscriber: decoding %1 %2 as stream %3").arg(media, encoding, mid));
     });
+}
+
+// A picture's time is its capture time on the sender's clock, as its RTP time tells: the jitter
+// buffer's own timestamps follow the packets' arrival, and a picture the buffer held for a repair,
+// or a burst of them let go at once, got times that were no use for showing them in their turn
+// (some alike, some none). The depayloader and decoder carry a packet's time on to its picture.
+GstPadProbeReturn JanusSubscriber::onVideoPacketTime(GstPad*, GstPadProbeInfo* info, gpointer data) {
+    auto* tile = static_cast<Tile*>(data);
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
+    if (!buffer || !gst_rtp_buffer_map(buffer, GST_MAP_READ, &rtp)) {
+        return GST_PAD_PROBE_OK;
+    }
+    const quint32 rtpTime = gst_rtp_buffer_get_timestamp(&rtp);
+    gst_rtp_buffer_unmap(&rtp);
+    if (!tile->timed) {
+        tile->timed = true;
+        tile->lastRtpTime = rtpTime;
+        tile->rtpTicks = kVideoClockRate * 3600; // an hour in: a late packet's time stays positive
+    }
+    tile->rtpTicks += qint32(rtpTime - tile->lastRtpTime);
+    tile->lastRtpTime = rtpTime;
+    buffer = gst_buffer_make_writable(buffer);
+    GST_BUFFER_PTS(buffer) = GstClockTime(std::max<qint64>(0, tile->rtpTicks)) * GST_SECOND / kVideoClockRate;
+    GST_BUFFER_DTS(buffer) = GST_CLOCK_TIME_NONE;
+    GST_PAD_PROBE_INFO_DATA(info) = buffer;
+    return GST_PAD_PROBE_OK;
 }
 
 GstPadProbeReturn JanusSubscriber::onTappedPacket(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
@@ -652,7 +697,8 @@ GstPadProbeReturn JanusSubscriber::onLayeredPacket(GstPad* pad, GstPadProbeInfo*
     if (!RtcLayerSkip::parse(GST_PAD_PROBE_INFO_BUFFER(info), &packet)) {
         return GST_PAD_PROBE_OK;
     }
-    switch (tile->layers.next(packet)) {
+    const RtcLayerSkip::Action action = tile->layers.next(packet);
+    switch (action) {
     case RtcLayerSkip::Pass:
         return GST_PAD_PROBE_OK;
     case RtcLayerSkip::PassAfterGap:

@@ -125,6 +125,10 @@ private:
         RtcLayerSkip layers; // on the streaming thread
         // The depayloader's next key frame request is not needed (RtcLayerSkip::PassAfterGap).
         std::atomic<bool> swallowRequest{false};
+        // The RTP time of the stream's packets, unwrapped (on the streaming thread).
+        bool timed = false;
+        quint32 lastRtpTime = 0;
+        qint64 rtpTicks = 0;
     };
 
     void onEvent(const QJsonObject& message);
@@ -147,6 +151,7 @@ private:
     void spaceKeyFrameRequests();
     static QString key(const QString& feed, const QString& feedMid);
     static GstPadProbeReturn onTappedPacket(GstPad* pad, GstPadProbeInfo* info, gpointer tile);
+    static GstPadProbeReturn onVideoPacketTime(GstPad* pad, GstPadProbeInfo* info, gpointer tile);
     static GstPadProbeReturn onLayeredPacket(GstPad* pad, GstPadProbeInfo* info, gpointer tile);
     static GstPadProbeReturn onUpstreamEvent(GstPad* pad, GstPadProbeInfo* info, gpointer tile);
     // An upstream key frame request the session sends as a PLI, marked as having passed the gate.

@@ -20,7 +20,7 @@ public:
     // A jump wider than this is the stream starting over, not a loss.
     static constexpr int kMaxGap = 256;
     // A missing packet is forgotten after this: longer than any video buffer waits for one (ms).
-    static constexpr int kForgetMs = 1000;
+    static constexpr int kForgetMs = 1500;
 
     // A packet arrived at nowMs.
     void arrived(const RtcLayerSkip::Packet& packet, qint64 nowMs);

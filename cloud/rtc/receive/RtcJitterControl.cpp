@@ -118,6 +118,7 @@ int RtcJitterControl::onPacket(GstPad*, GstPadProbeInfo* info, void* data) {
     for (Buffer& b : self->m_buffers) {
         if (b.element == probe->buffer) {
             b.gaps.arrived(packet, now);
+            b.lateness.packet(packet.rtpTime, now);
             self->applyLatency(b, now);
             break;
         }
@@ -129,7 +130,9 @@ uint RtcJitterControl::latencyFor(Buffer& buffer, qint64 now) {
     if (!isVideo(buffer.ssrc)) {
         return guint(m_soundLatencyMs);
     }
-    return guint(buffer.gaps.baseMissing(now) ? m_videoLatencyMs : upperLayerLatencyFor(m_videoLatencyMs));
+    return guint(buffer.gaps.baseMissing(now)
+                     ? m_videoLatencyMs
+                     : upperLayerLatencyFor(m_videoLatencyMs, m_holds.value(buffer.ssrc)));
 }
 
 // A buffer reads its wait when it gives up asking for a packet: set before the packet that shows a
@@ -151,6 +154,23 @@ void RtcJitterControl::setVideoSsrcs(const QHash<quint32, bool>& video) {
     m_video.insert(video);
 }
 
+void RtcJitterControl::setPictureHolds(const QHash<quint32, int>& holds) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_holds = holds;
+}
+
+QHash<quint32, int> RtcJitterControl::pictureHoldTargets() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    QHash<quint32, int> targets;
+    const qint64 now = nowMs();
+    for (Buffer& b : m_buffers) {
+        if (isVideo(b.ssrc)) {
+            targets.insert(b.ssrc, b.lateness.holdMs(now));
+        }
+    }
+    return targets;
+}
+
 void RtcJitterControl::setRoundTripHint(int ms) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_rttHintMs = ms;
@@ -164,9 +184,9 @@ int RtcJitterControl::videoLatencyFor(int rttMs, int jitterMs, int slowRepairMs)
     const int measured = slowRepairMs < 0 ? 0 : slowRepairMs + retransmissionDelayFor(jitterMs) + 20;
     // What the server lost on the way from the sender it asks for again about 170 ms after its first
     // request (which goes once it sees the gap, up to a picture's interval later), and the sender's
-    // answer takes the sender's round trip (taken as ours) to come back, and ours again to come on:
-    // a packet repaired at the second attempt is that late.
-    const int repair = kServerRetryMs + 2 * rttMs;
+    // answer takes the sender's round trip (taken as ours) to come back: a packet repaired at the
+    // second attempt is that much later than it would have come.
+    const int repair = kServerRetryMs + rttMs;
     // A retransmission lost on the way here is sent again when asked for after the server's resend
     // gap: noticed, asked for, resent and lost, asked for again, resent.
     const int resend = kNoticeMs + retransmissionDelayFor(jitterMs) + kServerResendGapMs +
@@ -175,12 +195,12 @@ int RtcJitterControl::videoLatencyFor(int rttMs, int jitterMs, int slowRepairMs)
                       kVideoMaxMs);
 }
 
-int RtcJitterControl::upperLayerLatencyFor(int videoLatencyMs) {
-    return std::min(videoLatencyMs, kUpperLayerMaxMs);
+int RtcJitterControl::upperLayerLatencyFor(int videoLatencyMs, int holdMs) {
+    return std::min(videoLatencyMs, std::max(0, holdMs) + kStandMs);
 }
 
 int RtcJitterControl::retransmissionDelayFor(int jitterMs) {
-    return std::clamp(2 * std::max(0, jitterMs), kAskMinMs, kAskMaxMs);
+    return std::clamp(std::max(0, jitterMs) / 2, kAskMinMs, kAskMaxMs);
 }
 
 int RtcJitterControl::retryTimeoutFor(int rttMs, int jitterMs) {
@@ -202,8 +222,6 @@ void RtcJitterControl::adapt() {
     int videoJitter = 0;
     int soundJitter = 0;
     quint64 soundLost = 0;
-    quint64 videoLost = 0;
-    quint64 videoPushed = 0;
     for (const Buffer& b : std::as_const(m_buffers)) {
         GstStructure* stats = nullptr;
         g_object_get(b.element, "stats", &stats, nullptr);
@@ -213,17 +231,13 @@ void RtcJitterControl::adapt() {
         guint64 rttNs = 0;
         guint64 jitterNs = 0;
         guint64 lost = 0;
-        guint64 pushed = 0;
         gst_structure_get_uint64(stats, "rtx-rtt", &rttNs);
         gst_structure_get_uint64(stats, "avg-jitter", &jitterNs);
         gst_structure_get_uint64(stats, "num-lost", &lost);
-        gst_structure_get_uint64(stats, "num-pushed", &pushed);
         gst_structure_free(stats);
         const int jitter = int(jitterNs / GST_MSECOND);
         if (isVideo(b.ssrc)) {
             videoJitter = std::max(videoJitter, jitter);
-            videoLost += lost;
-            videoPushed += pushed;
             if (rttNs > 0) {
                 rtt = std::max(rtt, int(rttNs / GST_MSECOND));
             }
@@ -249,12 +263,6 @@ void RtcJitterControl::adapt() {
         m_soundLossClock.start();
     }
     m_soundLost = soundLost;
-    // A buffer made anew starts its counts again: what it counted is taken from then on.
-    const quint64 newlyLost = videoLost >= m_videoLost ? videoLost - m_videoLost : 0;
-    const quint64 newlyPushed = videoPushed >= m_videoPushed ? videoPushed - m_videoPushed : 0;
-    m_unrepairedPercent = newlyLost + newlyPushed > 0 ? int(100 * newlyLost / (newlyLost + newlyPushed)) : -1;
-    m_videoLost = videoLost;
-    m_videoPushed = videoPushed;
     const bool soundRepaired = m_soundLossClock.isValid() && m_soundLossClock.elapsed() < kSoundLossMemoryMs;
     const int sound = soundLatencyFor(soundJitter, soundRepaired ? rtt : -1);
     const bool setVideo = video > 0 && differs(m_videoLatencyMs, video);
@@ -286,11 +294,6 @@ int RtcJitterControl::videoLatencyMs() const {
 int RtcJitterControl::roundTripMs() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_roundTripMs;
-}
-
-int RtcJitterControl::unrepairedVideoPercent() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_unrepairedPercent;
 }
 
 QString RtcJitterControl::describe() const {

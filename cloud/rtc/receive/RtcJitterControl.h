@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "cloud/rtc/receive/RtcBaseGaps.h"
+#include "cloud/rtc/receive/RtcPictureLateness.h"
 #include "cloud/rtc/receive/RtcRepairTimes.h"
 
 typedef struct _GstElement GstElement;
@@ -19,28 +20,32 @@ typedef struct _GstPadProbeInfo GstPadProbeInfo;
 // buffer waits for what is late as long as the measured network needs, within bounds:
 // - video: as long as the slow repairs measured here took (RtcRepairTimes), and at least long enough
 //   for the server's second attempt to fetch from the sender what it lost on the way in (it asks
-//   again about 170 ms after its first request) and for a retransmission lost on the way here to be
-//   sent again (the server resends a packet at most once in 200 ms), plus the arrival jitter. The round trip
-//   is measured here too, from the server's answers to the buffers' requests (the buffers measure one only
-//   for a packet asked for once, and they ask more often than that), else the buffers' own, else the
-//   connection's until there is one;
+//   again about 170 ms after its first request, and the sender's answer takes the sender's round trip,
+//   taken as ours) and for a retransmission lost on the way here to be sent again (the server resends
+//   a packet at most once in 200 ms), plus the arrival jitter; on a long path (a round trip of 300 ms)
+//   that is most of a second, hence the bound kVideoMaxMs, and it comes down again with the round
+//   trip. The round trip is measured here too, from the server's answers to the buffers' requests (the
+//   buffers measure one only for a packet asked for once, and they ask more often than that), else
+//   the buffers' own, else the connection's until there is one;
 // - sound: the arrival jitter, and while it loses packets a round trip more (kSoundRepairMs). The
 //   server has only what it received: a sound packet lost on the way from its sender stays lost
 //   (its in-band FEC in the next packet stands in for it), one lost on the way here comes again.
 // The jitter is the sound's: video packets the server fetched again from the sender come a round
 // trip late and the video buffers count that as jitter (a repaired sound packet comes only a
 // round trip to the server late, and few do). A buffer asks for a packet once a gap shows it
-// missing (not merely because the next one is late), and again every third of a round trip, so
-// that a lost request costs little. Waiting costs nothing while packets come in order: a
+// missing (not merely because the next one is late; a gap is a loss far more often than packets
+// overtaking one another, so it asks at once, within kAskMaxMs), and again every third of a round
+// trip, so that a lost request costs little. Waiting costs nothing while packets come in order: a
 // buffer hands them on at once and holds back only what follows a gap.
 // A camera in temporal layers waits that long only while a packet of its base layer is missing
 // (RtcBaseGaps): a picture of an upper layer is left out instead where its repair would stall the
-// picture long enough to be seen as a freeze (kUpperLayerMaxMs).
+// picture long enough to be seen as a freeze: beyond the hold its pictures are shown after
+// (RtcPlayout, setPictureHolds) and kStandMs more.
 // Every stream is taken from its first packet on (no probation, see watch()).
 class RtcJitterControl {
 public:
     static constexpr int kVideoMinMs = 200;
-    static constexpr int kVideoMaxMs = 650;
+    static constexpr int kVideoMaxMs = 1000;
     // Until a round trip is known: long enough for a repair over a slow network, where a shorter
     // wait would give up every repair, and then learn no round trip from them.
     static constexpr int kVideoStartMs = 400;
@@ -52,14 +57,14 @@ public:
     // none for kSoundLossMemoryMs, so that the sound's delay does not go up and down with each loss.
     static constexpr int kSoundRepairMs = 75;
     static constexpr int kSoundLossMemoryMs = 30000;
-    // The longest wait for a missing packet of an upper layer: the picture shown before the gap
-    // stands until the wait is over (a picture's interval before the packet was due, at 15 a
-    // second), and a stand of half a second is seen as a freeze; a margin for the jitter.
-    static constexpr int kUpperLayerMaxMs = 380;
+    // How much later than its hold a picture may come before the one shown before it is seen to
+    // stand still: a stand of three pictures' intervals (15 a second) counts as a freeze, and one
+    // interval is the picture's own; a margin for the jitter.
+    static constexpr int kStandMs = 120;
     // How long a video buffer waits after a packet was due before it first asks for it, and at
     // least between two requests.
-    static constexpr int kAskMinMs = 10;
-    static constexpr int kAskMaxMs = 60;
+    static constexpr int kAskMinMs = 5;
+    static constexpr int kAskMaxMs = 30;
     static constexpr int kAskAgainMinMs = 40;
     // The server's second request to the sender for a packet it missed, after its first (ms).
     static constexpr int kServerRetryMs = 250;
@@ -83,6 +88,11 @@ public:
     void setVideoSsrcs(const QHash<quint32, bool>& video);
     // The connection's round trip when known otherwise (-1: none).
     void setRoundTripHint(int ms);
+    // How long the pictures of each video SSRC are held before they are shown (RtcPlayout; ms).
+    void setPictureHolds(const QHash<quint32, int>& holds);
+    // The hold each video SSRC's pictures are to have, from how late they are complete as their
+    // packets come (RtcPictureLateness).
+    QHash<quint32, int> pictureHoldTargets();
     // Measures the buffers and sets their waiting time; on the owner's thread, about once a second.
     void adapt();
 
@@ -90,9 +100,6 @@ public:
     // The round trip the last adapt() went by (-1: none known).
     int roundTripMs() const;
     int soundLatencyMs() const;
-    // The share of the video packets the buffers gave up on (lost in spite of their repairs) between
-    // the last two adapt() calls (-1: none came).
-    int unrepairedVideoPercent() const;
     // The figures the last adapt() went by, for the log.
     QString describe() const;
     // Per stream (ssrc): the buffer's "stats" plus "latency", "retransmission" and "video".
@@ -107,8 +114,9 @@ public:
     // and a margin for the jitter (-1: not known, the buffer's own estimate).
     static int retryTimeoutFor(int rttMs, int jitterMs);
     static int retransmissionDelayFor(int jitterMs);
-    // The wait of a layered camera's buffer while only upper-layer packets are missing.
-    static int upperLayerLatencyFor(int videoLatencyMs);
+    // The wait of a layered camera's buffer while only upper-layer packets are missing, for pictures
+    // held holdMs before they are shown.
+    static int upperLayerLatencyFor(int videoLatencyMs, int holdMs);
 
 private:
     struct Probe {
@@ -121,6 +129,7 @@ private:
         quint32 ssrc = 0;
         uint latencyMs = 0; // as last set here
         RtcBaseGaps gaps;
+        RtcPictureLateness lateness;
     };
     static void onNewJitterBuffer(GstElement* rtpbin, GstElement* buffer, unsigned session, unsigned ssrc,
                                   void* self);
@@ -137,6 +146,7 @@ private:
     mutable std::mutex m_mutex;
     QList<Buffer> m_buffers;
     QHash<quint32, bool> m_video;
+    QHash<quint32, int> m_holds;
     int m_rttHintMs = -1;
     int m_videoLatencyMs = kVideoStartMs;
     int m_soundLatencyMs = kSoundMinMs + 20;
@@ -144,9 +154,6 @@ private:
     int m_askAgainMs = -1;
     int m_roundTripMs = -1;
     int m_networkJitterMs = 0;
-    quint64 m_videoLost = 0;
-    quint64 m_videoPushed = 0;
-    int m_unrepairedPercent = -1;
     int m_slowRepairMs = -1;
     RtcRepairTimes m_repairs;
     quint64 m_soundLost = 0;

@@ -18,24 +18,20 @@ void RtcLayerChoice::stepDown(qint64 nowMs) {
 
 int RtcLayerChoice::next(qint64 nowMs, const Sample& sample) {
     if (sample.queueMs < 0) {
-        m_evidenceSinceMs = -1;
+        m_queueSinceMs = -1;
         return m_layer;
     }
     const bool queue = sample.queueMs >= kCongestedMs;
-    const bool lossy = sample.unrepairedPercent >= kUnrepairedPercent;
-    if (queue || lossy) {
-        if (m_evidenceSinceMs < 0) {
-            m_evidenceSinceMs = nowMs;
-        }
-    } else {
-        m_evidenceSinceMs = -1;
+    if (!queue) {
+        m_queueSinceMs = -1;
+    } else if (m_queueSinceMs < 0) {
+        m_queueSinceMs = nowMs;
     }
-    const bool congested = m_evidenceSinceMs >= 0 && nowMs - m_evidenceSinceMs >= kCongestedForMs;
-    if (congested) {
+    if (queue && nowMs - m_queueSinceMs >= kCongestedForMs) {
         if (m_layer > 0) {
             stepDown(nowMs);
         }
-        if (queue && !m_queueing) {
+        if (!m_queueing) {
             m_queueing = true;
             m_capacityKbps = 0;
         }
@@ -52,7 +48,7 @@ int RtcLayerChoice::next(qint64 nowMs, const Sample& sample) {
     if (m_raisedAtMs >= 0 && nowMs - m_raisedAtMs >= kHeldMs) {
         m_waitMs[m_layer] = kFirstWaitMs;
     }
-    if (sample.queueMs > kClearMs || lossy) {
+    if (sample.queueMs > kClearMs) {
         m_clearSinceMs = -1;
         return m_layer;
     }

@@ -5,10 +5,12 @@
 #include <QtGlobal>
 
 // Which temporal layers of the cameras a subscription receives. It steps down to the base layer only
-// on evidence that the link gets more than it carries, held for kCongestedForMs: a queue on the way
-// (RtcQueueDelay: the least delay of a whole second standing kCongestedMs over the path's least), or
-// packets lost for good in spite of their repairs (kUnrepairedPercent of the video). A long path whose
-// delay wanders, loss that repairs cover and one high reading are no such evidence. Once the evidence
+// on evidence that the link gets more than it carries: a queue on the way (RtcQueueDelay: the least
+// delay of a whole second standing kCongestedMs over the path's least) held for kCongestedForMs. A
+// long path whose delay wanders, loss and one high reading are no such evidence (loss alone is no
+// sign of a full link here: a full link queues before it drops, and on a lossy one what the
+// receiver leaves out of its own accord, upper-layer pictures whose repairs come too late, would
+// read as loss the repairs do not cover). Once the evidence
 // has been gone for kFirstWaitMs it takes one layer more, and again. One layer at a time upwards: a
 // top-layer picture may refer to a middle-layer one, which is only there once the middle layer is.
 // What the link carried while a queue stood is what it can carry: a layer is not taken while what
@@ -19,7 +21,6 @@ class RtcLayerChoice {
 public:
     static constexpr int kCongestedMs = 120;
     static constexpr int kClearMs = 40;
-    static constexpr int kUnrepairedPercent = 10;
     static constexpr int kCongestedForMs = 1500;
     static constexpr int kFirstWaitMs = 2000;
     static constexpr int kMaxWaitMs = 64000;
@@ -32,7 +33,6 @@ public:
         int queueMs = -1; // -1: nothing measured
         int videoKbps = 0;
         int otherKbps = 0;
-        int unrepairedPercent = -1; // of the video packets lately; -1: not known
     };
     RtcLayerChoice();
     // A measurement at nowMs; the layer to receive from now on.
@@ -48,7 +48,7 @@ private:
     int m_layer = kLevels - 1;
     int m_waitMs[kLevels]; // before each layer is taken again
     qint64 m_clearSinceMs = -1;
-    qint64 m_evidenceSinceMs = -1;
+    qint64 m_queueSinceMs = -1;
     qint64 m_raisedAtMs = -1;
     bool m_queueing = false;
     int m_capacityKbps = 0;

@@ -28,23 +28,22 @@ qint64 RtcPlayout::dueMs(qint64 captureMs, qint64 nowMs) {
     while (m_samples.front().atMs < nowMs - kWindowMs) {
         m_samples.pop_front();
     }
-    std::vector<qint64> lateness;
-    lateness.reserve(m_samples.size());
+    qint64 onTime = late;
     for (const Sample& s : m_samples) {
-        lateness.push_back(s.lateMs);
+        onTime = std::min(onTime, s.lateMs);
     }
-    const auto quantile = lateness.begin() + qsizetype(lateness.size() - 1) * kQuantilePercent / 100;
-    std::nth_element(lateness.begin(), quantile, lateness.end());
-    const qint64 lateAtQuantile = *quantile;
-    const qint64 onTime = *std::min_element(lateness.begin(), lateness.end());
-    const qint64 wanted = std::min<qint64>(lateAtQuantile - onTime, kMaxHoldMs);
+    const int wanted = std::clamp(m_targetMs, 0, kMaxHoldMs);
     if (wanted >= m_holdMs || m_holdSetMs < 0) {
-        m_holdMs = int(wanted);
+        m_holdMs = wanted;
+        m_holdSetMs = nowMs;
     } else {
+        // Whole milliseconds at a time; the time short of the next one is carried on.
         const qint64 fall = (nowMs - m_holdSetMs) * kFallPerSecondMs / 1000;
-        m_holdMs = int(std::max<qint64>(wanted, m_holdMs - fall));
+        if (fall > 0) {
+            m_holdMs = int(std::max<qint64>(wanted, m_holdMs - fall));
+            m_holdSetMs = m_holdMs == wanted ? nowMs : m_holdSetMs + fall * 1000 / kFallPerSecondMs;
+        }
     }
-    m_holdSetMs = nowMs;
     return std::max(nowMs, captureMs + onTime + m_holdMs);
 }
 

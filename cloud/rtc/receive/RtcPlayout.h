@@ -6,30 +6,29 @@
 #include <QTimer>
 #include <deque>
 
-// The pictures of one received video stream, shown a short steady time after their capture instead
-// of each as soon as it is decoded. On a lossy network a picture the jitter buffer held for a
-// repair comes late and those behind it come with it at once: shown as they come, the picture
-// stands still for the repair's time and then jumps, and a repair that takes the server a second
-// fetch from the sender is seen as a freeze. How late pictures come is measured (each picture's
-// arrival against its capture time, the earliest of the last kWindowMs taken as on time); the hold
-// is the lateness within which kQuantilePercent of them came, up to kMaxHoldMs. It goes up at once
-// and comes down slowly (kFallPerSecondMs), so that the motion never visibly speeds up. Where
-// pictures come evenly (no loss, little jitter) it is next to nil. The member's voice is held as long
-// as its camera's pictures (RtcSoundHold), so that the lips stay with the voice; the bound keeps what
-// both add to the delay short. A picture later than the hold is shown as it comes.
+// The pictures of one received video stream, shown a steady time after their capture instead of each
+// as soon as it is decoded. On a lossy network a picture the jitter buffer held for a repair comes
+// late and those behind it come with it at once: shown as they come, the picture stands still for
+// the repair's time and then jumps; on a path whose delay wanders they come unevenly. Each picture
+// is shown the hold after the earliest the pictures of the last kWindowMs came (each one's arrival
+// against its capture time). The hold is set from how late the pictures are complete as they come
+// off the network (RtcPictureLateness); it goes up at once and comes down slowly (kFallPerSecondMs),
+// so that the motion never visibly speeds up, and never beyond kMaxHoldMs. Where pictures come
+// evenly (no loss, little jitter) it is next to nil. The member's voice is held as long as its
+// camera's pictures (RtcSoundHold), so that the lips stay with the voice. A picture later than the
+// hold is shown as it comes.
 // On the owner's thread.
 class RtcPlayout : public QObject {
     Q_OBJECT
 public:
     static constexpr qint64 kWindowMs = 10000;
-    static constexpr int kQuantilePercent = 90;
-    static constexpr int kMaxHoldMs = 180;
+    static constexpr int kMaxHoldMs = 800;
     static constexpr int kFallPerSecondMs = 40;
     // A jump in lateness as large as this is the stream starting over (a new sender's clock), not
     // the network: what was measured before is forgotten.
     static constexpr qint64 kRestartMs = 3000;
     // Pictures waiting at most: beyond that the oldest is shown at once.
-    static constexpr int kMaxWaiting = 8;
+    static constexpr int kMaxWaiting = 24;
 
     explicit RtcPlayout(QObject* parent = nullptr);
 
@@ -38,6 +37,8 @@ public:
     // The timing alone: when a picture captured at captureMs that arrived at nowMs (ms, on a
     // monotonic clock of any origin) is to be shown, never before nowMs; measures it as push() does.
     qint64 dueMs(qint64 captureMs, qint64 nowMs);
+    // The hold the pictures are to have from now on (RtcPictureLateness::holdMs).
+    void setHoldTarget(int ms) { m_targetMs = ms; }
     int holdMs() const { return m_holdMs; }
     // How late the pictures of the window came beyond the earliest (percentiles), for the log.
     QString describe() const;
@@ -67,5 +68,6 @@ private:
     QList<Waiting> m_waiting;
     QTimer m_timer;
     int m_holdMs = 0;
+    int m_targetMs = 0;
     qint64 m_holdSetMs = -1;
 };

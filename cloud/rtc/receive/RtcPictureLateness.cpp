@@ -1,0 +1,59 @@
+#include "cloud/rtc/receive/RtcPictureLateness.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+void RtcPictureLateness::packet(quint32 rtpTime, qint64 nowMs) {
+    if (!m_started) {
+        m_started = true;
+        m_lastRtp = rtpTime;
+        m_rtpTicks = 0;
+    }
+    const qint64 ticks = m_rtpTicks + qint32(rtpTime - m_lastRtp);
+    if (ticks > m_rtpTicks) {
+        m_rtpTicks = ticks;
+        m_lastRtp = rtpTime;
+    }
+    const qint64 rtpMs = ticks / 90;
+    const qint64 late = nowMs - rtpMs;
+    if (!m_pictures.empty() && std::abs(late - m_pictures.back().lateMs) >= kRestartMs) {
+        clear();
+        packet(rtpTime, nowMs);
+        return;
+    }
+    // A picture's packets come together, or late as repairs: looked for among the latest.
+    for (auto it = m_pictures.rbegin(); it != m_pictures.rend() && it->rtpMs >= rtpMs; ++it) {
+        if (it->rtpMs == rtpMs) {
+            it->lateMs = std::max(it->lateMs, late);
+            return;
+        }
+    }
+    m_pictures.push_back({rtpMs, nowMs, late});
+    while (m_pictures.front().firstMs < nowMs - kWindowMs) {
+        m_pictures.pop_front();
+    }
+}
+
+int RtcPictureLateness::holdMs(qint64 nowMs) {
+    while (!m_pictures.empty() && m_pictures.front().firstMs < nowMs - kWindowMs) {
+        m_pictures.pop_front();
+    }
+    if (m_pictures.empty()) {
+        return 0;
+    }
+    std::vector<qint64> lateness;
+    lateness.reserve(m_pictures.size());
+    for (const Picture& p : m_pictures) {
+        lateness.push_back(p.lateMs);
+    }
+    const auto quantile = lateness.begin() + qsizetype(lateness.size() - 1) * kQuantilePercent / 100;
+    std::nth_element(lateness.begin(), quantile, lateness.end());
+    const qint64 atQuantile = *quantile;
+    return int(atQuantile - *std::min_element(lateness.begin(), lateness.end()));
+}
+
+void RtcPictureLateness::clear() {
+    m_pictures.clear();
+    m_started = false;
+}
