@@ -5,6 +5,7 @@
 #include "core/NSError.h"
 #include "core/Singleton.h"
 #include "platform/NotificationCenter.h"
+#include "support/HostileMarkup.h"
 #include "support/LocalHttpServer.h"
 #include "support/StdoutCapture.h"
 
@@ -46,6 +47,7 @@ class TestGetManager : public QObject {
 
 private:
     QTemporaryDir m_dir;
+    HostileMarkup m_markup;
     LocalHttpServer* m_server = nullptr;
     QWidget* m_window = nullptr;
 
@@ -223,6 +225,30 @@ private slots:
         // Envelope failures run the callback before the toast; transport errors show the toast first.
         QCOMPARE(o.toastBeforeFailure, transport);
         QCOMPARE(toastTexts(m_window), toast.isEmpty() ? QStringList() : QStringList{toast});
+    }
+
+    // The message of a failed request is the service's text, shown as written: markup in it is
+    // shown as its characters, a picture it names is neither read nor drawn.
+    void failureMessagesShowAsWritten_data() {
+        QTest::addColumn<QString>("msg");
+        QTest::newRow("picture") << m_markup.pictureTag();
+        QTest::newRow("bold") << HostileMarkup::boldTag();
+    }
+
+    void failureMessagesShowAsWritten() {
+        QFETCH(QString, msg);
+        const QByteArray body =
+            QJsonDocument(QJsonObject{{"code", 500}, {"msg", msg}}).toJson(QJsonDocument::Compact);
+        m_server->setHandler([body](const LocalHttpServer::Request&) { return LocalHttpServer::json(body); });
+        const Outcome o = send("/x");
+        QCOMPARE(o.failureCount, 1);
+        QCOMPARE(o.msg, msg);
+        const QList<EMRToast*> toasts = m_window->findChildren<EMRToast*>();
+        QCOMPARE(toasts.size(), 1);
+        QLabel* label = toasts.first()->contentLabel();
+        QCOMPARE(label->text(), msg);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        QVERIFY(!HostileMarkup::showsThePicture(toasts.first()));
     }
 
     void sessionEndClearsAccountButKeepsChildId() {
