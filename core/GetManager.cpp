@@ -111,6 +111,7 @@ void GetManager::send() {
     for (auto it = m_headers.constBegin(); it != m_headers.constEnd(); ++it) {
         request.setRawHeader(it.key().toUtf8(), it.value().toString().toUtf8());
     }
+    NetworkPolicy::followNoRedirect(request);
     m_reply = m_http->post(request, QJsonDocument(m_parameters).toJson(QJsonDocument::Compact));
     connect(m_reply, &QNetworkReply::finished, this, &GetManager::replyFinished);
     m_timeout = new QTimer(this);
@@ -130,9 +131,16 @@ void GetManager::replyFinished() {
     const QNetworkReply::NetworkError error = m_reply->error();
     const QByteArray body = m_reply->isOpen() ? m_reply->readAll() : QByteArray();
     const QVariant contentType = m_reply->header(QNetworkRequest::ContentTypeHeader);
+    const QString location = m_reply->header(QNetworkRequest::LocationHeader).toUrl().toString();
     m_reply->deleteLater();
 
     int code = NetworkPolicy::errorCode(error, status, m_timedOut);
+    if (NetworkPolicy::isRedirectStatus(status)) {
+        printLine(QStringLiteral("%1: redirected (HTTP %2) to %3, not followed")
+                      .arg(m_url)
+                      .arg(status)
+                      .arg(location));
+    }
     if (code == 0 && !acceptableContentType(contentType)) {
         code = NetworkPolicy::CannotDecodeContentData;
     }

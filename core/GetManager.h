@@ -12,7 +12,9 @@ class QTimer;
 
 // The one client of the tutoring service's API. Every request is a POST of a JSON object to the
 // API base plus a path, with the headers "token", "uid" and "stuId" from the session store; the
-// reply envelope {"code","data","msg"} is cleaned of nulls and sorted by its code.
+// reply envelope {"code","data","msg"} is cleaned of nulls and sorted by its code. A request goes to
+// the API base alone: a redirect is a failed request (-1011), never followed with the session's
+// headers and the parameters.
 class GetManager : public QObject {
     Q_OBJECT
 public:

@@ -75,6 +75,10 @@ bool NetworkPolicy::isLoadableImageUrl(const QUrl& url) {
     return https && !isInternalHost(url.host());
 }
 
+void NetworkPolicy::followNoRedirect(QNetworkRequest& request) {
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+}
+
 QNetworkReply* NetworkPolicy::getImage(QNetworkAccessManager* manager, QNetworkRequest request) {
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::UserVerifiedRedirectPolicy);

@@ -21,6 +21,11 @@ public:
     // Whether the host is a loopback, private (10/8, 172.16/12, 192.168/16, fc00::/7), link-local
     // (169.254/16, fe80::/10) or unspecified address, or a loopback name.
     static bool isInternalHost(const QString& host);
+    // A request that carries credentials (the session's headers, a password, an upload's signature
+    // and its body) goes to its own address alone: a redirect is not followed but answered as the
+    // reply itself, a status outside 200-299 that every caller takes as a failure.
+    static void followNoRedirect(QNetworkRequest& request);
+    static bool isRedirectStatus(int httpStatus) { return httpStatus >= 300 && httpStatus <= 399; }
     // Starts the download of a picture whose address isLoadableImageUrl accepted: redirects are
     // followed only to addresses it accepts too; any other aborts the reply.
     static QNetworkReply* getImage(QNetworkAccessManager* manager, QNetworkRequest request);

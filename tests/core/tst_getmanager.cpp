@@ -251,6 +251,40 @@ private slots:
         QVERIFY(!HostileMarkup::showsThePicture(toasts.first()));
     }
 
+    // A redirect is not followed: the session's headers and the parameters (a password) go to the
+    // API base alone, and the request is a failure whatever the other address answers.
+    void redirectsAreNotFollowed_data() {
+        QTest::addColumn<int>("status");
+        for (int status : {301, 302, 303, 307, 308}) {
+            QTest::addRow("%d", status) << status;
+        }
+    }
+
+    void redirectsAreNotFollowed() {
+        QFETCH(int, status);
+        LocalHttpServer elsewhere;
+        QVERIFY(elsewhere.listen());
+        elsewhere.setHandler([](const LocalHttpServer::Request&) {
+            return LocalHttpServer::json(R"({"code":200,"data":{"token":"t"},"msg":"ok"})");
+        });
+        m_server->setHandler([&elsewhere, status](const LocalHttpServer::Request& r) {
+            LocalHttpServer::Response response = LocalHttpServer::json("{}", status);
+            response.location = elsewhere.baseUrl().toUtf8() + r.path;
+            return response;
+        });
+        Singleton::defaultSingleton()->setStudentToken("tok-9");
+        StdoutCapture capture;
+        const Outcome o =
+            send("/customer/login", QJsonObject{{"phone", "13800000000"}, {"password", "PW-9"}});
+        QCOMPARE(o.successCount, 0);
+        QCOMPARE(o.failureCount, 1);
+        QCOMPARE(o.code, 0);
+        QCOMPARE(o.msg, QString("服务无响应"));
+        QCOMPARE(toastTexts(m_window), QStringList{"服务无响应"});
+        QVERIFY(elsewhere.requests().isEmpty());
+        QVERIFY(capture.text().contains("not followed"));
+    }
+
     void sessionEndClearsAccountButKeepsChildId() {
         Singleton* store = Singleton::defaultSingleton();
         store->setUserID("u1");
