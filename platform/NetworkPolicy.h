@@ -48,6 +48,7 @@ public:
         ZeroByteResource = -1014,
         CannotDecodeContentData = -1016,
         FileDoesNotExist = -1100,
+        DataLengthExceedsMaximum = -1103,
         SecureConnectionFailed = -1200,
         ServerCertificateUntrusted = -1202,
         CannotOpenFile = -3001,
