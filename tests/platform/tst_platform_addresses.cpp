@@ -2,6 +2,7 @@
 // keep to it: https to public hosts, or the service's own endpoints, host and port (plain http only
 // to those on loopback), never another port of this machine nor other loopback, private, link-local
 // or unspecified addresses, also not through a redirect. Built in are the service's real hosts.
+#include "cloud/im/XmppServerSettings.h"
 #include "platform/ImageLoader.h"
 #include "platform/NetworkPolicy.h"
 #include "platform/ServiceHosts.h"
@@ -10,6 +11,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QScopeGuard>
 #include <QtTest>
 
 namespace {
@@ -153,6 +155,31 @@ private slots:
         QVERIFY(!NetworkPolicy::isLoadableImageUrl(QUrl(QStringLiteral("http://127.0.0.1:5280/a.png"))));
         QVERIFY(!NetworkPolicy::isLoadableImageUrl(QUrl(QStringLiteral("http://127.0.0.1/a.png"))));
         QVERIFY(NetworkPolicy::isLoadableImageUrl(QUrl(QStringLiteral("https://im.dolmesk.com/f/a.png"))));
+    }
+
+    // The messaging domain built in is the service's own, the name the server's certificate
+    // carries and the TLS connection is verified against; only the environment names another.
+    void builtInMessagingDomainIsTheServicesOwn() {
+        const QByteArray saved = qgetenv("DOLMESK_PROSODY_DOMAIN");
+        const bool wasSet = qEnvironmentVariableIsSet("DOLMESK_PROSODY_DOMAIN");
+        const auto restore = qScopeGuard([&] {
+            if (wasSet) {
+                qputenv("DOLMESK_PROSODY_DOMAIN", saved);
+            } else {
+                qunsetenv("DOLMESK_PROSODY_DOMAIN");
+            }
+        });
+        const ServiceEnvironment service(QString(""), QString(""), QString(""));
+        qunsetenv("DOLMESK_PROSODY_DOMAIN");
+        for (const XmppServerSettings& settings :
+             {XmppServerSettings(), XmppServerSettings::fromEnvironment()}) {
+            QCOMPARE(settings.host, QStringLiteral("im.dolmesk.com"));
+            QCOMPARE(settings.domain, QStringLiteral("im.dolmesk.com"));
+            QCOMPARE(settings.effectiveConferenceDomain(), QStringLiteral("conference.im.dolmesk.com"));
+            QVERIFY(!settings.allowsPlainConnection());
+        }
+        qputenv("DOLMESK_PROSODY_DOMAIN", "localhost");
+        QCOMPARE(XmppServerSettings::fromEnvironment().domain, QStringLiteral("localhost"));
     }
 
     void serviceEndpointsFollowTheConfiguration() {
