@@ -95,6 +95,9 @@ void HttpObjectStoreClient::upload(const ObjectStoreTarget& target, const Object
                                    Finished finished) {
     QThread* worker = QThread::create([target, credentials, finished] {
         const ObjectStoreResult result = runUpload(target, credentials);
+        if (ObjectStoreClient::isTemporaryFile(target.localPath)) {
+            QFile::remove(target.localPath); // sent or given up: the copy has served
+        }
         if (finished) {
             finished(result);
         }
