@@ -292,13 +292,14 @@ private slots:
         StdoutCapture capture;
         const Outcome o =
             send("/customer/login", QJsonObject{{"phone", "13800000000"}, {"password", "PW-9"}});
+        const QByteArray printed = capture.text(); // the console is the test's report again
         QCOMPARE(o.successCount, 0);
         QCOMPARE(o.failureCount, 1);
         QCOMPARE(o.code, 0);
         QCOMPARE(o.msg, QString("服务无响应"));
         QCOMPARE(toastTexts(m_window), QStringList{"服务无响应"});
         QVERIFY(elsewhere.requests().isEmpty());
-        QVERIFY(capture.text().contains("not followed"));
+        QVERIFY(printed.contains("not followed"));
     }
 
     // A reply larger than the bound (4 MB) is a failed request ("数据长度超过最大") read no further:
