@@ -1,9 +1,10 @@
 #include "chat/JK_ChatPictureFile.h"
 
+#include "platform/PrivateFiles.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 QString JK_ChatPictureFile::folder() {
@@ -15,29 +16,24 @@ QString JK_ChatPictureFile::write(const QByteArray& bytes, const QString& suffix
         return QString();
     }
     const QString dir = folder();
-    if (!QDir().mkpath(dir)) {
+    if (!PrivateFiles::ensureFolder(dir)) {
         return QString();
     }
-    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QString stem = QString::number(QDateTime::currentMSecsSinceEpoch());
     for (int n = 0; n < 1000; ++n) {
         const QString name = n == 0 ? stem : stem + QStringLiteral("-%1").arg(n);
         const QString path = dir + QLatin1Char('/') + name + QLatin1Char('.') + suffix;
         if (QFileInfo::exists(path)) {
+            continue; // a second picture of the same millisecond takes another name
+        }
+        // Made new or not at all: a name taken meanwhile is left to its maker.
+        if (PrivateFiles::write(path, bytes)) {
+            return path;
+        }
+        if (QFileInfo::exists(path)) {
             continue;
         }
-        // Claim the name first, so that a second picture of the same millisecond takes another.
-        QFile claim(path);
-        if (!claim.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            continue;
-        }
-        claim.close();
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-            QFile::remove(path);
-            return QString();
-        }
-        return path;
+        return QString();
     }
     return QString();
 }

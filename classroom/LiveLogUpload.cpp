@@ -5,6 +5,7 @@
 #include "core/GH_TxCos_UpLoad.h"
 #include "core/GetManager.h"
 #include "platform/JsonMapper.h"
+#include "platform/PrivateFiles.h"
 
 #include <QCollator>
 #include <QDir>
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QTimer>
 #include <algorithm>
 
@@ -85,13 +85,12 @@ void LiveLogUpload::uploadFile(const QString& folder, const QString& relativePat
                 return;
             }
             GHUploadImageModel model = JsonMapper::modelWithDictionary<GHUploadImageModel>(data);
+            // A private copy, removed by the upload once it is sent or given up.
             const QString temporary = ObjectStoreClient::temporaryFilePath(QStringLiteral("xlog"));
             model.setFilePath(temporary);
             model.setFileName(relativePath);
             model.setFileData(source.readAll());
-            QSaveFile copy(temporary);
-            if (!copy.open(QIODevice::WriteOnly) || copy.write(model.fileData()) != model.fileData().size() ||
-                !copy.commit()) {
+            if (temporary.isEmpty() || !PrivateFiles::write(temporary, model.fileData())) {
                 self->fileDone();
                 return;
             }

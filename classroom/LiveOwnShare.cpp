@@ -16,6 +16,7 @@
 #include "core/MaskView.h"
 #include "core/NSButton.h"
 #include "core/NSColor.h"
+#include "core/WidgetFactory.h"
 #include "home/JK_loginOutAlertWindowController.h"
 #include "stage/JK_StageScreenShare.h"
 
@@ -52,7 +53,8 @@ QWidget* LiveOwnShare::shareSelfAlertView() {
     m_refuse->setCursor(Qt::PointingHandCursor);
     connect(m_refuse, &QPushButton::clicked, &w, &JK_LiveWindowController::refuseShareSelf);
 
-    auto* prompt = new QLabel(QStringLiteral("老师正在请求共享你的屏幕，请选择接受或者拒绝"), view);
+    QLabel* prompt =
+        WidgetFactory::plainLabel(view, QStringLiteral("老师正在请求共享你的屏幕，请选择接受或者拒绝"));
     prompt->setObjectName(QStringLiteral("sharePrompt"));
     prompt->setAlignment(Qt::AlignCenter);
     prompt->setStyleSheet(QStringLiteral("QLabel#sharePrompt { color: #FFFFFF; font-size: 20px; }"));

@@ -222,7 +222,7 @@ void LiveWindowView::layoutTopBarContents() {
 
 QLabel* LiveWindowView::textLabel() {
     if (!m_textLabel) {
-        m_textLabel = new QLabel(backView);
+        m_textLabel = WidgetFactory::plainLabel(backView);
         m_textLabel->setObjectName(QStringLiteral("textLabel"));
         m_textLabel->setAlignment(Qt::AlignCenter);
         m_textLabel->setAttribute(Qt::WA_StyledBackground);

@@ -1,6 +1,7 @@
 #include "core/AppDelegate.h"
 
 #include "chat/JK_ChatPictureFile.h"
+#include "cloud/objectstore/ObjectStoreClient.h"
 #include "core/BaseWindow.h"
 #include "core/QuitFarewell.h"
 #include "core/WindowBackgroundDrag.h"
@@ -23,9 +24,14 @@
 AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
 }
 
-void AppDelegate::removeLeftoverPictures() {
-    // Picture files are removed when their send or upload ends; a quit in between leaves them.
-    for (const QString& folder : {JK_ChatPictureFile::folder(), JK_BoardPictures::cacheFolder()}) {
+void AppDelegate::removeLeftoverFiles() {
+    // Picture files and the copies made for uploads are removed when their send or upload ends; a
+    // quit in between leaves them.
+    for (const QString& folder : {JK_ChatPictureFile::folder(), JK_BoardPictures::cacheFolder(),
+                                  ObjectStoreClient::uploadsFolder()}) {
+        if (folder.isEmpty()) {
+            continue;
+        }
         QDir dir(folder);
         for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
             dir.remove(name);
@@ -48,7 +54,7 @@ AppDelegate::~AppDelegate() {
 
 void AppDelegate::applicationWillFinishLaunching() {
     QtTranslations::install(qApp);
-    removeLeftoverPictures();
+    removeLeftoverFiles();
     m_window = new BaseWindow;
     m_window->setObjectName(QStringLiteral("mainWindow"));
     m_window->setWindowTitle(QStringLiteral("Dolmesk"));

@@ -62,7 +62,7 @@ private:
     // Posts the quit notification with a new farewell; false when one was posted before.
     bool startFarewell();
     static void postRefreshAndWait();
-    static void removeLeftoverPictures();
+    static void removeLeftoverFiles();
 
     BaseWindow* m_window = nullptr;
     JK_LoginViewController* m_loginVC = nullptr;

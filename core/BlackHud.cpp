@@ -12,7 +12,9 @@ BlackHud* BlackHud::show(QWidget* window, const QString& text) {
     return hud;
 }
 
-BlackHud::BlackHud(QWidget* window, const QString& text) : QLabel(text, window) {
+BlackHud::BlackHud(QWidget* window, const QString& text) : QLabel(window) {
+    setTextFormat(Qt::PlainText); // before the text: it is never laid out as rich text
+    setText(text);
     setObjectName(QStringLiteral("blackHud"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAlignment(Qt::AlignCenter);

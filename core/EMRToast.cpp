@@ -1,6 +1,7 @@
 #include "core/EMRToast.h"
 
 #include "core/NSColor.h"
+#include "core/WidgetFactory.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -97,9 +98,8 @@ EMRToast::EMRToast(const QRect& frame, const QString& text, QWidget* parent) : Q
 
 void EMRToast::config(const QString& text) {
     const int w = width();
-    m_contentLabel = new QLabel(this);
+    m_contentLabel = WidgetFactory::plainLabel(this, text); // a message of the service, as written
     m_contentLabel->setObjectName(QStringLiteral("contentLabel"));
-    m_contentLabel->setText(text);
     m_contentLabel->setAccessibleName(text);
     m_contentLabel->setAlignment(Qt::AlignCenter);
     m_contentLabel->setWordWrap(true);

@@ -20,6 +20,7 @@
 #include <QThread>
 #include <QTimer>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -111,7 +112,16 @@ void GetManager::send() {
     for (auto it = m_headers.constBegin(); it != m_headers.constEnd(); ++it) {
         request.setRawHeader(it.key().toUtf8(), it.value().toString().toUtf8());
     }
+    NetworkPolicy::followNoRedirect(request);
     m_reply = m_http->post(request, QJsonDocument(m_parameters).toJson(QJsonDocument::Compact));
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] {
+        const qint64 declared = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        if (declared > kMaxReplyBytes) {
+            m_tooLarge = true;
+            m_reply->abort();
+        }
+    });
+    connect(m_reply, &QNetworkReply::readyRead, this, &GetManager::readReply);
     connect(m_reply, &QNetworkReply::finished, this, &GetManager::replyFinished);
     m_timeout = new QTimer(this);
     m_timeout->setSingleShot(true);
@@ -124,15 +134,41 @@ void GetManager::send() {
     m_timeout->start(overridden && timeoutMs > 0 ? timeoutMs : kTimeoutMs);
 }
 
+void GetManager::readReply() {
+    if (m_tooLarge) {
+        return;
+    }
+    m_body += m_reply->read(kMaxReplyBytes + 1 - m_body.size());
+    if (m_body.size() > kMaxReplyBytes) {
+        m_tooLarge = true;
+        m_body.clear();
+        m_reply->abort();
+    }
+}
+
 void GetManager::replyFinished() {
     m_timeout->stop();
+    if (m_reply->isOpen()) {
+        readReply();
+    }
     const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QNetworkReply::NetworkError error = m_reply->error();
-    const QByteArray body = m_reply->isOpen() ? m_reply->readAll() : QByteArray();
+    const QByteArray body = std::exchange(m_body, {});
     const QVariant contentType = m_reply->header(QNetworkRequest::ContentTypeHeader);
+    const QString location = m_reply->header(QNetworkRequest::LocationHeader).toUrl().toString();
     m_reply->deleteLater();
 
     int code = NetworkPolicy::errorCode(error, status, m_timedOut);
+    if (m_tooLarge) {
+        printLine(
+            QStringLiteral("%1: the reply is larger than %2 bytes, not read").arg(m_url).arg(kMaxReplyBytes));
+        code = NetworkPolicy::DataLengthExceedsMaximum;
+    } else if (NetworkPolicy::isRedirectStatus(status)) {
+        printLine(QStringLiteral("%1: redirected (HTTP %2) to %3, not followed")
+                      .arg(m_url)
+                      .arg(status)
+                      .arg(location));
+    }
     if (code == 0 && !acceptableContentType(contentType)) {
         code = NetworkPolicy::CannotDecodeContentData;
     }
@@ -199,10 +235,14 @@ void GetManager::endSession() {
 void GetManager::logExchange(int line, const char* method, const QJsonValue& cleaned) const {
     const QString header = QString::asprintf("class: <%p %s:(%d) > method: %s \n",
                                              static_cast<const void*>(this), "GetManager.cpp", line, method);
+    QString result = NSObject::my_description(LogRedaction::redact(cleaned));
+    if (result.size() > kMaxLoggedReplyChars) {
+        result = result.left(kMaxLoggedReplyChars) +
+                 QStringLiteral("\n... (%1 characters in all, the rest not shown)").arg(result.size());
+    }
     const QString exchange =
         QStringLiteral("\nURL========%1 \nheader======%2 \n请求参数=====%3 \nresult======%4")
             .arg(m_url, NSObject::my_description(LogRedaction::redact(currentHeaders())),
-                 NSObject::my_description(LogRedaction::redact(m_parameters)),
-                 NSObject::my_description(LogRedaction::redact(cleaned)));
+                 NSObject::my_description(LogRedaction::redact(m_parameters)), result);
     printLine(header + exchange + QLatin1Char('\n'));
 }

@@ -12,7 +12,10 @@ class QTimer;
 
 // The one client of the tutoring service's API. Every request is a POST of a JSON object to the
 // API base plus a path, with the headers "token", "uid" and "stuId" from the session store; the
-// reply envelope {"code","data","msg"} is cleaned of nulls and sorted by its code.
+// reply envelope {"code","data","msg"} is cleaned of nulls and sorted by its code. A request goes to
+// the API base alone: a redirect is a failed request (-1011), never followed with the session's
+// headers and the parameters. A reply larger than kMaxReplyBytes is a failed request as well
+// (-1103), read no further than that; the console shows a reply's first kMaxLoggedReplyChars.
 class GetManager : public QObject {
     Q_OBJECT
 public:
@@ -28,6 +31,8 @@ public:
     static QString apiBase();
     // A request without a reply after this long fails as timed out ($DOLMESK_API_TIMEOUT_MS overrides).
     static constexpr int kTimeoutMs = 30000;
+    static constexpr qint64 kMaxReplyBytes = 4 * 1024 * 1024;
+    static constexpr int kMaxLoggedReplyChars = 4096;
     // Posted (no sender, no user info) when a reply says the session is no longer valid, after the
     // session store was cleared: the sign-in view comes back and the windows of the session go.
     static const QString kSessionEndedNotification;
@@ -42,6 +47,7 @@ private:
     GetManager(const QString& path, const QJsonObject& parameters, const QJsonObject& headers,
                Success success, Failure failture);
     void send();
+    void readReply();
     void replyFinished();
     void handleEnvelope(const QByteArray& body);
     void handleTransportError(int code);
@@ -58,4 +64,6 @@ private:
     QNetworkReply* m_reply = nullptr;
     QTimer* m_timeout = nullptr;
     bool m_timedOut = false;
+    QByteArray m_body;
+    bool m_tooLarge = false;
 };

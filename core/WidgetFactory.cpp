@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextDocument>
 
 QRect WidgetFactory::fromBottomLeft(int hostHeight, qreal x, qreal y, qreal width, qreal height) {
     return QRect(qRound(x), qRound(hostHeight - y - height), qRound(width), qRound(height));
@@ -19,9 +20,20 @@ void WidgetFactory::setPixelSize(QWidget* widget, int pixelSize) {
     widget->setFont(font);
 }
 
+QLabel* WidgetFactory::plainLabel(QWidget* parent, const QString& text) {
+    auto* l = new QLabel(parent);
+    l->setTextFormat(Qt::PlainText); // before the text: it is never laid out as rich text
+    l->setText(text);
+    return l;
+}
+
+QString WidgetFactory::plainToolTip(const QString& text) {
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
+}
+
 QLabel* WidgetFactory::label(QWidget* parent, const QString& text, int pixelSize, const QString& colorHex,
                              Qt::Alignment alignment) {
-    auto* l = new QLabel(text, parent);
+    QLabel* l = plainLabel(parent, text);
     setPixelSize(l, pixelSize);
     l->setAlignment(alignment);
     QPalette palette = l->palette();

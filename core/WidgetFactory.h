@@ -17,6 +17,15 @@ public:
     // A frame given with its origin at the host's lower left (y upward), in the host's coordinates.
     static QRect fromBottomLeft(int hostHeight, qreal x, qreal y, qreal width, qreal height);
 
+    // A label for text, plain text: what it shows (a name, a message of the service) is
+    // shown as its characters, markup included, never read as rich text (which would load the
+    // pictures and files it names). A label that shows markup of the program's own sets
+    // Qt::RichText itself and escapes every outside text it puts in.
+    static QLabel* plainLabel(QWidget* parent, const QString& text = QString());
+    // A tooltip that shows the text as written: Qt reads a tooltip that looks like markup as rich
+    // text.
+    static QString plainToolTip(const QString& text);
+
     static QLabel* label(QWidget* parent, const QString& text, int pixelSize,
                          const QString& colorHex = QStringLiteral("#333333"),
                          Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);

@@ -105,20 +105,21 @@ void ImageLoader::loadImage(const QString& address, QObject* context, Box box, Q
 void ImageLoader::fetch(const QString& key, const QUrl& url) {
     QNetworkRequest request(url);
     request.setTransferTimeout(30000);
-    QNetworkReply* reply = NetworkPolicy::getImage(m_manager, request);
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
-        if (received > kMaxFileBytes || total > kMaxFileBytes) {
-            reply->abort();
-        }
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, key] {
-        reply->deleteLater();
-        if (reply->error() != QNetworkReply::NoError) {
-            finish(key, QImage(), QSize(), QSize(), reply->errorString());
-            return;
-        }
-        decode(key, reply->readAll());
-    });
+    NetworkPolicy::getImage(m_manager, request, kMaxFileBytes, this,
+                            [this, key](QNetworkReply* reply, const QString& refusal) {
+                                if (!reply) {
+                                    finish(key, QImage(), QSize(), QSize(), refusal);
+                                    return;
+                                }
+                                connect(reply, &QNetworkReply::finished, this, [this, reply, key] {
+                                    reply->deleteLater();
+                                    if (reply->error() != QNetworkReply::NoError) {
+                                        finish(key, QImage(), QSize(), QSize(), reply->errorString());
+                                        return;
+                                    }
+                                    decode(key, reply->readAll());
+                                });
+                            });
 }
 
 void ImageLoader::decode(const QString& key, const QByteArray& data) {

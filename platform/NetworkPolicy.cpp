@@ -3,6 +3,8 @@
 #include "platform/ServiceHosts.h"
 
 #include <QHostAddress>
+#include <QHostInfo>
+#include <QPointer>
 
 namespace {
 
@@ -41,8 +43,12 @@ bool NetworkPolicy::isInternalHost(const QString& host) {
     }
     QHostAddress address;
     if (!address.setAddress(host)) {
-        return false; // a name: what it resolves to is the resolver's business
+        return false; // a name: what it resolves to is checked once it is looked up
     }
+    return isInternalAddress(address);
+}
+
+bool NetworkPolicy::isInternalAddress(const QHostAddress& address) {
     bool v4 = false;
     const quint32 ipv4 = address.toIPv4Address(&v4); // also an IPv4 address written as IPv6
     if (v4) {
@@ -63,6 +69,14 @@ bool NetworkPolicy::isAllowedUrl(const QUrl& url) {
     return scheme == QLatin1String("http") && isLoopbackHost(url.host());
 }
 
+bool NetworkPolicy::isAllowedSocketUrl(const QUrl& url) {
+    if (!url.isValid() || url.host().isEmpty()) {
+        return false;
+    }
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("wss") || (scheme == QLatin1String("ws") && isLoopbackHost(url.host()));
+}
+
 bool NetworkPolicy::isLoadableImageUrl(const QUrl& url) {
     const QString scheme = url.scheme().toLower();
     const bool https = scheme == QLatin1String("https");
@@ -75,18 +89,73 @@ bool NetworkPolicy::isLoadableImageUrl(const QUrl& url) {
     return https && !isInternalHost(url.host());
 }
 
-QNetworkReply* NetworkPolicy::getImage(QNetworkAccessManager* manager, QNetworkRequest request) {
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::UserVerifiedRedirectPolicy);
-    QNetworkReply* reply = manager->get(request);
-    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl& target) {
-        if (isLoadableImageUrl(target)) {
-            Q_EMIT reply->redirectAllowed();
-        } else {
-            reply->abort();
+void NetworkPolicy::followNoRedirect(QNetworkRequest& request) {
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+}
+
+bool NetworkPolicy::needsLookup(const QUrl& url) {
+    QHostAddress written;
+    return !ServiceHosts::isEndpoint(url) && !written.setAddress(url.host());
+}
+
+QString NetworkPolicy::imageHostRefusal(const QUrl& url, const QHostInfo& addresses) {
+    if (!needsLookup(url)) {
+        return QString(); // the service's own, or an address isLoadableImageUrl judged as written
+    }
+    if (addresses.error() != QHostInfo::NoError || addresses.addresses().isEmpty()) {
+        return QStringLiteral("%1 does not resolve").arg(url.host());
+    }
+    for (const QHostAddress& address : addresses.addresses()) {
+        if (isInternalAddress(address)) {
+            return QStringLiteral("%1 resolves to the internal address %2")
+                .arg(url.host(), address.toString());
         }
+    }
+    return QString();
+}
+
+void NetworkPolicy::checkImageUrl(const QUrl& url, QObject* context, Checked done) {
+    const bool loadable = isLoadableImageUrl(url);
+    if (!loadable || !needsLookup(url)) {
+        const QString refusal = loadable ? QString() : QStringLiteral("refused address");
+        QMetaObject::invokeMethod(
+            context, [done, refusal] { done(refusal); }, Qt::QueuedConnection);
+        return;
+    }
+    QHostInfo::lookupHost(url.host(), context, [url, done](const QHostInfo& addresses) {
+        done(imageHostRefusal(url, addresses));
     });
-    return reply;
+}
+
+void NetworkPolicy::getImage(QNetworkAccessManager* manager, const QNetworkRequest& request, qint64 maxBytes,
+                             QObject* context, Started started) {
+    QPointer<QNetworkAccessManager> guard(manager);
+    checkImageUrl(request.url(), context, [guard, request, maxBytes, started](const QString& refusal) {
+        if (!refusal.isEmpty() || !guard) {
+            started(nullptr, refusal.isEmpty() ? QStringLiteral("no network") : refusal);
+            return;
+        }
+        QNetworkRequest checked(request);
+        checked.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::UserVerifiedRedirectPolicy);
+        QNetworkReply* reply = guard->get(checked);
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                         [reply, maxBytes](qint64 received, qint64 total) {
+                             if (received > maxBytes || total > maxBytes) {
+                                 reply->abort();
+                             }
+                         });
+        QObject::connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl& target) {
+            checkImageUrl(target, reply, [reply](const QString& hop) {
+                if (hop.isEmpty()) {
+                    Q_EMIT reply->redirectAllowed();
+                } else {
+                    reply->abort();
+                }
+            });
+        });
+        started(reply, QString());
+    });
 }
 
 int NetworkPolicy::errorCode(QNetworkReply::NetworkError error, int httpStatus, bool timedOut) {

@@ -13,6 +13,7 @@ ProgressHud::ProgressHud(QWidget* host) : QWidget(host) {
     setObjectName(QStringLiteral("progressHud"));
     setAccessibleName(QStringLiteral("加载中"));
     m_label = new QLabel(this);
+    m_label->setTextFormat(Qt::PlainText); // the text is shown as written, never as rich text
     m_label->setAlignment(Qt::AlignCenter);
     m_label->setStyleSheet(QStringLiteral("color: white; font-size: 14px; background: transparent;"));
     m_label->hide();

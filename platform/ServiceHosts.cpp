@@ -38,6 +38,10 @@ QString ServiceHosts::builtInMessagingHost() {
     return QString::fromLatin1(kMessagingHost);
 }
 
+QString ServiceHosts::builtInMessagingDomain() {
+    return QString::fromLatin1(kMessagingHost);
+}
+
 int ServiceHosts::messagingFilesPort() {
     bool ok = false;
     const int port = qEnvironmentVariable("DOLMESK_PROSODY_HTTP_PORT").toInt(&ok);

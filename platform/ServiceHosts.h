@@ -15,6 +15,9 @@ public:
     static QString messagingHost();
     // The messaging server's host built into the program.
     static QString builtInMessagingHost();
+    // The messaging domain built into the program (the users' addresses are <id>@<domain>): the
+    // server's own name, which its TLS certificate names and the connection is verified against.
+    static QString builtInMessagingDomain();
     // The port of the messaging server's file sharing.
     static int messagingFilesPort();
     // The service's own endpoints, as scheme, host (lower case, no trailing dot) and port: the API

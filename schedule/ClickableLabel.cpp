@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 
 ClickableLabel::ClickableLabel(QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText); // a picture view: a text it is given never becomes rich text
     setCursor(Qt::PointingHandCursor);
 }
 

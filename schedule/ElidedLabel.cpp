@@ -1,5 +1,7 @@
 #include "schedule/ElidedLabel.h"
 
+#include "core/WidgetFactory.h"
+
 #include <QPainter>
 
 ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent) {
@@ -8,7 +10,7 @@ ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent) {
 
 void ElidedLabel::setText(const QString& text) {
     QLabel::setText(text);
-    setToolTip(text);
+    setToolTip(WidgetFactory::plainToolTip(text));
 }
 
 void ElidedLabel::paintEvent(QPaintEvent*) {

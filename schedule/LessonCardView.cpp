@@ -42,7 +42,7 @@ LessonCardView::LessonCardView(const Variant& variant, QWidget* parent)
     teacherHeaderImageV = new RoundImageView(this);
     teacherNameLabel = new ElidedLabel(this);
     timeImageV = new ScheduleImageView(this);
-    timeLabel = new QLabel(this);
+    timeLabel = WidgetFactory::plainLabel(this);
     enterLabel = new QPushButton(this);
     enterLabel->setFlat(true);
     enterLabel->setCursor(Qt::PointingHandCursor);
@@ -54,8 +54,8 @@ LessonCardView::LessonCardView(const Variant& variant, QWidget* parent)
     bottomV->setAttribute(Qt::WA_StyledBackground);
     bottomV->setStyleSheet(QStringLiteral("QWidget#bottomV { background: %1; }")
                                .arg(NSColor::colorWithHexString(QStringLiteral("#F2F2F2")).name()));
-    bottomTimeLabel = new QLabel(bottomV);
-    bottomTypeLabel = new QLabel(bottomV);
+    bottomTimeLabel = WidgetFactory::plainLabel(bottomV);
+    bottomTypeLabel = WidgetFactory::plainLabel(bottomV);
     qiandaoImageV = new ScheduleImageView(this);
     qiandaoImageV->setImageNamed(QStringLiteral("签到"));
     qiandaoImageV->hide();

@@ -1,6 +1,7 @@
 #include "schedule/SBPlayer.h"
 
 #include "platform/MediaDeviceGuard.h"
+#include "platform/PlaybackRedirectGuard.h"
 #include "schedule/SBPlayerView.h"
 #include "schedule/SBPlayerWatch.h"
 
@@ -18,7 +19,8 @@
 
 SBPlayer::SBPlayer(const QUrl& url, QWidget* superView, QObject* parent)
     : QObject(parent), m_url(url), m_superView(superView) {
-    MediaDeviceGuard::install(); // before Qt's first media object
+    MediaDeviceGuard::install();      // before Qt's first media object
+    PlaybackRedirectGuard::install(); // the checked address is the one played
     m_player = new QMediaPlayer(this);
     m_audio = new QAudioOutput(this);
     m_player->setAudioOutput(m_audio);

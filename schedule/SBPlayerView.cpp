@@ -1,5 +1,6 @@
 #include "schedule/SBPlayerView.h"
 
+#include "core/WidgetFactory.h"
 #include "schedule/ScheduleImageView.h"
 
 #include <QLabel>
@@ -24,7 +25,7 @@ SBPlayerView::SBPlayerView(QMediaPlayer* player, QWidget* parent) : QWidget(pare
     m_playPause->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
     m_slider = new QSlider(Qt::Horizontal, m_controls);
     m_slider->setAccessibleName(QStringLiteral("播放进度"));
-    m_time = new QLabel(m_controls);
+    m_time = WidgetFactory::plainLabel(m_controls);
     m_time->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     connect(m_playPause, &QPushButton::clicked, this, [this] {

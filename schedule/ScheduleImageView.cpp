@@ -6,6 +6,7 @@
 #include <QVariant>
 
 ScheduleImageView::ScheduleImageView(QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText); // a picture view: a text it is given never becomes rich text
     setAlignment(Qt::AlignCenter);
 }
 

@@ -5,8 +5,10 @@
 #include "core/GH_TxCos_UpLoad.h"
 #include "core/GetManager.h"
 #include "platform/JsonMapper.h"
+#include "platform/PrivateFiles.h"
 #include "platform/ProgressHud.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QVariantMap>
 
@@ -29,6 +31,8 @@ void StudentPictureUpload::start(const QImage& image, QWidget* hudHost) {
     GetManager::Success success = [self, serial, path](const QJsonValue& data, const QString&) {
         if (self) {
             self->credentialsArrived(serial, data, path);
+        } else {
+            QFile::remove(path);
         }
     };
     GetManager::Failure failure = [self, serial, path](const QString& msg, int) {
@@ -40,7 +44,12 @@ void StudentPictureUpload::start(const QImage& image, QWidget* hudHost) {
     };
     ProgressHud::showWhileExecuting(
         hudHost, QStringLiteral("上传中"), [image, path, parameters, success, failure] {
-            image.save(path, "PNG");
+            // A private copy: the upload removes it once it is sent or given up.
+            QByteArray png;
+            QBuffer buffer(&png);
+            if (!path.isEmpty() && buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG")) {
+                PrivateFiles::write(path, png);
+            }
             GetManager::httpManagerWithUrl(QStringLiteral("/common/getCommonCosCredential"), parameters, 0,
                                            success, failure);
         });

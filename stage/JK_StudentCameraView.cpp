@@ -2,6 +2,7 @@
 
 #include "core/NSColor.h"
 #include "core/Singleton.h"
+#include "core/WidgetFactory.h"
 #include "platform/WidgetStyle.h"
 #include "stage/JK_StagePictures.h"
 
@@ -28,7 +29,7 @@ void fill(QWidget* widget, const QColor& colour) {
 }
 
 QLabel* makeLabel(QWidget* parent, int pixelSize, const char* colour, bool bold = false) {
-    auto* label = new QLabel(parent);
+    QLabel* label = WidgetFactory::plainLabel(parent); // a member's name, as written
     QFont font = label->font();
     font.setPixelSize(pixelSize);
     font.setBold(bold);

@@ -1,5 +1,6 @@
 #include "whiteboard/GH_BoarderControlView.h"
 
+#include "core/WidgetFactory.h"
 #include "platform/WidgetStyle.h"
 #include "whiteboard/BoardImages.h"
 
@@ -20,9 +21,8 @@ QPushButton* flatButton(QWidget* parent, const QString& purpose) {
 }
 
 QLabel* caption(QWidget* parent) {
-    auto* label = new QLabel(parent);
+    QLabel* label = WidgetFactory::plainLabel(parent);
     label->setAlignment(Qt::AlignCenter);
-    label->setTextFormat(Qt::PlainText);
     WidgetStyle::set(label, QStringLiteral("color"), QStringLiteral("#FFFFFF"));
     WidgetStyle::set(label, QStringLiteral("font-size"), QStringLiteral("16px"));
     return label;

@@ -2,6 +2,7 @@
 
 #include "core/NSButton.h"
 #include "core/NSColor.h"
+#include "core/WidgetFactory.h"
 #include "platform/WidgetStyle.h"
 #include "whiteboard/BoardImages.h"
 
@@ -186,7 +187,7 @@ void GH_BoderTools::boarTools(QPushButton* sender) {
 
 QLabel* GH_BoderTools::textLabel() {
     if (!m_textLabel) {
-        m_textLabel = new QLabel;
+        m_textLabel = WidgetFactory::plainLabel(nullptr);
         m_textLabel->setAlignment(Qt::AlignCenter);
         m_textLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_textLabel->setAttribute(Qt::WA_StyledBackground);

@@ -1,6 +1,7 @@
 #include "whiteboard/GH_ColorsSelectView.h"
 
 #include "core/NSColor.h"
+#include "core/WidgetFactory.h"
 #include "platform/WidgetStyle.h"
 
 #include <QLabel>
@@ -16,7 +17,7 @@ void frame(QPushButton* swatch, bool framed) {
 } // namespace
 
 GH_ColorsSelectView::GH_ColorsSelectView(QWidget* parent)
-    : QWidget(parent), m_titleLable(new QLabel(QStringLiteral("颜色"), this)),
+    : QWidget(parent), m_titleLable(WidgetFactory::plainLabel(this, QStringLiteral("颜色"))),
       m_colorView(new QWidget(this)), m_colorArray{QStringLiteral("#FFFFFF"), QStringLiteral("#9C9C9C"),
                                                    QStringLiteral("#2E3038"), QStringLiteral("#000000"),
                                                    QStringLiteral("#FD2C0A"), QStringLiteral("#FF6E00"),

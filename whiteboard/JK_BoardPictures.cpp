@@ -4,6 +4,7 @@
 #include "cloud/board/BoardPictureLoader.h"
 #include "core/EMRToast.h"
 #include "platform/PicturesFolder.h"
+#include "platform/PrivateFiles.h"
 #include "whiteboard/JK_BoardView.h"
 
 #include <QApplication>
@@ -54,7 +55,7 @@ OutgoingPicture::Limits JK_BoardPictures::limits() {
 }
 
 QString JK_BoardPictures::writeFile(const QByteArray& bytes, const QString& suffix) {
-    if (!QDir().mkpath(cacheFolder())) {
+    if (!PrivateFiles::ensureFolder(cacheFolder())) {
         return QString();
     }
     QTemporaryFile file(cacheFolder() + QStringLiteral("/XXXXXXXX.") + suffix);

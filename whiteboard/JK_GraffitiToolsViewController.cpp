@@ -1,5 +1,6 @@
 #include "whiteboard/JK_GraffitiToolsViewController.h"
 
+#include "core/WidgetFactory.h"
 #include "platform/WidgetStyle.h"
 #include "whiteboard/BoardImages.h"
 #include "whiteboard/GH_ColorsSelectView.h"
@@ -15,7 +16,7 @@ namespace {
 const char* const kShapeNames[] = {"画笔", "直线", "椭圆", "实心椭圆", "矩形", "实心矩形", "箭头"};
 
 QLabel* caption(QWidget* parent, const QString& text) {
-    auto* label = new QLabel(text, parent);
+    QLabel* label = WidgetFactory::plainLabel(parent, text);
     WidgetStyle::set(label, QStringLiteral("color"), QStringLiteral("#FFFFFF"));
     WidgetStyle::set(label, QStringLiteral("font-size"), QStringLiteral("12px"));
     return label;

@@ -1,5 +1,6 @@
 #include "whiteboard/JK_TextToolsViewController.h"
 
+#include "core/WidgetFactory.h"
 #include "platform/WidgetStyle.h"
 #include "whiteboard/GH_ColorsSelectView.h"
 
@@ -35,7 +36,7 @@ void JK_TextToolsViewController::viewDidLoad() {
     root->setAutoFillBackground(false);
     root->setAccessibleName(QStringLiteral("文本设置"));
     root->resize(264, 176);
-    m_textFontLable = new QLabel(QStringLiteral("大小"), root);
+    m_textFontLable = WidgetFactory::plainLabel(root, QStringLiteral("大小"));
     WidgetStyle::set(m_textFontLable, QStringLiteral("color"), QStringLiteral("#FFFFFF"));
     WidgetStyle::set(m_textFontLable, QStringLiteral("font-size"), QStringLiteral("12px"));
     m_textFontLable->setGeometry(15, 13, 60, 17);

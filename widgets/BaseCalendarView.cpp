@@ -2,6 +2,7 @@
 
 #include "core/BaseView.h"
 #include "core/NSColor.h"
+#include "core/WidgetFactory.h"
 #include "platform/WidgetStyle.h"
 #include "widgets/FlippedFrame.h"
 #include "widgets/YQCalendarEachDay.h"
@@ -81,7 +82,7 @@ void BaseCalendarView::SetUp() {
     const QString textColor = WidgetStyle::cssColor(NSColor::colorWithHexString("#333333"));
     const QStringList titles = weekTitles();
     for (int i = 0; i < titles.size(); ++i) {
-        auto* field = new QLabel(titles.at(i), m_weekView);
+        QLabel* field = WidgetFactory::plainLabel(m_weekView, titles.at(i));
         field->setAlignment(Qt::AlignCenter);
         field->setFont(pixelFont(weekTitleFontSize()));
         field->setStyleSheet(

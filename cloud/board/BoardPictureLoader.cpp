@@ -177,27 +177,28 @@ void BoardPictureLoader::load(const QString& address, Done done) {
 void BoardPictureLoader::fetch(const QString& original, const QString& address, QList<QString> fallbacks) {
     QNetworkRequest request{QUrl(address)};
     request.setTransferTimeout(15000);
-    QNetworkReply* reply = NetworkPolicy::getImage(m_network, request);
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
-        if (received > kMaxBytes || total > kMaxBytes) {
-            reply->abort();
-        }
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, original, fallbacks] {
-        reply->deleteLater();
-        const auto next = [this, original, fallbacks](const QImage& image, const QString& error) {
-            if (!error.isEmpty() && !fallbacks.isEmpty()) {
-                fetch(original, fallbacks.first(), fallbacks.mid(1));
-                return;
-            }
-            finish(original, image, error);
-        };
-        if (reply->error() != QNetworkReply::NoError) {
-            next(QImage(), reply->errorString());
+    const auto next = [this, original, fallbacks](const QImage& image, const QString& error) {
+        if (!error.isEmpty() && !fallbacks.isEmpty()) {
+            fetch(original, fallbacks.first(), fallbacks.mid(1));
             return;
         }
-        onWorker([data = reply->readAll()](QString* error) { return decode(data, error); }, next);
-    });
+        finish(original, image, error);
+    };
+    NetworkPolicy::getImage(
+        m_network, request, kMaxBytes, this, [this, next](QNetworkReply* reply, const QString& refusal) {
+            if (!reply) {
+                next(QImage(), refusal);
+                return;
+            }
+            connect(reply, &QNetworkReply::finished, this, [this, reply, next] {
+                reply->deleteLater();
+                if (reply->error() != QNetworkReply::NoError) {
+                    next(QImage(), reply->errorString());
+                    return;
+                }
+                onWorker([data = reply->readAll()](QString* error) { return decode(data, error); }, next);
+            });
+        });
 }
 
 void BoardPictureLoader::finish(const QString& original, const QImage& image, const QString& error) {

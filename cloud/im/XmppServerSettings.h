@@ -4,11 +4,14 @@
 
 #include <QString>
 
-// Where the XMPP server is and how patiently the client talks to it.
+// Where the XMPP server is and how patiently the client talks to it. Over TLS (every server but one
+// on loopback) the server's certificate is verified against `domain`, the domain of the account's
+// address, as the messaging library does: the built-in domain is the service's, the name its
+// certificate carries.
 struct XmppServerSettings {
     QString host = ServiceHosts::builtInMessagingHost();
     quint16 port = 5222;
-    QString domain = QStringLiteral("localhost");
+    QString domain = ServiceHosts::builtInMessagingDomain();
     QString conferenceDomain;                     // groups; "conference.<domain>" when empty
     QString uploadDomain;                         // picture uploads; "upload.<domain>" when empty
     QString resource = QStringLiteral("dolmesk"); // one per account: a second login replaces the first

@@ -133,6 +133,7 @@ void XmppUpload::put(const Job& job, const QUrl& putUrl, const QUrl& getUrl,
     for (const auto& [name, value] : headers) {
         request.setRawHeader(name, value);
     }
+    NetworkPolicy::followNoRedirect(request); // the slot's authorisation and the file go there alone
     QNetworkReply* reply = m_network.put(request, body);
     m_replies.append(reply);
     if (job.onProgress) {

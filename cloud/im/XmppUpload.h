@@ -15,6 +15,7 @@ struct XmppStanzaError;
 
 // Picture upload through the server's HTTP file sharing (XEP-0363): a slot is asked of the upload
 // component, the file is PUT to the slot's address, and the slot's GET address is what others load.
+// The PUT follows no redirect: one is a failed upload.
 class XmppUpload : public QObject {
     Q_OBJECT
 public:

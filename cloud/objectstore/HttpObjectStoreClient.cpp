@@ -54,6 +54,7 @@ ObjectStoreResult runUpload(const ObjectStoreTarget& target, const ObjectStoreCr
     request.setRawHeader("X-Date", date.toUtf8());
     request.setRawHeader("X-Content-Sha256", sha);
     request.setRawHeader("Authorization", "HMAC-SHA256 " + signature);
+    NetworkPolicy::followNoRedirect(request); // the credentials and the file go to the store alone
     QNetworkReply* reply = manager.put(request, body);
 
     QEventLoop loop;
@@ -94,6 +95,9 @@ void HttpObjectStoreClient::upload(const ObjectStoreTarget& target, const Object
                                    Finished finished) {
     QThread* worker = QThread::create([target, credentials, finished] {
         const ObjectStoreResult result = runUpload(target, credentials);
+        if (ObjectStoreClient::isTemporaryFile(target.localPath)) {
+            QFile::remove(target.localPath); // sent or given up: the copy has served
+        }
         if (finished) {
             finished(result);
         }

@@ -1,16 +1,43 @@
 #include "cloud/objectstore/ObjectStoreClient.h"
 
 #include "cloud/objectstore/ObjectStoreSignature.h"
+#include "platform/PrivateFiles.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QUuid>
+#include <unistd.h>
+
+namespace {
+
+QString uploadsFolderPath() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
+        .filePath(QStringLiteral("dolmesk-%1").arg(::geteuid()));
+}
+
+} // namespace
+
+QString ObjectStoreClient::uploadsFolder() {
+    const QString folder = uploadsFolderPath();
+    return PrivateFiles::ensureFolder(folder) ? folder : QString();
+}
 
 QString ObjectStoreClient::temporaryFilePath(const QString& extension) {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    const QString folder = uploadsFolder();
+    if (folder.isEmpty()) {
+        return QString();
+    }
     const QString name = QStringLiteral("dolmesk-%1").arg(QUuid::createUuid().toString(QUuid::Id128));
     return QDir(folder).filePath(extension.isEmpty() ? name : name + QLatin1Char('.') + extension);
+}
+
+bool ObjectStoreClient::isTemporaryFile(const QString& path) {
+    if (path.isEmpty()) {
+        return false;
+    }
+    return QFileInfo(path).absolutePath() == QFileInfo(uploadsFolderPath()).absoluteFilePath();
 }
 
 QString ObjectStoreClient::endpointFor(const QString& region, const QString& bucket) {

@@ -29,7 +29,8 @@ struct ObjectStoreResult {
 };
 
 // The object-store client: uploads one file with temporary credentials. Each upload runs on a thread
-// of its own, and `finished` is called on that thread.
+// of its own, and `finished` is called on that thread. A copy made for the upload (a file of
+// uploadsFolder()) is removed once it is sent or given up, before `finished`.
 class ObjectStoreClient {
 public:
     using Finished = std::function<void(const ObjectStoreResult&)>;
@@ -38,8 +39,14 @@ public:
     virtual void upload(const ObjectStoreTarget& target, const ObjectStoreCredentials& credentials,
                         Finished finished) = 0;
 
-    // A fresh, unused path in the temporary folder with the extension ("png", "xlog").
+    // Where the copies made for uploads go: "dolmesk-<user id>" in the temporary folder, the user's
+    // own and closed to everyone else (made so when it is asked for); empty when it cannot be had so.
+    static QString uploadsFolder();
+    // A fresh, unused path "dolmesk-<unique>.<extension>" in the uploads folder ("png", "xlog");
+    // empty without that folder. The file is the caller's to write (PrivateFiles::write).
     static QString temporaryFilePath(const QString& extension);
+    // Whether the path is a copy made for an upload, in the uploads folder.
+    static bool isTemporaryFile(const QString& path);
     // The endpoint: the region when it is an http(s) URL, else a host made of bucket and region.
     static QString endpointFor(const QString& region, const QString& bucket);
     // {endpoint}/{bucket}/{key}

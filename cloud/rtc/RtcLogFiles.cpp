@@ -1,5 +1,7 @@
 #include "cloud/rtc/RtcLogFiles.h"
 
+#include "platform/PrivateFiles.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -29,7 +31,9 @@ std::atomic<int>& fileCounter() {
 } // namespace
 
 RtcLogFiles::RtcLogFiles(const QString& folder) : m_folder(folder.isEmpty() ? defaultDirectory() : folder) {
-    QDir().mkpath(m_folder);
+    // The lines name the room, the user and the devices: the folder and the files are the user's
+    // alone (0700 and 0600).
+    PrivateFiles::ensureFolder(m_folder);
     openNextFile();
     QMutexLocker lock(&activeMutex());
     liveLogs().append(this);
@@ -74,7 +78,8 @@ void RtcLogFiles::openNextFile() {
                              .arg(QCoreApplication::applicationPid())
                              .arg(++fileCounter());
     m_file.setFileName(QDir(m_folder).filePath(name));
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text,
+                     QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         std::fprintf(stderr, "rtc: cannot write the log file %s\n", qPrintable(m_file.fileName()));
         return;
     }

@@ -25,10 +25,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     // The client's layers know the service by its built-in hosts unless told otherwise: here the
-    // service is the sandbox named on the command line and its messaging server is on this machine.
+    // service is the sandbox named on the command line and its messaging server is on this machine,
+    // with the sandbox's domain.
     qputenv("DOLMESK_API_BASE", options.apiBase.toUtf8());
     if (qEnvironmentVariableIsEmpty("DOLMESK_PROSODY_HOST")) {
         qputenv("DOLMESK_PROSODY_HOST", "127.0.0.1");
+    }
+    if (qEnvironmentVariableIsEmpty("DOLMESK_PROSODY_DOMAIN")) {
+        qputenv("DOLMESK_PROSODY_DOMAIN", "localhost");
     }
     TeacherConsole console;
     TeacherSession session(options, &console);

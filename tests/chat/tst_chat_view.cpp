@@ -14,6 +14,7 @@
 #include "fakes/FakeImClient.h"
 #include "platform/NotificationCenter.h"
 #include "platform/QtTranslations.h"
+#include "support/HostileMarkup.h"
 #include "support/PhotoFiles.h"
 
 #include <QApplication>
@@ -56,6 +57,7 @@ class TestChatView : public QObject {
 
 private:
     ChatSettings m_settings;
+    HostileMarkup m_markup;
     std::unique_ptr<FakeImClient> m_im;
     std::unique_ptr<QWidget> m_window;
     std::unique_ptr<JK_ChatViewController> m_chat;
@@ -174,6 +176,27 @@ private Q_SLOTS:
         QCOMPARE(picture->bubbleHeight, 75.0);
         QCOMPARE(picture->cellHeight(), 155.0);
         QVERIFY(m_chat->tableView()->visibleRows().contains(1));
+    }
+
+    // A classmate's name is shown as written in the cells: markup in it is shown as its
+    // characters, a picture it names is neither read nor drawn.
+    void namesShowAsWritten_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("picture") << m_markup.pictureTag();
+        QTest::newRow("bold") << HostileMarkup::boldTag();
+    }
+
+    void namesShowAsWritten() {
+        QFETCH(QString, name);
+        makeChat(conversationOf(kGroup), {member(QStringLiteral("100231"), name, QString())});
+        QTest::qWait(20);
+        m_im->receive(FakeImClient::groupTextMessage(kGroup, QStringLiteral("100231"), QStringLiteral("一")));
+        QCOMPARE(m_chat->historyMessageArray().size(), 1);
+        auto* cell = qobject_cast<JK_MessageCell*>(m_chat->tableView()->viewAtRow(0));
+        QVERIFY(cell);
+        QCOMPARE(cell->nameLabel()->text(), name);
+        QCOMPARE(cell->nameLabel()->textFormat(), Qt::PlainText);
+        QVERIFY(!HostileMarkup::showsThePicture(cell));
     }
 
     void pictureSizes_data() {

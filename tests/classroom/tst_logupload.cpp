@@ -1,12 +1,15 @@
 #include "LogCredentials.h"
 #include "classroom/LiveLogUpload.h"
+#include "cloud/rtc/RtcLogFiles.h"
 #include "core/GH_TxCos_UpLoad.h"
 #include "support/LocalHttpServer.h"
+#include "support/TemporaryFolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -29,6 +32,9 @@ private Q_SLOTS:
     void choosesTheNewestByNaturalOrder();
     void uploadsEachChosenFileWithItsOwnCredentials();
     void aFolderWithoutLogsAsksForNothing();
+    void copiesArePrivateAndGoWhenDone_data();
+    void copiesArePrivateAndGoWhenDone();
+    void engineLogsArePrivate();
 
 private:
     QTemporaryDir m_settings;
@@ -126,6 +132,62 @@ void TestLogUpload::aFolderWithoutLogsAsksForNothing() {
     upload.uploadFrom(QString());
     QTest::qWait(200);
     QVERIFY(server.requests().isEmpty());
+}
+
+void TestLogUpload::copiesArePrivateAndGoWhenDone_data() {
+    QTest::addColumn<int>("storeStatus");
+    QTest::newRow("stored") << 200;
+    QTest::newRow("refused by the store") << 500;
+}
+
+// The copies made for the upload hold the room, the user and the device: while they are sent they
+// are the user's alone (0600 in a folder of 0700, not loose in the temporary folder), and none is
+// left once the uploads have ended, sent or not.
+void TestLogUpload::copiesArePrivateAndGoWhenDone() {
+    QFETCH(int, storeStatus);
+    QTemporaryDir logs;
+    writeFile(logs.filePath("rtc_1.xlog"), "first");
+    writeFile(logs.filePath("rtc_2.xlog"), "second");
+    TemporaryFolder temporary;
+    LocalHttpServer server;
+    QVERIFY(server.listen());
+    qputenv("DOLMESK_API_BASE", (server.baseUrl() + "/api").toUtf8());
+    const QByteArray credentials = logCredentialsReply(server.baseUrl() + "/cos");
+    QList<TemporaryFolder::File> seen;
+    server.setHandler([&](const LocalHttpServer::Request& request) {
+        if (request.path.startsWith("/api/")) {
+            return LocalHttpServer::json(credentials);
+        }
+        seen += temporary.files(QStringLiteral(".xlog")); // while the copy is on its way
+        return LocalHttpServer::json("{}", storeStatus);
+    });
+    GH_TxCos_UpLoad uploader;
+    LiveLogUpload upload(&uploader);
+    QSignalSpy finished(&upload, &LiveLogUpload::finished);
+    upload.uploadFrom(logs.path());
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+    QVERIFY(seen.size() >= 2); // each upload saw its own copy
+    for (const TemporaryFolder::File& file : seen) {
+        QCOMPARE(QString::number(file.mode, 8), QStringLiteral("600"));
+        QCOMPARE(QString::number(file.folderMode, 8), QStringLiteral("700"));
+        QVERIFY2(!file.inTheFolderItself, qPrintable(file.path));
+    }
+    QTRY_VERIFY(temporary.files(QStringLiteral(".xlog")).isEmpty());
+}
+
+// The engine's log folder and files are the user's alone, whatever the process's umask.
+void TestLogUpload::engineLogsArePrivate() {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("data/log"));
+    RtcLogFiles files(folder);
+    files.write(QStringLiteral("I"), QStringLiteral("room 1 user 2"));
+    const QFileInfo log(files.currentFile());
+    QVERIFY(log.exists());
+    QCOMPARE(log.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QCOMPARE(QFileInfo(folder).permissions() &
+                 ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 QTEST_MAIN(TestLogUpload)

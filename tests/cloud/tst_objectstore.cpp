@@ -208,6 +208,39 @@ private slots:
         QCOMPARE(result->error.errorMessage(), QString("安全连接失败"));
     }
 
+    // A redirect is not followed: the credentials, the signature and the file go to the store's
+    // address alone, and the upload is a failure whatever the other address answers.
+    void redirectsAreNotFollowed_data() {
+        QTest::addColumn<int>("status");
+        for (int status : {301, 302, 307, 308}) {
+            QTest::addRow("%d", status) << status;
+        }
+    }
+
+    void redirectsAreNotFollowed() {
+        QFETCH(int, status);
+        LocalHttpServer elsewhere;
+        QVERIFY(elsewhere.listen());
+        elsewhere.setHandler([](const LocalHttpServer::Request&) { return LocalHttpServer::json("{}"); });
+        LocalHttpServer redirecting;
+        QVERIFY(redirecting.listen());
+        redirecting.setHandler([&elsewhere, status](const LocalHttpServer::Request& r) {
+            LocalHttpServer::Response response = LocalHttpServer::json("{}", status);
+            response.location = elsewhere.baseUrl().toUtf8() + r.path;
+            return response;
+        });
+        GH_TxCos_UpLoad up;
+        auto result = watch(up);
+        GHUploadImageModel m = model("head", writeFile("r.png", "picture bytes"));
+        m.setRegion(redirecting.baseUrl() + "/cos");
+        up.setModel(m);
+        QTRY_COMPARE(result->successes + result->failures, 1);
+        QCOMPARE(result->failures, 1);
+        QCOMPARE(result->error.code(), -1011);
+        QCOMPARE(redirecting.requests().size(), 1);
+        QVERIFY(elsewhere.requests().isEmpty());
+    }
+
     void releasedUploaderReportsNothing() {
         auto calls = std::make_shared<int>(0);
         auto* up =

@@ -5,10 +5,13 @@
 #include "core/NSError.h"
 #include "core/Singleton.h"
 #include "platform/NotificationCenter.h"
+#include "support/FloodServer.h"
+#include "support/HostileMarkup.h"
 #include "support/LocalHttpServer.h"
 #include "support/StdoutCapture.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -31,6 +34,20 @@ struct Outcome {
     bool onGuiThread = true;
 };
 
+// The memory the process holds now, in KiB.
+qint64 residentKiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        }
+    }
+    return 0;
+}
+
 QStringList toastTexts(QWidget* window) {
     QStringList texts;
     for (EMRToast* toast : window->findChildren<EMRToast*>()) {
@@ -46,6 +63,7 @@ class TestGetManager : public QObject {
 
 private:
     QTemporaryDir m_dir;
+    HostileMarkup m_markup;
     LocalHttpServer* m_server = nullptr;
     QWidget* m_window = nullptr;
 
@@ -223,6 +241,134 @@ private slots:
         // Envelope failures run the callback before the toast; transport errors show the toast first.
         QCOMPARE(o.toastBeforeFailure, transport);
         QCOMPARE(toastTexts(m_window), toast.isEmpty() ? QStringList() : QStringList{toast});
+    }
+
+    // The message of a failed request is the service's text, shown as written: markup in it is
+    // shown as its characters, a picture it names is neither read nor drawn.
+    void failureMessagesShowAsWritten_data() {
+        QTest::addColumn<QString>("msg");
+        QTest::newRow("picture") << m_markup.pictureTag();
+        QTest::newRow("bold") << HostileMarkup::boldTag();
+    }
+
+    void failureMessagesShowAsWritten() {
+        QFETCH(QString, msg);
+        const QByteArray body =
+            QJsonDocument(QJsonObject{{"code", 500}, {"msg", msg}}).toJson(QJsonDocument::Compact);
+        m_server->setHandler([body](const LocalHttpServer::Request&) { return LocalHttpServer::json(body); });
+        const Outcome o = send("/x");
+        QCOMPARE(o.failureCount, 1);
+        QCOMPARE(o.msg, msg);
+        const QList<EMRToast*> toasts = m_window->findChildren<EMRToast*>();
+        QCOMPARE(toasts.size(), 1);
+        QLabel* label = toasts.first()->contentLabel();
+        QCOMPARE(label->text(), msg);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        QVERIFY(!HostileMarkup::showsThePicture(toasts.first()));
+    }
+
+    // A redirect is not followed: the session's headers and the parameters (a password) go to the
+    // API base alone, and the request is a failure whatever the other address answers.
+    void redirectsAreNotFollowed_data() {
+        QTest::addColumn<int>("status");
+        for (int status : {301, 302, 303, 307, 308}) {
+            QTest::addRow("%d", status) << status;
+        }
+    }
+
+    void redirectsAreNotFollowed() {
+        QFETCH(int, status);
+        LocalHttpServer elsewhere;
+        QVERIFY(elsewhere.listen());
+        elsewhere.setHandler([](const LocalHttpServer::Request&) {
+            return LocalHttpServer::json(R"({"code":200,"data":{"token":"t"},"msg":"ok"})");
+        });
+        m_server->setHandler([&elsewhere, status](const LocalHttpServer::Request& r) {
+            LocalHttpServer::Response response = LocalHttpServer::json("{}", status);
+            response.location = elsewhere.baseUrl().toUtf8() + r.path;
+            return response;
+        });
+        Singleton::defaultSingleton()->setStudentToken("tok-9");
+        StdoutCapture capture;
+        const Outcome o =
+            send("/customer/login", QJsonObject{{"phone", "13800000000"}, {"password", "PW-9"}});
+        const QByteArray printed = capture.text(); // the console is the test's report again
+        QCOMPARE(o.successCount, 0);
+        QCOMPARE(o.failureCount, 1);
+        QCOMPARE(o.code, 0);
+        QCOMPARE(o.msg, QString("服务无响应"));
+        QCOMPARE(toastTexts(m_window), QStringList{"服务无响应"});
+        QVERIFY(elsewhere.requests().isEmpty());
+        QVERIFY(printed.contains("not followed"));
+    }
+
+    // A reply larger than the bound (4 MB) is a failed request ("数据长度超过最大") read no further:
+    // the connection is closed as soon as the bound is passed (at its headers when they declare the
+    // length), long before the reply's end, and the program's memory grows by little more than the
+    // bound.
+    void largeRepliesAreNotRead_data() {
+        QTest::addColumn<bool>("declared");
+        QTest::newRow("length declared") << true;
+        QTest::newRow("length not declared") << false;
+    }
+
+    void largeRepliesAreNotRead() {
+        QFETCH(bool, declared);
+        constexpr qint64 kMiB = 1024 * 1024;
+        FloodServer flood(96 * kMiB, declared, 32 * kMiB);
+        QVERIFY(flood.isListening());
+        qputenv("DOLMESK_API_BASE", (flood.baseUrl() + "/api").toUtf8());
+        auto outcome = std::make_shared<Outcome>();
+        const qint64 before = residentKiB();
+        qint64 most = before;
+        GetManager::httpManagerWithUrl(
+            "/student/list", {}, 0, [outcome](const QJsonValue&, const QString&) { outcome->successCount++; },
+            [outcome](const QString& msg, int code) {
+                outcome->failureCount++;
+                outcome->msg = msg;
+                outcome->code = code;
+            });
+        const bool answered = QTest::qWaitFor(
+            [&] {
+                most = qMax(most, residentKiB());
+                return outcome->successCount + outcome->failureCount > 0;
+            },
+            60000);
+        qputenv("DOLMESK_API_BASE", (m_server->baseUrl() + "/api").toUtf8());
+        QVERIFY(answered);
+        QCOMPARE(outcome->successCount, 0);
+        QCOMPARE(outcome->msg, QString("数据长度超过最大"));
+        QCOMPARE(outcome->code, 0);
+        QCOMPARE(toastTexts(m_window), QStringList{"数据长度超过最大"});
+        QTRY_VERIFY(flood.isDone());
+        // What the connection took: the bound, and what the system's buffers held on the way.
+        qInfo("%lld bytes written, %lld KiB more memory at the most", flood.written(), most - before);
+        QVERIFY2(flood.written() < 32 * kMiB, qPrintable(QString::number(flood.written())));
+        QVERIFY2(most - before < 24 * 1024, qPrintable(QStringLiteral("%1 KiB more").arg(most - before)));
+    }
+
+    // The console shows a long reply cut to its first few KB; the caller gets it whole.
+    void longRepliesAreCutInTheLog() {
+        QJsonArray list;
+        for (int i = 0; i < 3000; ++i) {
+            list.append(QJsonObject{{"name", QStringLiteral("学生%1").arg(i)},
+                                    {"phone", QStringLiteral("1380000%1").arg(i)}});
+        }
+        const QByteArray body =
+            QJsonDocument(QJsonObject{{"code", 200}, {"msg", ""}, {"data", QJsonObject{{"list", list}}}})
+                .toJson(QJsonDocument::Compact);
+        m_server->setHandler([body](const LocalHttpServer::Request&) { return LocalHttpServer::json(body); });
+        StdoutCapture capture;
+        const Outcome o = send("/student/list");
+        QCOMPARE(o.successCount, 1);
+        QCOMPARE(o.data.toObject().value("list").toArray().size(), 3000);
+        const QString log = QString::fromUtf8(capture.text());
+        const qsizetype at = log.indexOf("result======");
+        QVERIFY(at >= 0);
+        QVERIFY2(log.size() - at < 5000, qPrintable(QString::number(log.size() - at)));
+        QVERIFY(log.contains("学生0"));
+        QVERIFY(!log.contains("学生2999"));
+        QVERIFY(log.contains("characters in all"));
     }
 
     void sessionEndClearsAccountButKeepsChildId() {

@@ -61,7 +61,9 @@ bool PrivateProsody::writeConfig() {
         {QStringLiteral("^c2s_ports = .*$"), QStringLiteral("c2s_ports = { %1 }").arg(m_port)},
         {QStringLiteral("^http_ports = .*$"), QStringLiteral("http_ports = { %1 }").arg(m_httpPort)},
         {QStringLiteral("^http_external_url = .*$"),
-         QStringLiteral("http_external_url = \"http://127.0.0.1:%1/\"").arg(m_httpPort)},
+         QStringLiteral("http_external_url = \"%1\"")
+             .arg(m_filesAddress.isEmpty() ? QStringLiteral("http://127.0.0.1:%1/").arg(m_httpPort)
+                                           : m_filesAddress)},
     };
     for (const auto& [pattern, replacement] : replacements) {
         const QRegularExpression expression(pattern, QRegularExpression::MultilineOption);

@@ -19,6 +19,10 @@ public:
     void stop();
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
 
+    // Before the first start: the address the file sharing's upload slots name instead of its own
+    // (a server of the test's, in front of it or in its place).
+    void setFilesAddress(const QString& url) { m_filesAddress = url; }
+
     QString configPath() const;
     XmppServerSettings settings() const;
     QString error() const { return m_error; }
@@ -31,5 +35,6 @@ private:
     QProcess m_process;
     quint16 m_port = 0;
     quint16 m_httpPort = 0;
+    QString m_filesAddress;
     QString m_error;
 };

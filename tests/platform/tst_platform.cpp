@@ -2,6 +2,7 @@
 #include "platform/ImageLoader.h"
 #include "platform/JsonMapper.h"
 #include "platform/NotificationCenter.h"
+#include "platform/PrivateFiles.h"
 #include "platform/ProgressHud.h"
 #include "support/LocalHttpServer.h"
 #include "support/ServiceEnvironment.h"
@@ -10,8 +11,10 @@
 #include <QBuffer>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+#include <sys/stat.h>
 
 namespace {
 
@@ -188,6 +191,42 @@ private slots:
         QVERIFY(!odd.flag);
         QCOMPARE(JsonMapper::integerValueOfText(" -17x"), qint64(-17));
         QCOMPARE(JsonMapper::integerValueOfText("99999999999999999999"), std::numeric_limits<qint64>::max());
+    }
+
+    // A private folder is the user's own and closed to others, whatever was there and whatever the
+    // umask; a private file is new and readable by its owner alone.
+    void privateFiles() {
+        const auto modeOf = [](const QString& path) {
+            struct stat info {};
+            return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+        };
+        const mode_t umask = ::umask(0); // files made with no umask would be open to all
+        const auto restore = qScopeGuard([umask] { ::umask(umask); });
+        QTemporaryDir dir;
+        const QString fresh = dir.filePath(QStringLiteral("a/b/private"));
+        QVERIFY(PrivateFiles::ensureFolder(fresh));
+        QCOMPARE(modeOf(fresh), 0700);
+        const QString open = dir.filePath(QStringLiteral("open"));
+        QVERIFY(QDir().mkdir(open));
+        QVERIFY(QFile::setPermissions(open, QFile::Permissions(0x7777)));
+        QVERIFY(PrivateFiles::ensureFolder(open));
+        QCOMPARE(modeOf(open), 0700);
+        // A link in the folder's place leads elsewhere: not used, and what it leads to is left alone.
+        const QString link = dir.filePath(QStringLiteral("link"));
+        QVERIFY(QFile::link(open, link));
+        QVERIFY(QFile::setPermissions(open, QFile::Permissions(0x7755)));
+        QVERIFY(!PrivateFiles::ensureFolder(link));
+        QCOMPARE(modeOf(open), 0755);
+
+        const QString file = dir.filePath(QStringLiteral("a/b/private/copy.xlog"));
+        QVERIFY(PrivateFiles::write(file, "room 1"));
+        QCOMPARE(modeOf(file), 0600);
+        QVERIFY(!PrivateFiles::write(file, "other")); // never over a file that is there
+        QFile read(file);
+        QVERIFY(read.open(QIODevice::ReadOnly));
+        QCOMPARE(read.readAll(), QByteArray("room 1"));
+        QVERIFY(!PrivateFiles::write(dir.filePath(QStringLiteral("missing/copy.xlog")), "x"));
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("missing/copy.xlog"))));
     }
 };
 

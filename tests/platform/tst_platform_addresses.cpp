@@ -2,14 +2,19 @@
 // keep to it: https to public hosts, or the service's own endpoints, host and port (plain http only
 // to those on loopback), never another port of this machine nor other loopback, private, link-local
 // or unspecified addresses, also not through a redirect. Built in are the service's real hosts.
+#include "cloud/im/XmppServerSettings.h"
 #include "platform/ImageLoader.h"
 #include "platform/NetworkPolicy.h"
 #include "platform/ServiceHosts.h"
 #include "support/LocalHttpServer.h"
+#include "support/LoopbackName.h"
 #include "support/ServiceEnvironment.h"
 
 #include <QBuffer>
+#include <QHostInfo>
 #include <QImage>
+#include <QScopeGuard>
+#include <QTcpServer>
 #include <QtTest>
 
 namespace {
@@ -155,6 +160,31 @@ private slots:
         QVERIFY(NetworkPolicy::isLoadableImageUrl(QUrl(QStringLiteral("https://im.dolmesk.com/f/a.png"))));
     }
 
+    // The messaging domain built in is the service's own, the name the server's certificate
+    // carries and the TLS connection is verified against; only the environment names another.
+    void builtInMessagingDomainIsTheServicesOwn() {
+        const QByteArray saved = qgetenv("DOLMESK_PROSODY_DOMAIN");
+        const bool wasSet = qEnvironmentVariableIsSet("DOLMESK_PROSODY_DOMAIN");
+        const auto restore = qScopeGuard([&] {
+            if (wasSet) {
+                qputenv("DOLMESK_PROSODY_DOMAIN", saved);
+            } else {
+                qunsetenv("DOLMESK_PROSODY_DOMAIN");
+            }
+        });
+        const ServiceEnvironment service(QString(""), QString(""), QString(""));
+        qunsetenv("DOLMESK_PROSODY_DOMAIN");
+        for (const XmppServerSettings& settings :
+             {XmppServerSettings(), XmppServerSettings::fromEnvironment()}) {
+            QCOMPARE(settings.host, QStringLiteral("im.dolmesk.com"));
+            QCOMPARE(settings.domain, QStringLiteral("im.dolmesk.com"));
+            QCOMPARE(settings.effectiveConferenceDomain(), QStringLiteral("conference.im.dolmesk.com"));
+            QVERIFY(!settings.allowsPlainConnection());
+        }
+        qputenv("DOLMESK_PROSODY_DOMAIN", "localhost");
+        QCOMPARE(XmppServerSettings::fromEnvironment().domain, QStringLiteral("localhost"));
+    }
+
     void serviceEndpointsFollowTheConfiguration() {
         const ServiceEnvironment service(QStringLiteral("http://127.0.0.1:5000/api"),
                                          QStringLiteral("Chat.Example.COM."), QStringLiteral("5281"));
@@ -164,6 +194,106 @@ private slots:
         QVERIFY(
             NetworkPolicy::isLoadableImageUrl(QUrl(QStringLiteral("https://CHAT.example.com:5281/a.png"))));
         QVERIFY(!NetworkPolicy::isLoadableImageUrl(QUrl(QStringLiteral("http://127.0.0.1:5281/a.png"))));
+    }
+
+    // What a picture's host name resolves to is checked before it is fetched: every address must be
+    // public, unless the host and port are the service's own.
+    void resolvedPictureHosts_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QStringList>("resolved"); // empty: the name does not resolve
+        QTest::addColumn<bool>("allowed");
+        const auto row = [](const char* name, const char* address, const QStringList& resolved,
+                            bool allowed) {
+            QTest::newRow(name) << QString::fromLatin1(address) << resolved << allowed;
+        };
+        row("public", "https://cdn.example.org/a.png", {"93.184.216.34"}, true);
+        row("public IPv6", "https://cdn.example.org/a.png", {"2001:db8::1"}, true);
+        row("loopback", "https://cdn.example.org/a.png", {"127.0.0.1"}, false);
+        row("private", "https://cdn.example.org/a.png", {"10.1.2.3"}, false);
+        row("link-local", "https://cdn.example.org/a.png", {"169.254.169.254"}, false);
+        row("IPv6 unique local", "https://cdn.example.org/a.png", {"fd00::5"}, false);
+        row("one internal among public ones", "https://cdn.example.org/a.png",
+            {"93.184.216.34", "192.168.1.1"}, false);
+        row("does not resolve", "https://cdn.example.org/a.png", {}, false);
+        row("the service's own endpoint", "https://api.example.com/static/a.png", {"10.1.2.3"}, true);
+        row("the service's host at another port", "https://api.example.com:8443/a.png", {"10.1.2.3"}, false);
+        row("written as a public address", "https://93.184.216.34/a.png", {}, true);
+    }
+
+    void resolvedPictureHosts() {
+        QFETCH(QString, address);
+        QFETCH(QStringList, resolved);
+        QFETCH(bool, allowed);
+        const ServiceEnvironment service(kProductionApi, kRemoteMessaging);
+        QHostInfo info;
+        QList<QHostAddress> addresses;
+        for (const QString& a : resolved) {
+            addresses.append(QHostAddress(a));
+        }
+        info.setAddresses(addresses);
+        info.setError(addresses.isEmpty() ? QHostInfo::HostNotFound : QHostInfo::NoError);
+        QVERIFY(NetworkPolicy::isLoadableImageUrl(QUrl(address)));
+        QCOMPARE(NetworkPolicy::imageHostRefusal(QUrl(address), info).isEmpty(), allowed);
+    }
+
+    // A name that resolves to this machine is not fetched from, nor followed to by a redirect,
+    // though it is written as a name over https.
+    void namesOfThisMachineAreNotFetched() {
+        const QString name = LoopbackName::find();
+        if (name.isEmpty()) {
+            QSKIP("this machine has no name that resolves to 127.0.0.1 alone");
+        }
+        QTcpServer elsewhere; // counts who knocks; it speaks no TLS
+        QVERIFY(elsewhere.listen(QHostAddress::LocalHost));
+        int knocks = 0;
+        connect(&elsewhere, &QTcpServer::newConnection, &elsewhere, [&] {
+            while (QTcpSocket* socket = elsewhere.nextPendingConnection()) {
+                ++knocks;
+                socket->abort();
+                socket->deleteLater();
+            }
+        });
+        const QString there = QStringLiteral("https://%1:%2/a.png").arg(name).arg(elsewhere.serverPort());
+        LocalHttpServer server;
+        QVERIFY(server.listen());
+        server.setHandler([&](const LocalHttpServer::Request&) {
+            LocalHttpServer::Response response;
+            response.status = 302;
+            response.location = there.toUtf8();
+            return response;
+        });
+        {
+            const ServiceEnvironment service(kProductionApi, kRemoteMessaging);
+            QVERIFY(NetworkPolicy::isLoadableImageUrl(QUrl(there))); // by its letters
+            QVERIFY(!loads(there));
+        }
+        // The sandbox's own server sends the loader there.
+        const ServiceEnvironment service(server.baseUrl() + QStringLiteral("/api"), kRemoteMessaging);
+        QVERIFY(!loads(server.baseUrl() + QStringLiteral("/away.png")));
+        QCOMPARE(server.requests().size(), 1);
+        QTest::qWait(200);
+        QCOMPARE(knocks, 0);
+    }
+
+    // A room server is sent the user's signature: wss:// to any host, ws:// only to this machine.
+    void roomServerAddresses_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("wss") << "wss://rtc.dolmesk.com/janus" << true;
+        QTest::newRow("wss loopback") << "wss://127.0.0.1:8989" << true;
+        QTest::newRow("ws loopback") << "ws://127.0.0.1:8188" << true;
+        QTest::newRow("ws localhost") << "ws://localhost:8188" << true;
+        QTest::newRow("ws IPv6 loopback") << "ws://[::1]:8188" << true;
+        QTest::newRow("ws public host") << "ws://rtc.example.com/janus" << false;
+        QTest::newRow("ws private address") << "ws://10.0.0.5:8188" << false;
+        QTest::newRow("http") << "http://127.0.0.1:8188" << false;
+        QTest::newRow("no host") << "wss:///janus" << false;
+    }
+
+    void roomServerAddresses() {
+        QFETCH(QString, address);
+        QFETCH(bool, allowed);
+        QCOMPARE(NetworkPolicy::isAllowedSocketUrl(QUrl(address)), allowed);
     }
 
     // The loader asks nothing of a refused address and follows no redirect to one.

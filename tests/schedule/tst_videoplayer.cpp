@@ -6,6 +6,7 @@
 #include "schedule/JK_VideoPlayerWindowController.h"
 #include "schedule/SBPlayer.h"
 #include "schedule/SBPlayerView.h"
+#include "support/LocalHttpServer.h"
 
 #include <QLabel>
 #include <QMediaPlayer>
@@ -122,6 +123,38 @@ private slots:
         QTest::mouseClick(controller->playBtn, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(controller->messageLabel->isVisible(), 15000);
         QCOMPARE(controller->messageLabel->text(), QStringLiteral("回放加载失败，请稍后再试"));
+        QVERIFY(!controller->isPlayed());
+    }
+
+    // A recording whose address answers with a redirect (to another port of this machine here) is
+    // not played: the other address is never asked, and the failure is said.
+    void redirectedRecordingIsNotFollowed_data() {
+        QTest::addColumn<int>("status");
+        QTest::newRow("302") << 302;
+        QTest::newRow("307") << 307;
+    }
+
+    void redirectedRecordingIsNotFollowed() {
+        QFETCH(int, status);
+        LocalHttpServer elsewhere;
+        QVERIFY(elsewhere.listen());
+        LocalHttpServer redirecting;
+        QVERIFY(redirecting.listen());
+        redirecting.setHandler([&elsewhere, status](const LocalHttpServer::Request&) {
+            LocalHttpServer::Response response;
+            response.status = status;
+            response.contentType = "text/plain";
+            response.location = elsewhere.baseUrl().toUtf8() + "/static/replay/300095.mp4";
+            return response;
+        });
+        auto controller =
+            openPlayer(ReplayCipher::encrypt(redirecting.baseUrl() + QStringLiteral("/replay/r.mp4"), key()));
+        QTest::mouseClick(controller->playBtn, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(controller->messageLabel->isVisible(), 15000);
+        QCOMPARE(controller->messageLabel->text(), QStringLiteral("回放加载失败，请稍后再试"));
+        QVERIFY(!redirecting.requests().isEmpty());
+        QTest::qWait(300);
+        QVERIFY(elsewhere.requests().isEmpty());
         QVERIFY(!controller->isPlayed());
     }
 

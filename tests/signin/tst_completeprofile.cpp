@@ -16,6 +16,7 @@
 #include "signin/JK_SelectCountryCollectionViewItem.h"
 #include "signin/JK_SelectCountryController.h"
 #include "signin/StudentPictureUpload.h"
+#include "support/TemporaryFolder.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -237,6 +238,39 @@ private slots:
         w->gotoHomeBtn()->click();
         QTRY_COMPARE(m_service.count("/student/insert"), 1);
         QCOMPARE(m_service.lastBody("/student/insert").value("headPic").toString(), QString(""));
+    }
+
+    // The copy of the picture made for the upload is the user's alone while it waits for the
+    // upload (0600 in a folder of 0700, not loose in the temporary folder), and none is left once
+    // the upload has ended, stored or refused.
+    void pictureCopyIsPrivateAndGoesWhenDone_data() {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("stored") << false;
+        QTest::newRow("refused by the store") << true;
+    }
+
+    void pictureCopyIsPrivateAndGoesWhenDone() {
+        QFETCH(bool, refused);
+        const QString picture = writePicture("photo.png", "PNG");
+        TemporaryFolder temporary;
+        QList<TemporaryFolder::File> seen;
+        const QJsonObject credentials = m_service.uploadCredentials();
+        m_service.setHandler("/common/getCommonCosCredential", [&](const LocalHttpServer::Request&) {
+            seen += temporary.files(QStringLiteral(".png")); // written, about to go
+            return LocalHttpServer::json(FakeService::envelope(200, credentials, QString()));
+        });
+        m_service.setObjectStoreRefuses(refused);
+        auto* w = open();
+        w->setFilePicker([picture] { return picture; });
+        w->selectHeaderPic();
+        QTRY_VERIFY_WITH_TIMEOUT(w->pictureUpload()->state() != StudentPictureUpload::State::Uploading,
+                                 10000);
+        QCOMPARE(m_service.stored().size(), refused ? 0 : 1);
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(QString::number(seen.first().mode, 8), QStringLiteral("600"));
+        QCOMPARE(QString::number(seen.first().folderMode, 8), QStringLiteral("700"));
+        QVERIFY2(!seen.first().inTheFolderItself, qPrintable(seen.first().path));
+        QTRY_VERIFY(temporary.files(QStringLiteral(".png")).isEmpty());
     }
 
     void notAPictureChangesNothing() {

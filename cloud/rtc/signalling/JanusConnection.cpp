@@ -1,6 +1,7 @@
 #include "cloud/rtc/signalling/JanusConnection.h"
 
 #include "cloud/rtc/RtcLogFiles.h"
+#include "platform/NetworkPolicy.h"
 
 #include <QJsonDocument>
 #include <QNetworkRequest>
@@ -56,6 +57,18 @@ void JanusConnection::open(const QUrl& server, const QString& token) {
     close();
     m_token = token;
     m_lostSent = false;
+    if (!NetworkPolicy::isAllowedSocketUrl(server)) {
+        // The user's signature goes over this connection: plain ws:// only to this machine.
+        RtcLogFiles::warning(
+            QStringLiteral("janus: %1 refused (wss:// only, ws:// on loopback)").arg(server.toString()));
+        QTimer::singleShot(0, this, [this] {
+            if (!m_socket && !m_lostSent) {
+                m_lostSent = true;
+                Q_EMIT lost();
+            }
+        });
+        return;
+    }
     m_socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     m_socket->setMaxAllowedIncomingMessageSize(kMaxTransferBytes);
     m_socket->setMaxAllowedIncomingFrameSize(kMaxTransferBytes);
