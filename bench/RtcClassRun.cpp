@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <unistd.h>
@@ -109,6 +110,7 @@ RtcClassRun::~RtcClassRun() = default;
 
 void RtcClassRun::Sound::setMeasuring(bool on) {
     std::lock_guard<std::mutex> lock(mutex);
+    measuring = on;
     for (auto& [mid, figures] : byMid) {
         figures->setMeasuring(on);
     }
@@ -127,6 +129,9 @@ void RtcClassRun::tapSound(JanusSubscriber* subscriber) {
                 it = sound->byMid.emplace(mid, std::make_unique<RtcSoundFigures>()).first;
             }
             figures = it->second.get();
+            if (sound->measuring) {
+                sound->arrivals[mid].append(nowMs());
+            }
         }
         const bool usesFec = decoderUsesFec(input);
         GstMapInfo map;
@@ -191,6 +196,24 @@ void RtcClassRun::readSent(QProcess& publishers, bool measuring) {
     }
 }
 
+QList<QPair<qint64, qint64>> RtcClassRun::outagesWithin(qint64 periodMs) const {
+    QList<QPair<qint64, qint64>> outages;
+    const qint64 every = m_condition.dropEveryMs();
+    if (every <= 0) {
+        return outages;
+    }
+    // The preload drops on the monotonic clock; the figures go by the wall clock.
+    const qint64 monotonicNow = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now().time_since_epoch())
+                                    .count();
+    const qint64 toWall = nowMs() - monotonicNow;
+    for (qint64 start = (monotonicNow / every + 1) * every;
+         start + m_condition.dropMs() <= monotonicNow + periodMs; start += every) {
+        outages.append({start + toWall, start + m_condition.dropMs() + toWall});
+    }
+    return outages;
+}
+
 RtcClassRun::Result RtcClassRun::measure(int settleSeconds, int seconds) {
     Result result;
     result.condition = m_condition;
@@ -232,7 +255,11 @@ RtcClassRun::Result RtcClassRun::measure(int settleSeconds, int seconds) {
         uint32_t stampMs = 0;
         uint32_t frameNo = 0;
         const bool stamped = RtcFrameStamp::read(image, &stampMs, &frameNo);
-        member.picture.picture(nowMs(), stamped ? int(uint32_t(nowMs()) - stampMs) : -1);
+        const int delay = stamped ? int(uint32_t(nowMs()) - stampMs) : -1;
+        member.picture.picture(nowMs(), delay);
+        if (delay >= 0) {
+            member.outages.picture(nowMs(), nowMs() - delay);
+        }
     };
     QObject::connect(client.get(), &JanusRtcEngine::remoteFrameShown, onFrame);
     struct Attacher : RtcEventListener {
@@ -297,8 +324,10 @@ RtcClassRun::Result RtcClassRun::measure(int settleSeconds, int seconds) {
     QObject::disconnect(&publishers, &QProcess::readyReadStandardOutput, nullptr, nullptr);
     QObject::connect(&publishers, &QProcess::readyReadStandardOutput, [&] { readSent(publishers, true); });
     const qint64 firstMs = nowMs();
+    const QList<QPair<qint64, qint64>> outages = outagesWithin(seconds * 1000);
     for (Member& m : result.members) {
         m.picture.start(nowMs());
+        m.outages.setOutages(outages);
     }
     m_sound->setMeasuring(true);
     const double loadStart = loadAverage();
@@ -333,6 +362,9 @@ RtcClassRun::Result RtcClassRun::measure(int settleSeconds, int seconds) {
             if (result.members.contains(feed)) {
                 result.members[feed].soundConcealed = sound->concealedPercent();
                 result.members[feed].soundLost = sound->lostPercent();
+                for (const qint64 arrived : m_sound->arrivals[mid]) {
+                    result.members[feed].outages.sound(arrived);
+                }
             }
         }
     }
@@ -372,6 +404,13 @@ QString figure(double value, int decimals = 1) {
     return value < 0 ? QStringLiteral("-") : QString::number(value, 'f', decimals);
 }
 
+// The median of the values that are there (-1: none is).
+int median(QList<int> values) {
+    values.removeIf([](int v) { return v < 0; });
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? -1 : values.at(values.size() / 2);
+}
+
 template <typename F> double worst(const RtcClassRun::Result& r, F value, bool highest) {
     double w = -1;
     for (const RtcClassRun::Member& m : r.members) {
@@ -399,15 +438,34 @@ void RtcClassRun::print(const Result& r, int cores) {
     for (auto it = r.members.cbegin(); it != r.members.cend(); ++it) {
         const RtcStreamFigures& p = it->picture;
         std::printf("%-9s %5.1f %7d %8.1fs %6d / %5d %12s%% %7s%% %8lld %6s (%d)   NACK/min %lld; video "
-                    "packets/min: lost %lld, late %lld, repaired %lld; by the statistics' rule: %d freezes, "
-                    "%.1f s/min\n",
+                    "packets/min: lost %lld, late %lld, repaired %lld (%s %% of the repairs late); by the "
+                    "statistics' "
+                    "rule: %d freezes, %.1f s/min\n",
                     qPrintable(it.key()), p.fps(), p.freezes(), p.frozenSecondsPerMinute(),
                     p.delayPercentile(0.5), p.delayPercentile(0.95),
                     qPrintable(figure(it->soundConcealed, 2)), qPrintable(figure(it->soundLost, 2)),
                     static_cast<long long>(p.keyFrameRequests), qPrintable(figure(p.sentKbps, 0)),
                     p.targetKbps, static_cast<long long>(p.nacks), static_cast<long long>(p.lost),
-                    static_cast<long long>(p.late), static_cast<long long>(p.repaired), p.statsFreezes(),
-                    p.statsFrozenSecondsPerMinute());
+                    static_cast<long long>(p.late), static_cast<long long>(p.repaired),
+                    qPrintable(p.late + p.repaired > 0
+                                   ? QString::number(100.0 * p.late / (p.late + p.repaired), 'f', 0)
+                                   : QStringLiteral("-")),
+                    p.statsFreezes(), p.statsFrozenSecondsPerMinute());
+        const QList<int> pictureBack = it->outages.pictureBackMs();
+        if (!pictureBack.isEmpty()) {
+            const auto list = [](const QList<int>& values) {
+                QStringList texts;
+                for (const int v : values) {
+                    texts.append(v < 0 ? QStringLiteral("-") : QString::number(v));
+                }
+                return texts.join(QLatin1Char(' '));
+            };
+            std::printf(
+                "%-9s back after each outage (ms from the link's return): picture %s (median %d); sound %s "
+                "(median %d)\n",
+                "", qPrintable(list(pictureBack)), median(pictureBack),
+                qPrintable(list(it->outages.soundBackMs())), median(it->outages.soundBackMs()));
+        }
         QList<int> lips = it->lipsAfterVoiceMs;
         std::sort(lips.begin(), lips.end());
         if (!lips.isEmpty()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RtcNetworkCondition.h"
+#include "RtcOutageFigures.h"
 #include "RtcSoundFigures.h"
 #include "RtcStreamFigures.h"
 
@@ -35,6 +36,8 @@ public:
         // than the voice (ms; the lips seen after the voice is heard by that much more than on an
         // even stream).
         QList<int> lipsAfterVoiceMs;
+        // After each of the network's periodic outages in the period.
+        RtcOutageFigures outages;
     };
     struct Result {
         RtcNetworkCondition condition;
@@ -80,12 +83,17 @@ private:
     // per member (waits for the statistics).
     QHash<QString, Counters> requestCounts(JanusSubscriber* subscriber);
     void readSent(QProcess& publishers, bool measuring);
+    // The network's periodic outages that fall within the next periodMs (wall clock ms).
+    QList<QPair<qint64, qint64>> outagesWithin(qint64 periodMs) const;
 
     // The sound of each stream of the subscription (by mid), shared with the subscription's tap,
     // which may outlive this run for as long as its pipeline runs.
     struct Sound {
         std::mutex mutex;
         std::map<QString, std::unique_ptr<RtcSoundFigures>> byMid;
+        // When each stream's packets came while measuring (wall clock ms).
+        std::map<QString, QList<qint64>> arrivals;
+        bool measuring = false;
         void setMeasuring(bool on);
     };
 

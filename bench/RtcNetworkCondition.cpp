@@ -1,5 +1,6 @@
 #include "RtcNetworkCondition.h"
 
+#include <QRegularExpression>
 #include <QtGlobal>
 
 QString RtcNetworkCondition::name() const {
@@ -16,8 +17,20 @@ QString RtcNetworkCondition::name() const {
     if (delayMs > 0 || jitterMs > 0) {
         parts.append(QStringLiteral("%1 +/- %2 ms").arg(delayMs).arg(jitterMs));
     }
+    if (reorderMs > 0) {
+        parts.append(QStringLiteral("reordered within %1 ms").arg(reorderMs));
+    }
     if (rateKbps > 0) {
         parts.append(QStringLiteral("%1 kbit/s down").arg(rateKbps));
+    }
+    if (!drop.isEmpty()) {
+        parts.append(QStringLiteral("dropped %1 ms every %2 ms").arg(dropMs()).arg(dropEveryMs()));
+    }
+    if (!upSpec.isEmpty()) {
+        parts.append(QStringLiteral("up: %1").arg(upSpec));
+    }
+    if (!downSpec.isEmpty()) {
+        parts.append(QStringLiteral("down: %1").arg(downSpec));
     }
     return parts.join(QStringLiteral(", "));
 }
@@ -32,26 +45,64 @@ void RtcNetworkCondition::applyToEnvironment() const {
         both.append(QStringLiteral("delay=%1").arg(delayMs));
         both.append(QStringLiteral("jitter=%1").arg(jitterMs));
     }
-    if (!both.isEmpty() || rateKbps > 0) {
+    if (reorderMs > 0) {
+        both.append(QStringLiteral("reorder=%1").arg(reorderMs));
+    }
+    if (!drop.isEmpty()) {
+        both.append(QStringLiteral("drop=%1").arg(drop));
+    }
+    if (!isClean()) {
         both.append(QStringLiteral("seed=%1").arg(seed));
     }
-    if (both.isEmpty()) {
-        qunsetenv("DOLMESK_IMPAIR");
-    } else {
-        qputenv("DOLMESK_IMPAIR", both.join(QLatin1Char(',')).toLatin1());
-    }
+    const auto set = [](const char* name, const QStringList& settings) {
+        if (settings.isEmpty()) {
+            qunsetenv(name);
+        } else {
+            qputenv(name, settings.join(QLatin1Char(',')).toLatin1());
+        }
+    };
+    set("DOLMESK_IMPAIR", both);
+    QStringList down;
     if (rateKbps > 0) {
-        qputenv("DOLMESK_IMPAIR_DOWN", QStringLiteral("rate=%1").arg(rateKbps).toLatin1());
-    } else {
-        qunsetenv("DOLMESK_IMPAIR_DOWN");
+        down.append(QStringLiteral("rate=%1").arg(rateKbps));
     }
-    qunsetenv("DOLMESK_IMPAIR_UP");
+    if (!downSpec.isEmpty()) {
+        down.append(downSpec);
+    }
+    set("DOLMESK_IMPAIR_DOWN", down);
+    set("DOLMESK_IMPAIR_UP", upSpec.isEmpty() ? QStringList() : QStringList{upSpec});
+}
+
+int RtcNetworkCondition::dropMs() const {
+    return drop.section(QLatin1Char('/'), 0, 0).toInt();
+}
+
+int RtcNetworkCondition::dropEveryMs() const {
+    return drop.section(QLatin1Char('/'), 1, 1).toInt();
 }
 
 bool RtcNetworkCondition::fromArguments(QStringList* args, RtcNetworkCondition* condition, QString* error) {
-    const QStringList names{"--loss", "--burst", "--delay", "--jitter", "--rate", "--seed"};
+    const QStringList names{"--loss", "--burst", "--delay", "--jitter", "--reorder", "--rate", "--seed"};
+    const QStringList texts{"--drop", "--up", "--down"};
     for (int i = 0; i < args->size();) {
         const QString name = args->at(i);
+        if (texts.contains(name)) {
+            const QString value = args->value(i + 1);
+            static const QRegularExpression period(QStringLiteral("^\\d+/\\d+$"));
+            if (value.isEmpty() || (name == QLatin1String("--drop") && !period.match(value).hasMatch())) {
+                *error = QStringLiteral("%1 takes %2, not \"%3\"")
+                             .arg(name,
+                                  name == QLatin1String("--drop") ? QStringLiteral("<ms>/<every ms>")
+                                                                  : QStringLiteral("the preload's settings"),
+                                  value);
+                return false;
+            }
+            (name == QLatin1String("--drop") ? condition->drop
+             : name == QLatin1String("--up") ? condition->upSpec
+                                             : condition->downSpec) = value;
+            args->remove(i, 2);
+            continue;
+        }
         if (!names.contains(name)) {
             ++i;
             continue;
@@ -70,6 +121,8 @@ bool RtcNetworkCondition::fromArguments(QStringList* args, RtcNetworkCondition* 
             condition->delayMs = int(value);
         } else if (name == QLatin1String("--jitter")) {
             condition->jitterMs = int(value);
+        } else if (name == QLatin1String("--reorder")) {
+            condition->reorderMs = int(value);
         } else if (name == QLatin1String("--rate")) {
             condition->rateKbps = int(value);
         } else {

@@ -298,6 +298,12 @@ void JanusRtcEngine::startMedia() {
     connect(subscriber, &JanusSubscriber::failed, this, [this](const QString& why) {
         m_room->restart(QStringLiteral("the receiving connection failed (%1)").arg(why));
     });
+    // An outage of the link is shown at once, not at the next report.
+    connect(subscriber, &JanusSubscriber::cutOffChanged, this, [this](bool out) {
+        if (out) {
+            notify([](RtcEventListener* l) { l->networkQuality({QString(), rtc::QualityDown, -1}, {}); });
+        }
+    });
     subscriber->start();
     updatePublishing();
 }
@@ -536,8 +542,9 @@ void JanusRtcEngine::collectStatistics() {
     JanusConnection* connection = m_room->connection();
     const int rtt = f.rttMs >= 0 ? f.rttMs : connection ? connection->lastRoundTripMs() : -1;
     const qint64 sincePong = connection ? connection->msSinceLastPong() : -1;
-    const int quality = sincePong > kPongLateMs ? int(rtc::QualityDown)
-                                                : RtcQuality::of(rtt, qMax(f.sendLoss, f.receiveLoss));
+    // Signalling that goes unanswered, or media that stopped coming, is a link that is out.
+    const bool out = sincePong > kPongLateMs || (subscriber && subscriber->cutOff());
+    const int quality = out ? int(rtc::QualityDown) : RtcQuality::of(rtt, qMax(f.sendLoss, f.receiveLoss));
     QList<rtc::QualityInfo> remote;
     for (auto it = f.memberLoss.cbegin(); it != f.memberLoss.cend(); ++it) {
         remote.append({it.key(), RtcQuality::ofLoss(it.value()), -1});

@@ -90,7 +90,7 @@ NetImpairLink::Verdict NetImpairLink::admit(int socket, uint64_t peer, std::size
             return verdict;
         }
     }
-    if (lose()) {
+    if (m_spec.dropsAt(nowNs) || lose()) {
         ++m_counts.lost;
         verdict.lost = true;
         return verdict;
@@ -110,6 +110,10 @@ NetImpairLink::Verdict NetImpairLink::admit(int socket, uint64_t peer, std::size
                                  flow.lastDueNs);
     flow.lastDueNs = due;
     verdict.dueNs = due;
+    if (m_spec.reorderMs > 0) {
+        std::uniform_int_distribution<int64_t> extra(0, int64_t(m_spec.reorderMs) * kMs);
+        verdict.dueNs += extra(m_random);
+    }
     return verdict;
 }
 

@@ -9,15 +9,17 @@
 #include <unordered_map>
 
 // One direction of an impaired network, packet by packet: whether a packet is lost and, when it
-// goes through, when it arrives. In order: the outage (every packet of a flow's first outageMs);
-// random loss (independent, or a two-state model whose bad state loses every packet and lasts a
-// burst's mean length); then the rate cap, a token bucket (depth 20 ms of the rate, at least two
-// full packets) in front of a queue that drops what would wait longer than kQueueLimitMs; then the
-// delay with its jitter. Each flow (the packets of one socket to or from one peer) has a cap and a
-// queue of its own, as every client has its own link: one that is sent much does not hold up the
-// others. The jitter of a flow's packets wanders over the whole +/- range (towards a target drawn
+// goes through, when it arrives. In order: the outage (every packet of a flow's first outageMs), the
+// periodic outage (NetImpairSettings::dropsAt); random loss (independent, or a two-state model whose bad
+// state loses every packet and lasts a burst's mean length); then the rate cap, a token bucket (depth 20 ms
+// of the rate, at least two full packets) in front of a queue that drops what would wait longer than
+// kQueueLimitMs; then the delay with its jitter. Each flow (the packets of one socket to or from one peer)
+// has a cap and a queue of its own, as every client has its own link: one that is sent much does not hold up
+// the others. The jitter of a flow's packets wanders over the whole +/- range (towards a target drawn
 // uniformly, a new one whenever it is reached) at most kJitterSlope ms per ms, so that a flow's
-// packets keep their order as they do behind one queue (none overtakes the one sent before it).
+// packets keep their order as they do behind one queue (none overtakes the one sent before it). On
+// top of that each packet may be held a random time of its own up to reorderMs, which lets packets
+// overtake one another.
 // Packet sizes count the IP and UDP headers. Safe to call from any thread.
 class NetImpairLink {
 public:

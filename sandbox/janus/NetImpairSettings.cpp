@@ -72,13 +72,28 @@ bool NetImpairSettings::apply(const std::string& text, std::string* error) {
                 return bad("the outage is a whole number of milliseconds from 0 to 600000");
             }
             outageMs = int(v);
+        } else if (key == "reorder") {
+            if (!whole(value, 0, 10000, &v)) {
+                return bad("the reordering is a whole number of milliseconds from 0 to 10000");
+            }
+            reorderMs = int(v);
+        } else if (key == "drop") {
+            const std::size_t slash = value.find('/');
+            double every = 0;
+            if (slash == std::string::npos || !whole(value.substr(0, slash), 0, 600000, &v) ||
+                !whole(value.substr(slash + 1), 1, 3600000, &every) || v >= every) {
+                return bad("the periodic outage is <ms>/<every ms>, whole numbers, the outage shorter");
+            }
+            dropMs = int(v);
+            dropEveryMs = int(every);
         } else if (key == "seed") {
             if (!whole(value, 0, 4294967295.0, &v)) {
                 return bad("the seed is a whole number from 0 to 4294967295");
             }
             seed = uint64_t(v);
         } else {
-            return bad("unknown key (loss, burst, delay, jitter, rate, outage and seed are known)");
+            return bad(
+                "unknown key (loss, burst, delay, jitter, reorder, rate, outage, drop and seed are known)");
         }
     }
     if (jitterMs > delayMs) {
@@ -103,14 +118,24 @@ std::string NetImpairSettings::describe() const {
         text << " in bursts of " << burst;
     }
     text << ", delay " << delayMs << " +/- " << jitterMs << " ms";
+    if (reorderMs > 0) {
+        text << ", reordered within " << reorderMs << " ms";
+    }
     if (rateKbps > 0) {
         text << ", rate " << rateKbps << " kbit/s";
     }
     if (outageMs > 0) {
         text << ", the first " << outageMs << " ms of each peer's traffic lost";
     }
+    if (dropMs > 0) {
+        text << ", everything lost for " << dropMs << " ms in every " << dropEveryMs << " ms";
+    }
     text << ", seed " << seed;
     return text.str();
+}
+
+bool NetImpairSettings::dropsAt(int64_t nowNs) const {
+    return dropMs > 0 && dropEveryMs > 0 && (nowNs / 1000000) % dropEveryMs < dropMs;
 }
 
 bool NetImpairSettings::fromEnvironment(NetImpairSettings* up, NetImpairSettings* down, std::string* error) {

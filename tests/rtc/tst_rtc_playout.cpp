@@ -75,7 +75,7 @@ void TestRtcPlayout::holdFromThePicturesLateness() {
         last = arrival(capture) + (repaired ? 300 : 0);
         lateness.packet(rtp, last);
     }
-    const int hold = lateness.holdMs(last);
+    const int hold = lateness.holdMs(last, 1000);
     QVERIFY2(hold >= minHold && hold <= maxHold, qPrintable(QString::number(hold)));
 }
 
@@ -93,10 +93,16 @@ void TestRtcPlayout::aRepairCountsForItsOwnPicture() {
             lateness.packet(kRtpStart + quint32(i - 6) * kRtpStep, now + 20);
         }
     }
-    const int hold = lateness.holdMs(now + 20);
+    const int hold = lateness.holdMs(now + 20, 1000);
     QVERIFY2(hold >= 395 && hold <= 405, qPrintable(QString::number(hold)));
+    // Repairs that came after the jitter buffer gave them up (the link was out for three seconds)
+    // could not be shown and do not count, nor do they start the measuring over.
+    for (int i = 150; i < 190; ++i) {
+        lateness.packet(kRtpStart + quint32(i) * kRtpStep, now + 3000);
+    }
+    QCOMPARE(lateness.holdMs(now + 3000, 1000), hold);
     // Nothing for longer than the window: nothing to hold for.
-    QCOMPARE(lateness.holdMs(now + RtcPictureLateness::kWindowMs + 100), 0);
+    QCOMPARE(lateness.holdMs(now + RtcPictureLateness::kWindowMs + 100, 1000), 0);
 }
 
 void TestRtcPlayout::latenessStartsOverForANewSender() {
@@ -104,12 +110,12 @@ void TestRtcPlayout::latenessStartsOverForANewSender() {
     for (int i = 0; i < 100; ++i) {
         lateness.packet(quint32(i) * kRtpStep, 1000 + i * kInterval + (i % 4 == 0 ? 250 : 0));
     }
-    QVERIFY(lateness.holdMs(1000 + 100 * kInterval) >= 240);
+    QVERIFY(lateness.holdMs(1000 + 100 * kInterval, 1000) >= 240);
     // Another sender on the line: its clock is far from the first one's.
     for (int i = 0; i < 10; ++i) {
         lateness.packet(123'456'789u + quint32(i) * kRtpStep, 1000 + (100 + i) * kInterval);
     }
-    QCOMPARE(lateness.holdMs(1000 + 110 * kInterval), 0);
+    QCOMPARE(lateness.holdMs(1000 + 110 * kInterval, 1000), 0);
 }
 
 // Pictures that come unevenly are shown at their capture's pace, the hold after the earliest; one

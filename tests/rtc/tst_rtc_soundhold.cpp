@@ -1,7 +1,10 @@
 // A member's voice held as long as its pictures: the hold follows what it is asked for only in quiet
 // moments, speech comes out whole, once and in order, at the pace it came in, and what is held is
 // let out when the sound stops. Also through the players, on a PulseAudio server of the test's own.
+// When the sound stops coming (the link was out) it fades out, and it fades in when it comes again.
+#include "cloud/rtc/RtcPcm.h"
 #include "cloud/rtc/receive/RtcRemoteAudio.h"
+#include "cloud/rtc/receive/RtcSoundFade.h"
 #include "cloud/rtc/receive/RtcSoundHold.h"
 #include "devicecheck/OwnPulseAudio.h"
 
@@ -9,6 +12,7 @@
 #include <QMediaDevices>
 #include <QtEndian>
 #include <QtTest>
+#include <cmath>
 
 namespace {
 
@@ -51,6 +55,7 @@ private:
     OwnPulseAudio* m_pulse;
 
 private slots:
+    void fadesOutAndIn();
     void followsTheTargetInQuietMoments_data() {
         QTest::addColumn<QList<Segment>>("segments");
         QTest::addColumn<int>("heldAfterFirstMs");
@@ -159,6 +164,55 @@ private slots:
         QVERIFY(m_pulse->unplug(speaker));
     }
 };
+
+// A tone of 440 Hz in 20-ms chunks, every 20 ms: played as it comes; when it stops, a tail that goes
+// on from the last sample played and dies away, once; the first chunk after that rises from nothing.
+void TestRtcSoundHold::fadesOutAndIn() {
+    const int samples = RtcPcm::kWireRate * kChunkMs / 1000;
+    int n = 0;
+    const auto tone = [&] {
+        QByteArray pcm(samples * 2, Qt::Uninitialized);
+        for (int i = 0; i < samples; ++i, ++n) {
+            qToLittleEndian<qint16>(qint16(10000 * std::sin(2 * M_PI * 440 * n / RtcPcm::kWireRate)),
+                                    pcm.data() + i * 2);
+        }
+        return pcm;
+    };
+    const auto sample = [](const QByteArray& pcm, int i) {
+        return qFromLittleEndian<qint16>(pcm.constData() + i * 2);
+    };
+    RtcSoundFade fade;
+    qint64 now = 1000;
+    QByteArray last;
+    for (int i = 0; i < 10; ++i, now += kChunkMs) {
+        const QByteArray pcm = tone();
+        last = fade.in(pcm, now);
+        QCOMPARE(last.size(), pcm.size());
+        if (i > 0) {
+            QCOMPARE(last, pcm);
+        }
+        QVERIFY(fade.tail(now + kChunkMs - 1).isEmpty());
+    }
+    QVERIFY(fade.tail(now - kChunkMs + RtcSoundFade::kStopMs - 1).isEmpty());
+    const QByteArray tail = fade.tail(now - kChunkMs + RtcSoundFade::kStopMs);
+    QCOMPARE(tail.size(), samples * 2);
+    // No step from the last sample played, and nothing at the end.
+    QVERIFY2(std::abs(sample(tail, 0) - sample(last, samples - 1)) <= 1500,
+             qPrintable(QStringLiteral("%1 after %2").arg(sample(tail, 0)).arg(sample(last, samples - 1))));
+    for (int i = samples / 2; i < samples; ++i) {
+        QVERIFY(std::abs(sample(tail, i)) <= 10000 * (samples - i) / samples + 1);
+    }
+    QVERIFY(fade.tail(now + 1000).isEmpty()); // once
+    // Again: from nothing to the tone over the first chunk.
+    const QByteArray pcm = tone();
+    const QByteArray back = fade.in(pcm, now + 3000);
+    QCOMPARE(sample(back, 0), qint16(0));
+    for (int i = 0; i < samples; ++i) {
+        QVERIFY(std::abs(sample(back, i)) <= std::abs(sample(pcm, i)));
+    }
+    const QByteArray next = tone();
+    QCOMPARE(fade.in(next, now + 3020), next);
+}
 
 int main(int argc, char** argv) {
     return OwnPulseAudio::runTest<TestRtcSoundHold>(argc, argv);

@@ -69,6 +69,12 @@ JanusSubscriber::JanusSubscriber(JanusConnection* connection, qint32 room, bool 
             }
             m_jitter->setPictureHolds(holds);
             m_jitter->adapt();
+            if (cutOff() != m_cutOff) {
+                m_cutOff = !m_cutOff;
+                RtcLogFiles::info(m_cutOff ? QStringLiteral("subscriber: nothing comes, the link is out")
+                                           : QStringLiteral("subscriber: the link is back"));
+                Q_EMIT cutOffChanged(m_cutOff);
+            }
             spaceKeyFrameRequests();
             // Every kFiguresEvery seconds (each second with DOLMESK_RTC_TRACE set, to follow a run).
             if (++m_adaptations % kFiguresEvery == 0 || qEnvironmentVariableIsSet("DOLMESK_RTC_TRACE")) {
@@ -179,6 +185,16 @@ QSet<QString> JanusSubscriber::subscribed() const {
 QString JanusSubscriber::feedOfMid(const QString& mid) const {
     const auto it = m_streams.constFind(mid);
     return it != m_streams.constEnd() && it->active ? it->feed : QString();
+}
+
+bool JanusSubscriber::cutOff() const {
+    if (!m_jitter || m_stopped) {
+        return false;
+    }
+    const QSet<QString> received = subscribed();
+    const bool sent =
+        std::any_of(m_live.cbegin(), m_live.cend(), [&](const QString& s) { return received.contains(s); });
+    return sent && m_jitter->silentMs() >= kCutOffMs;
 }
 
 int JanusSubscriber::pictureHoldMs(const QString& feed, const QString& feedMid) const {

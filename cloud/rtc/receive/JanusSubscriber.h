@@ -62,6 +62,8 @@ public:
     static constexpr int kKeyFrameCheckMs = 250;
     static constexpr int kKeyFrameRepeatMs = 1000;
     static constexpr int kNegotiationTimeoutMs = 10000;
+    // No packet for this long on any stream while some are sent: the link is out (ms).
+    static constexpr int kCutOffMs = 1000;
     // The receiving side's figures go to the log every this many seconds.
     static constexpr int kFiguresEvery = 10;
 
@@ -86,6 +88,8 @@ public:
     QSet<QString> subscribed() const;
     // The publisher whose stream a mid of this subscription carries now (empty: none).
     QString feedOfMid(const QString& mid) const;
+    // Whether the link is out: nothing came for kCutOffMs, though streams this side receives are sent.
+    bool cutOff() const;
     // How long the pictures of a publisher's video stream are held now (ms; 0 when not received).
     int pictureHoldMs(const QString& feed, const QString& feedMid) const;
 
@@ -101,6 +105,8 @@ Q_SIGNALS:
     void sound(const QString& feed, const QString& feedMid, const QByteArray& pcm);
     // The subscription cannot go on (refused, or its connection failed).
     void failed(const QString& why);
+    // The link went out (cutOff()), or came back.
+    void cutOffChanged(bool out);
 
 private:
     struct Stream {
@@ -187,6 +193,7 @@ private:
     QTimer m_negotiationTimeout;
     QTimer m_jitterAdapt;
     int m_adaptations = 0;
+    bool m_cutOff = false;
     std::unique_ptr<RtcJitterControl> m_jitter;
     std::unique_ptr<RtcReceiverReports> m_reports;
     std::unique_ptr<RtcRtxPairs> m_rtxPairs;

@@ -59,20 +59,18 @@ void RtcJitterControl::configure(GstElement* buffer, quint32 ssrc) {
     // Only a gap asks for a packet: the next one is not asked for merely because it is late.
     g_object_set(buffer, "rtx-delay", m_askAfterMs, "rtx-retry-timeout", m_askAgainMs, "rtx-next-seqnum",
                  FALSE, nullptr);
-    if (video) {
-        GstPad* sink = gst_element_get_static_pad(buffer, "sink");
-        if (sink) {
+    if (GstPad* sink = gst_element_get_static_pad(buffer, "sink")) {
+        if (video) {
             // A request names its stream only further upstream; the buffer's own is known here.
             gst_pad_add_probe(sink, GST_PAD_PROBE_TYPE_EVENT_UPSTREAM,
                               reinterpret_cast<GstPadProbeCallback>(&RtcJitterControl::onRequest),
                               new Probe{this, ssrc, buffer},
                               [](gpointer p) { delete static_cast<Probe*>(p); });
-            gst_pad_add_probe(sink, GST_PAD_PROBE_TYPE_BUFFER,
-                              reinterpret_cast<GstPadProbeCallback>(&RtcJitterControl::onPacket),
-                              new Probe{this, ssrc, buffer},
-                              [](gpointer p) { delete static_cast<Probe*>(p); });
-            gst_object_unref(sink);
         }
+        gst_pad_add_probe(sink, GST_PAD_PROBE_TYPE_BUFFER,
+                          reinterpret_cast<GstPadProbeCallback>(&RtcJitterControl::onPacket),
+                          new Probe{this, ssrc, buffer}, [](gpointer p) { delete static_cast<Probe*>(p); });
+        gst_object_unref(sink);
     }
     Buffer entry;
     entry.element = GST_ELEMENT(gst_object_ref(buffer));
@@ -96,29 +94,45 @@ int RtcJitterControl::onRequest(GstPad*, GstPadProbeInfo* info, void* data) {
 
 // A packet that comes after it was asked for is a sample of the repair time (and, when the server
 // sent it again, of the round trip). The gaps packets show as they arrive set how long the buffer
-// waits.
+// waits. The first packet after the stream stopped for kOutageMs (the link was out) has the buffer
+// give up what the outage took at once, for kResumeMs: waiting for it would only hold back what comes
+// now (the decoder asks for the key frame it needs as soon as the packets go on).
 int RtcJitterControl::onPacket(GstPad*, GstPadProbeInfo* info, void* data) {
     GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
     if (!buffer) {
         return GST_PAD_PROBE_OK;
     }
-    GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
-    if (!gst_rtp_buffer_map(buffer, GST_MAP_READ, &rtp)) {
-        return GST_PAD_PROBE_OK;
-    }
-    RtcLayerSkip::Packet packet;
-    RtcLayerSkip::parse(&rtp, &packet); // a payload it cannot read names no layer
-    gst_rtp_buffer_unmap(&rtp);
     const auto* probe = static_cast<const Probe*>(data);
-    const qint64 now = nowMs();
     RtcJitterControl* self = probe->self;
-    self->m_repairs.came(probe->ssrc, packet.seq, now,
-                         GST_BUFFER_FLAG_IS_SET(buffer, GST_RTP_BUFFER_FLAG_RETRANSMISSION));
+    const qint64 now = nowMs();
+    RtcLayerSkip::Packet packet;
+    const bool video = self->isVideoLocked(probe->ssrc);
+    if (video) {
+        GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
+        if (!gst_rtp_buffer_map(buffer, GST_MAP_READ, &rtp)) {
+            return GST_PAD_PROBE_OK;
+        }
+        RtcLayerSkip::parse(&rtp, &packet); // a payload it cannot read names no layer
+        gst_rtp_buffer_unmap(&rtp);
+        self->m_repairs.came(probe->ssrc, packet.seq, now,
+                             GST_BUFFER_FLAG_IS_SET(buffer, GST_RTP_BUFFER_FLAG_RETRANSMISSION));
+    }
     std::lock_guard<std::mutex> lock(self->m_mutex);
     for (Buffer& b : self->m_buffers) {
         if (b.element == probe->buffer) {
-            b.gaps.arrived(packet, now);
-            b.lateness.packet(packet.rtpTime, now);
+            if (b.lastArrivalMs > 0 && now - b.lastArrivalMs >= kOutageMs) {
+                b.resumedAtMs = now;
+            }
+            b.lastArrivalMs = now;
+            if (video) {
+                b.gaps.arrived(packet, now);
+                // What comes within a round trip of the link's return is what the outage held up
+                // (repairs the server asked the sender for among it), not how late the path is.
+                if (b.resumedAtMs < 0 ||
+                    now - b.resumedAtMs >= std::max(0, self->m_roundTripMs) + kResumeMs) {
+                    b.lateness.packet(packet.rtpTime, now);
+                }
+            }
             self->applyLatency(b, now);
             break;
         }
@@ -127,6 +141,9 @@ int RtcJitterControl::onPacket(GstPad*, GstPadProbeInfo* info, void* data) {
 }
 
 uint RtcJitterControl::latencyFor(Buffer& buffer, qint64 now) {
+    if (buffer.resumedAtMs >= 0 && now - buffer.resumedAtMs < kResumeMs) {
+        return kResumeWaitMs;
+    }
     if (!isVideo(buffer.ssrc)) {
         return guint(m_soundLatencyMs);
     }
@@ -143,6 +160,11 @@ void RtcJitterControl::applyLatency(Buffer& buffer, qint64 now) {
         buffer.latencyMs = wanted;
         g_object_set(buffer.element, "latency", wanted, nullptr);
     }
+}
+
+bool RtcJitterControl::isVideoLocked(quint32 ssrc) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return isVideo(ssrc);
 }
 
 bool RtcJitterControl::isVideo(quint32 ssrc) const {
@@ -165,7 +187,7 @@ QHash<quint32, int> RtcJitterControl::pictureHoldTargets() {
     const qint64 now = nowMs();
     for (Buffer& b : m_buffers) {
         if (isVideo(b.ssrc)) {
-            targets.insert(b.ssrc, b.lateness.holdMs(now));
+            targets.insert(b.ssrc, b.lateness.holdMs(now, m_videoLatencyMs));
         }
     }
     return targets;
@@ -294,6 +316,15 @@ int RtcJitterControl::videoLatencyMs() const {
 int RtcJitterControl::roundTripMs() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_roundTripMs;
+}
+
+qint64 RtcJitterControl::silentMs() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    qint64 last = 0;
+    for (const Buffer& b : m_buffers) {
+        last = std::max(last, b.lastArrivalMs);
+    }
+    return last > 0 ? nowMs() - last : -1;
 }
 
 QString RtcJitterControl::describe() const {

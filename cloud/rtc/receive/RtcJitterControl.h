@@ -68,6 +68,11 @@ public:
     static constexpr int kAskAgainMinMs = 40;
     // The server's second request to the sender for a packet it missed, after its first (ms).
     static constexpr int kServerRetryMs = 250;
+    // A stream without a packet for this long was cut off (the link was out): what the outage took is
+    // not waited for (kResumeWaitMs) for kResumeMs after its packets come again.
+    static constexpr int kOutageMs = 500;
+    static constexpr int kResumeMs = 150;
+    static constexpr int kResumeWaitMs = 1;
     // The server sends a packet again at most once in this time, whatever is asked (ms).
     static constexpr int kServerResendGapMs = 200;
     // A packet at a picture's end is known to be missing only when the next picture's first comes:
@@ -100,6 +105,8 @@ public:
     // The round trip the last adapt() went by (-1: none known).
     int roundTripMs() const;
     int soundLatencyMs() const;
+    // How long no packet came on any stream (ms; -1 when none came yet).
+    qint64 silentMs() const;
     // The figures the last adapt() went by, for the log.
     QString describe() const;
     // Per stream (ssrc): the buffer's "stats" plus "latency", "retransmission" and "video".
@@ -130,6 +137,8 @@ private:
         uint latencyMs = 0; // as last set here
         RtcBaseGaps gaps;
         RtcPictureLateness lateness;
+        qint64 lastArrivalMs = 0;
+        qint64 resumedAtMs = -1;
     };
     static void onNewJitterBuffer(GstElement* rtpbin, GstElement* buffer, unsigned session, unsigned ssrc,
                                   void* self);
@@ -137,7 +146,8 @@ private:
     static void onElementAdded(GstElement* webrtc, GstElement* bin, GstElement* element, void*);
     static int onRequest(GstPad* pad, GstPadProbeInfo* info, void* self);
     static int onPacket(GstPad* pad, GstPadProbeInfo* info, void* self);
-    bool isVideo(quint32 ssrc) const;
+    bool isVideo(quint32 ssrc) const; // under m_mutex
+    bool isVideoLocked(quint32 ssrc) const;
     // The wait a buffer is to have now (under m_mutex).
     uint latencyFor(Buffer& buffer, qint64 nowMs);
     // Sets it where it differs from the last one set (under m_mutex).

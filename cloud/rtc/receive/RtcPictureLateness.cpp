@@ -17,7 +17,11 @@ void RtcPictureLateness::packet(quint32 rtpTime, qint64 nowMs) {
     }
     const qint64 rtpMs = ticks / 90;
     const qint64 late = nowMs - rtpMs;
-    if (!m_pictures.empty() && std::abs(late - m_pictures.back().lateMs) >= kRestartMs) {
+    // A new sender's clock jumps for the pictures to come; a repair of an old picture (after an outage
+    // of the link) is only late.
+    const bool newer =
+        m_pictures.empty() || rtpMs > m_pictures.back().rtpMs || rtpMs < m_pictures.back().rtpMs - kWindowMs;
+    if (newer && !m_pictures.empty() && std::abs(late - m_pictures.back().lateMs) >= kRestartMs) {
         clear();
         packet(rtpTime, nowMs);
         return;
@@ -35,22 +39,28 @@ void RtcPictureLateness::packet(quint32 rtpTime, qint64 nowMs) {
     }
 }
 
-int RtcPictureLateness::holdMs(qint64 nowMs) {
+int RtcPictureLateness::holdMs(qint64 nowMs, int boundMs) {
     while (!m_pictures.empty() && m_pictures.front().firstMs < nowMs - kWindowMs) {
         m_pictures.pop_front();
     }
     if (m_pictures.empty()) {
         return 0;
     }
+    qint64 earliest = m_pictures.front().lateMs;
+    for (const Picture& p : m_pictures) {
+        earliest = std::min(earliest, p.lateMs);
+    }
     std::vector<qint64> lateness;
     lateness.reserve(m_pictures.size());
     for (const Picture& p : m_pictures) {
-        lateness.push_back(p.lateMs);
+        if (p.lateMs - earliest <= boundMs) {
+            lateness.push_back(p.lateMs);
+        }
     }
     const auto quantile = lateness.begin() + qsizetype(lateness.size() - 1) * kQuantilePercent / 100;
     std::nth_element(lateness.begin(), quantile, lateness.end());
     const qint64 atQuantile = *quantile;
-    return int(atQuantile - *std::min_element(lateness.begin(), lateness.end()));
+    return int(atQuantile - earliest);
 }
 
 void RtcPictureLateness::clear() {

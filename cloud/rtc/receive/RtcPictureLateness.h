@@ -23,8 +23,10 @@ public:
 
     // A packet of the picture with RTP time rtpTime (90 kHz) came at nowMs (monotonic).
     void packet(quint32 rtpTime, qint64 nowMs);
-    // The hold for the pictures of the window (ms; 0 when none came).
-    int holdMs(qint64 nowMs);
+    // The hold for the pictures of the window (ms; 0 when none came). A picture complete later than
+    // boundMs beyond the earliest came too late to be shown at all (the jitter buffer gave it up: the
+    // repair of a packet lost in an outage of the link, say) and does not count.
+    int holdMs(qint64 nowMs, int boundMs);
     void clear();
 
 private:

@@ -9,6 +9,8 @@
 RtcRemoteAudio::RtcRemoteAudio(QObject* parent) : QObject(parent) {
     m_idle.setInterval(int(RtcSoundHold::kIdleMs / 5));
     connect(&m_idle, &QTimer::timeout, this, &RtcRemoteAudio::releaseIdle);
+    m_fade.setInterval(RtcSoundFade::kStopMs / 3);
+    connect(&m_fade, &QTimer::timeout, this, &RtcRemoteAudio::fadeStopped);
 }
 
 RtcRemoteAudio::~RtcRemoteAudio() {
@@ -84,6 +86,27 @@ void RtcRemoteAudio::handleSound(const QString& user, const QByteArray& pcm, int
     if (!player.hold.isEmpty() && !m_idle.isActive()) {
         m_idle.start();
     }
+    if (!m_fade.isActive()) {
+        m_fade.start();
+    }
+}
+
+void RtcRemoteAudio::fadeStopped() {
+    const qint64 now = RtcPlayout::monotonicMs();
+    bool playing = false;
+    for (auto it = m_players.begin(); it != m_players.end(); ++it) {
+        // What a hold keeps goes out first (releaseIdle), then the tail.
+        if (it->output && it->hold.isEmpty()) {
+            const QByteArray tail = it->fade.tail(now);
+            if (!tail.isEmpty()) {
+                write(it.key(), *it, tail);
+            }
+        }
+        playing = playing || it->fade.playing();
+    }
+    if (!playing) {
+        m_fade.stop();
+    }
 }
 
 void RtcRemoteAudio::releaseIdle() {
@@ -104,6 +127,10 @@ void RtcRemoteAudio::play(const QString& user, Player& player, const QByteArray&
     if (pcm.isEmpty() || !player.output) {
         return;
     }
+    write(user, player, player.fade.in(pcm, RtcPlayout::monotonicMs()));
+}
+
+void RtcRemoteAudio::write(const QString& user, Player& player, const QByteArray& pcm) {
     const QByteArray out = RtcPcm::fromWire(pcm, player.format);
     const qsizetype free = player.sink->bytesFree();
     if (free < out.size()) {
@@ -166,6 +193,7 @@ void RtcRemoteAudio::open(const QString& user, Player& player) {
 
 void RtcRemoteAudio::close(Player& player) {
     player.hold.clear();
+    player.fade = RtcSoundFade();
     if (QAudioSink* sink = player.sink) {
         player.sink = nullptr;
         player.output = nullptr;

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "cloud/rtc/receive/RtcSoundFade.h"
 #include "cloud/rtc/receive/RtcSoundHold.h"
 
 class QAudioSink;
@@ -18,7 +19,8 @@ class QIODevice;
 // volume times the overall playback volume times the loudspeaker's level. Sound that would queue
 // beyond kMaxQueuedMs is dropped, so a stalled output never builds up delay. Each member's sound is
 // held as long as the engine says its pictures are held (RtcSoundHold), so that the voice stays
-// with the lips.
+// with the lips. A member's sound that stops coming fades out, and fades in when it comes again
+// (RtcSoundFade).
 class RtcRemoteAudio : public QObject {
     Q_OBJECT
 public:
@@ -58,13 +60,18 @@ private:
         qint64 dropped = 0;
         bool failed = false;
         RtcSoundHold hold;
+        RtcSoundFade fade;
     };
 
     void open(const QString& user, Player& player);
     void close(Player& player);
     void play(const QString& user, Player& player, const QByteArray& pcm);
+    // Writes to the member's output what fits.
+    void write(const QString& user, Player& player, const QByteArray& pcm);
     // Lets out what is held for members whose sound stopped coming.
     void releaseIdle();
+    // Fades out the sound of members whose sound stopped coming.
+    void fadeStopped();
 
     QAudioDevice m_device;
     QHash<QString, Player> m_players;
@@ -72,4 +79,5 @@ private:
     int m_overall = 100;
     int m_deviceVolume = 100;
     QTimer m_idle;
+    QTimer m_fade;
 };
