@@ -155,6 +155,8 @@ void JanusLink::ensureRoom(const QString& room, Done done) {
                            {"fir_freq", kKeyFrameRequestSeconds},
                            {"videocodec", "vp8,h264"},
                            {"audiocodec", "opus"},
+                           // Every publisher's sound carries in-band FEC (a browser's only when asked).
+                           {"opus_fec", true},
                            {"notify_joining", true}};
     message(body, [done](const QJsonObject& reply) {
         const QJsonObject data = dataOf(reply);
