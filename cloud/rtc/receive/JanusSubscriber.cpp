@@ -682,7 +682,7 @@ GstPadProbeReturn JanusSubscriber::onUpstreamEvent(GstPad*, GstPadProbeInfo* inf
     const GstStructure* s = gst_event_get_structure(event);
     auto* tile = static_cast<Tile*>(data);
     if (!(s && gst_structure_has_field(s, kGatedField)) &&
-        (tile->swallowRequest.exchange(false) || !tile->keyFrames.pass(nowMs()))) {
+        (nowMs() < tile->swallowRequestsUntilMs.load() || !tile->keyFrames.pass(nowMs()))) {
         return GST_PAD_PROBE_DROP;
     }
     if (!(s && gst_structure_has_field(s, kGatedField))) {
@@ -708,7 +708,6 @@ GstPadProbeReturn JanusSubscriber::onLayeredPacket(GstPad* pad, GstPadProbeInfo*
                    ? GST_PAD_PROBE_DROP
                    : GST_PAD_PROBE_OK;
     }
-    tile->swallowRequest = false;
     RtcLayerSkip::Packet packet;
     if (!RtcLayerSkip::parse(GST_PAD_PROBE_INFO_BUFFER(info), &packet)) {
         return GST_PAD_PROBE_OK;
@@ -718,7 +717,7 @@ GstPadProbeReturn JanusSubscriber::onLayeredPacket(GstPad* pad, GstPadProbeInfo*
     case RtcLayerSkip::Pass:
         return GST_PAD_PROBE_OK;
     case RtcLayerSkip::PassAfterGap:
-        tile->swallowRequest = true;
+        tile->swallowRequestsUntilMs = nowMs() + kSwallowRequestsMs;
         return GST_PAD_PROBE_OK;
     case RtcLayerSkip::Drop:
         return GST_PAD_PROBE_DROP;

@@ -61,6 +61,9 @@ public:
     static constexpr int kLatencyMs = 200; // until the jitter buffers are measured
     static constexpr int kKeyFrameCheckMs = 250;
     static constexpr int kKeyFrameRepeatMs = 1000;
+    // After a camera in layers left out an upper-layer picture: the depayloader asks for a key frame
+    // when it sees the gap, and the decoder when it decodes the next picture, some pictures later.
+    static constexpr int kSwallowRequestsMs = 300;
     static constexpr int kNegotiationTimeoutMs = 10000;
     // No packet for this long on any stream while some are sent: the link is out (ms).
     static constexpr int kCutOffMs = 1000;
@@ -129,8 +132,9 @@ private:
         const PacketTap* tap = nullptr;
         RtcKeyFrameGate keyFrames;
         RtcLayerSkip layers; // on the streaming thread
-        // The depayloader's next key frame request is not needed (RtcLayerSkip::PassAfterGap).
-        std::atomic<bool> swallowRequest{false};
+        // The depayloader's and decoder's key frame requests are not needed until then: what was
+        // left out was an upper-layer picture nothing passed on refers to (RtcLayerSkip::PassAfterGap).
+        std::atomic<qint64> swallowRequestsUntilMs{0};
         // The RTP time of the stream's packets, unwrapped (on the streaming thread).
         bool timed = false;
         quint32 lastRtpTime = 0;
