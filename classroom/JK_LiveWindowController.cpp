@@ -42,6 +42,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 
 JK_LiveWindowController::JK_LiveWindowController(QObject* parent) : BaseWindowController(parent) {
     m_imSession = new LiveImSession(*this, this);
@@ -240,9 +241,9 @@ void JK_LiveWindowController::windowDidLoad() {
 
     QPointer<JK_LiveWindowController> self(this);
     m_keyMonitor = new LiveKeyMonitor(
-        [self](QKeyEvent* event) {
+        [self](QWindow* keyWindow, QKeyEvent* event) {
             if (self) {
-                self->keyDown(event);
+                self->keyDown(keyWindow, event);
             }
         },
         this);
@@ -439,12 +440,15 @@ void JK_LiveWindowController::enterClass() {
     scheduleBoardSettings();
 }
 
-void JK_LiveWindowController::keyDown(QKeyEvent* event) {
+void JK_LiveWindowController::keyDown(QWindow* keyWindow, QKeyEvent* event) {
     if (!m_view || m_leaving->hasLeft()) {
         return;
     }
-    // Escape restores a maximised window; it does nothing to a window that is not maximised.
-    if (event->key() == Qt::Key_Escape && m_state.isMaxSize && !m_state.isShareSelf) {
+    // Escape restores a maximised window; it does nothing to a window that is not maximised. It is
+    // the class window's key only while that window has the key: over a confirmation, a sheet or the
+    // picture viewer it is theirs (they cancel or close).
+    const bool ownKey = keyWindow && keyWindow == window()->windowHandle();
+    if (ownKey && event->key() == Qt::Key_Escape && m_state.isMaxSize && !m_state.isShareSelf) {
         m_state.isMaxSize = false;
         m_fit->restore();
     }
