@@ -5,7 +5,9 @@
 #include "classroom/LiveLayoutGeometry.h"
 #include "classroom/LiveLeaving.h"
 #include "classroom/LiveWindowView.h"
+#include "core/ChildWindows.h"
 #include "core/MaskView.h"
+#include "core/ScreenFit.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -23,6 +25,21 @@ QScreen* screenOf(QWidget* window) {
 } // namespace
 
 LiveWindowFit::LiveWindowFit(JK_LiveWindowController& window, QObject* parent) : QObject(parent), w(window) {
+}
+
+void LiveWindowFit::keepChildWindowsReachable() {
+    QWidget* window = w.window();
+    const QRect area = ScreenFit::availableArea(window);
+    for (QWidget* child : ChildWindows::childWindows(window)) {
+        if (!child->isVisible()) {
+            continue;
+        }
+        const QRect frame = child->frameGeometry();
+        const QPoint inside = ScreenFit::placed(frame, area).topLeft();
+        if (inside != frame.topLeft()) {
+            child->move(child->pos() + (inside - frame.topLeft()));
+        }
+    }
 }
 
 void LiveWindowFit::maximise() {
@@ -105,4 +122,5 @@ void LiveWindowFit::changed1() {
     w.handChatValues();
     w.resetChatWCFrame();
     w.resetSetWCFrame();
+    keepChildWindowsReachable();
 }

@@ -6,7 +6,8 @@ class JK_LiveWindowController;
 
 // Maximising and restoring the live window, and the re-fit after every resize: the background keeps
 // the proportion 1280 : 695 inside the content, the top bar sits right above it, the current layout
-// is laid out again at the new size and the floating windows move along.
+// is laid out again at the new size and the floating windows move along: whatever resized it, every
+// window over it stays on the screen.
 class LiveWindowFit : public QObject {
     Q_OBJECT
 public:
@@ -19,6 +20,8 @@ public:
     void restore();
     // The re-fit ("changeWindow1").
     void changed1();
+    // Moves every window over the class window that the last change left off the screen back on it.
+    void keepChildWindowsReachable();
 
 private:
     JK_LiveWindowController& w;
