@@ -218,8 +218,8 @@ void JK_LiveWindowController::windowDidLoad() {
     // The background drag asks at each press: a maximised window stays where it is.
     const QPointer<JK_LiveWindowController> movable(this);
     WindowBackgroundDrag::setMayMove(window(), [movable] { return movable && movable->m_state.isMovable; });
-    // Its top bar is its title bar: resized at its edges too, unless it fills the screen. It keeps no
-    // minimum size of its own: sharing the screen shrinks it to a strip.
+    // Its top bar is its title bar: resized at its edges too, unless it fills the screen. Its minimum
+    // size follows the class (LiveWindowFit): sharing the screen shrinks it to a strip.
     FramelessWindow::install(window(), window()->minimumSize());
     FramelessWindow::setMayResize(
         window(), [movable] { return movable && movable->m_state.isMovable && !movable->m_state.isMaxSize; });

@@ -27,6 +27,16 @@ QScreen* screenOf(QWidget* window) {
 LiveWindowFit::LiveWindowFit(JK_LiveWindowController& window, QObject* parent) : QObject(parent), w(window) {
 }
 
+void LiveWindowFit::applySizeLimits() {
+    QWidget* window = w.window();
+    if (w.state().isShareSelf) {
+        window->setMinimumSize(0, 0);
+        return;
+    }
+    window->setMinimumSize(
+        LiveLayoutGeometry::minimumWindow().boundedTo(ScreenFit::availableArea(window).size()));
+}
+
 void LiveWindowFit::keepChildWindowsReachable() {
     QWidget* window = w.window();
     const QRect area = ScreenFit::availableArea(window);
@@ -45,10 +55,12 @@ void LiveWindowFit::keepChildWindowsReachable() {
 void LiveWindowFit::maximise() {
     QWidget* window = w.window();
     w.state().isMaxSize = true;
+    // Movable (and resizable at the edges) or not before the frame changes, so that the edges follow.
+    w.setMovable(w.state().isShareSelf);
     if (QScreen* screen = screenOf(window)) {
         window->setGeometry(screen->availableGeometry());
     }
-    w.setMovable(w.state().isShareSelf);
+    applySizeLimits();
     if (LiveWindowView* view = w.views()) {
         view->setButtonImage(view->maxBtn, QStringLiteral("最大化1"));
     }
@@ -65,8 +77,9 @@ void LiveWindowFit::restore() {
     if (QScreen* screen = screenOf(window)) {
         frame.moveCenter(screen->availableGeometry().center());
     }
-    window->setGeometry(frame);
     w.setMovable(true);
+    window->setGeometry(frame);
+    applySizeLimits();
     if (LiveWindowView* view = w.views()) {
         view->setButtonImage(view->maxBtn, QStringLiteral("zuidahua"));
     }
