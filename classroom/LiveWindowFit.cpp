@@ -38,8 +38,9 @@ void LiveWindowFit::applySizeLimits() {
 }
 
 void LiveWindowFit::keepChildWindowsReachable() {
+    // Reachable: on the screen, or over the class window where that lies beyond the screen.
     QWidget* window = w.window();
-    const QRect area = ScreenFit::availableArea(window);
+    const QRect area = ScreenFit::availableArea(window).united(window->frameGeometry());
     for (QWidget* child : ChildWindows::childWindows(window)) {
         if (!child->isVisible()) {
             continue;

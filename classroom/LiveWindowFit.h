@@ -8,7 +8,7 @@ class JK_LiveWindowController;
 // the proportion 1280 : 695 inside the content, the top bar sits right above it, the current layout
 // is laid out again at the new size and the floating windows move along. The window is never
 // smaller than the class needs (LiveLayoutGeometry::minimumWindow), except while the own screen is
-// shared (a strip), and whatever resized it, every window over it stays on the screen.
+// shared (a strip), and whatever resized it, every window over it stays within reach.
 class LiveWindowFit : public QObject {
     Q_OBJECT
 public:
@@ -24,7 +24,8 @@ public:
     // The window's minimum size for the present state (none while the own screen is shared; never
     // more than its screen's available area).
     void applySizeLimits();
-    // Moves every window over the class window that the last change left off the screen back on it.
+    // Moves every window over the class window that the last change left off the screen (and off the
+    // class window) back on it.
     void keepChildWindowsReachable();
 
 private:
