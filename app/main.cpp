@@ -1,4 +1,6 @@
 #include "core/AppDelegate.h"
+#include "core/EMRToast.h"
+#include "platform/SingleInstance.h"
 #include "platform/TerminationWatcher.h"
 
 #include <QApplication>
@@ -26,6 +28,21 @@ private:
     QWidget* m_window;
 };
 
+// A second start for the same user: the window in use (sign-in, home or the class) comes back from
+// the taskbar and to the front, with what is open over it.
+void bringToFront() {
+    QWidget* window = EMRToast::mainWindow();
+    if (!window) {
+        return;
+    }
+    if (window->isMinimized()) {
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -34,6 +51,13 @@ int main(int argc, char* argv[]) {
     QApplication::setOrganizationName(QStringLiteral("Dolmesk"));
     QApplication::setApplicationVersion(QStringLiteral(DOLMESK_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // One client per user: a second start brings the running one to the front and ends.
+    SingleInstance instance;
+    if (!instance.claim()) {
+        return 0;
+    }
+    QObject::connect(&instance, &SingleInstance::activationRequested, &instance, &bringToFront);
 
     AppDelegate delegate;
     // SIGTERM (also the desktop session ending), SIGINT and SIGHUP quit as the application's own

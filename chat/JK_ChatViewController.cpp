@@ -20,6 +20,7 @@
 #include "core/NSColor.h"
 #include "core/Singleton.h"
 #include "core/WidgetFactory.h"
+#include "core/WindowKeys.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PicturesFolder.h"
 
@@ -183,8 +184,10 @@ void JK_ChatViewController::setWidth(double width) {
 
 void JK_ChatViewController::setIsHidden(bool hidden) {
     m_isHidden = hidden;
-    if (m_sendMessageBtn) {
-        m_sendMessageBtn->setShortcut(hidden ? QKeySequence() : QKeySequence(Qt::Key_Return));
+    // The view's own key, wherever it is shown (in the floating chat window or in the class window):
+    // Return that the input line or a control of the view lets pass presses the send button.
+    if (m_view && m_sendMessageBtn) {
+        WindowKeys::setDefaultButton(m_view, hidden ? nullptr : m_sendMessageBtn);
     }
 }
 

@@ -47,7 +47,7 @@ public:
     // Re-sizes every message for the width, reloads the list and scrolls to its end.
     void setWidth(double width);
     bool isHidden() const { return m_isHidden; }
-    // Return sends while the chat is shown (false), nothing while it is hidden.
+    // Return in the view sends while the chat is shown (false), nothing while it is hidden.
     void setIsHidden(bool hidden);
 
     std::function<void(const QString& url)> openChatImageBlock;

@@ -4,6 +4,7 @@
 #include "core/BaseWindow.h"
 #include "core/NSColor.h"
 #include "core/WidgetFactory.h"
+#include "core/WindowKeys.h"
 #include "platform/ImageLoader.h"
 
 #include <QEvent>
@@ -29,6 +30,8 @@ void JK_CheckBigImageWindowController::windowDidLoad() {
     m_imageView->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_closeBtn = WidgetFactory::imageButton(w, QStringLiteral("关闭白色"), QStringLiteral("关闭"));
     connect(m_closeBtn, &QPushButton::clicked, this, &JK_CheckBigImageWindowController::backClick);
+    // Escape closes the viewer while it has the key.
+    WindowKeys::setCancelButton(w, m_closeBtn);
     connect(static_cast<BaseWindow*>(w), &BaseWindow::closed, this,
             &JK_CheckBigImageWindowController::windowClosed);
     w->installEventFilter(this);

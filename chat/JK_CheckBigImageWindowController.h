@@ -22,7 +22,7 @@ public:
     std::function<void(bool)> openNewWindow;
     void setOpenNewWindow(std::function<void(bool)> block) { openNewWindow = std::move(block); }
 
-    // The close button: closes the viewer.
+    // The close button (and Escape): closes the viewer.
     void backClick();
 
     // Its window's views (loading the window when it is not yet).

@@ -8,6 +8,7 @@
 #include "cloud/im/ImMessage.h"
 #include "core/BaseWindowController.h"
 #include "core/ChildWindows.h"
+#include "core/ScreenFit.h"
 #include "platform/NotificationCenter.h"
 
 #include <QAbstractButton>
@@ -288,18 +289,27 @@ void JK_LiveChatWiring::messageClick() {
 }
 
 void JK_LiveChatWiring::resetChatWCFrame() {
-    if (m_isOpenNewWindow || !m_chatWindowController || !m_chatWindowController->isWindowLoaded() ||
-        !m_window) {
+    if (!m_chatWindowController || !m_chatWindowController->isWindowLoaded() || !m_window) {
         return;
     }
+    QWidget* chat = m_chatWindowController->window();
     const QRect live = m_window->geometry();
-    double x = live.x() + m_windowWidth - kChatWindowWidth;
-    if (!m_isWidthMax && m_backgroundImageView) {
-        // The content is narrower than the window and centred: the window keeps to its right edge.
-        x -= m_window->mapFromGlobal(m_backgroundImageView->mapToGlobal(QPoint(0, 0))).x();
+    QPoint origin = chat->pos();
+    // While a picture or the file dialog is up the chat stays where it is.
+    if (!m_isOpenNewWindow) {
+        double x = live.x() + m_windowWidth - kChatWindowWidth;
+        if (!m_isWidthMax && m_backgroundImageView) {
+            // The content is narrower than the window and centred: the window keeps to its right edge.
+            x -= m_window->mapFromGlobal(m_backgroundImageView->mapToGlobal(QPoint(0, 0))).x();
+        }
+        const double y = live.y() + (m_windowHeight - kChatWindowHeight) / 2;
+        origin = QPoint(qRound(x), qRound(y));
     }
-    const double y = live.y() + (m_windowHeight - kChatWindowHeight) / 2;
-    m_chatWindowController->window()->move(qRound(x), qRound(y));
+    // Whatever changed the class window, the chat stays inside it where it fits (its input and its
+    // send button within reach).
+    const QRect placed(origin, chat->size());
+    const bool fits = placed.width() <= live.width() && placed.height() <= live.height();
+    chat->move(fits ? ScreenFit::placed(placed, live).topLeft() : origin);
 }
 
 // Pictures.

@@ -72,7 +72,9 @@ public:
     void initChatVC();
     // The chat button: clears the unread count and shows or hides the chat.
     void messageClick();
-    // Moves the floating chat window beside the class content; on every resize of the live window.
+    // Moves the floating chat window beside the class content (kept where it is while a picture or
+    // the file dialog is up), and inside the live window where it fits; on every resize of the live
+    // window.
     void resetChatWCFrame();
     // Shows a chat picture in the viewer, above the live window.
     void openChatImage(const QString& url);

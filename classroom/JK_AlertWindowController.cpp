@@ -3,6 +3,7 @@
 #include "core/NSButton.h"
 #include "core/NSColor.h"
 #include "core/WidgetFactory.h"
+#include "core/WindowKeys.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -72,6 +73,9 @@ void JK_AlertWindowController::applyTitle() {
     m_cancelBtn->setVisible(confirmation);
     m_sureBtnCenterConstant = confirmation ? -45 : 0;
     placeButtons();
+    // Return confirms; Escape is the way out the window shows, as its window manager's close is.
+    WindowKeys::setDefaultButton(window(), m_sureBtn);
+    WindowKeys::setCancelButton(window(), confirmation ? m_cancelBtn : m_sureBtn);
 }
 
 void JK_AlertWindowController::placeButtons() {

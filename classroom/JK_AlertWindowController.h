@@ -9,7 +9,8 @@ class QPushButton;
 // It neither places, shows nor closes itself: the opener attaches its window over a cover and closes
 // everything in clickAction, which receives 1 for the confirm button and 0 for the cancel button.
 // The type takes effect through the next setTitle, whose text and button styles reach the window on
-// the next turn of the event loop.
+// the next turn of the event loop. Return presses "确定"; Escape presses "取消" of a confirmation and
+// "确定" of a notice.
 class JK_AlertWindowController : public BaseWindowController {
     Q_OBJECT
 public:

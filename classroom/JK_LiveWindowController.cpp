@@ -42,6 +42,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 
 JK_LiveWindowController::JK_LiveWindowController(QObject* parent) : BaseWindowController(parent) {
     m_imSession = new LiveImSession(*this, this);
@@ -217,8 +218,8 @@ void JK_LiveWindowController::windowDidLoad() {
     // The background drag asks at each press: a maximised window stays where it is.
     const QPointer<JK_LiveWindowController> movable(this);
     WindowBackgroundDrag::setMayMove(window(), [movable] { return movable && movable->m_state.isMovable; });
-    // Its top bar is its title bar: resized at its edges too, unless it fills the screen. It keeps no
-    // minimum size of its own: sharing the screen shrinks it to a strip.
+    // Its top bar is its title bar: resized at its edges too, unless it fills the screen. Its minimum
+    // size follows the class (LiveWindowFit): sharing the screen shrinks it to a strip.
     FramelessWindow::install(window(), window()->minimumSize());
     FramelessWindow::setMayResize(
         window(), [movable] { return movable && movable->m_state.isMovable && !movable->m_state.isMaxSize; });
@@ -240,9 +241,9 @@ void JK_LiveWindowController::windowDidLoad() {
 
     QPointer<JK_LiveWindowController> self(this);
     m_keyMonitor = new LiveKeyMonitor(
-        [self](QKeyEvent* event) {
+        [self](QWindow* keyWindow, QKeyEvent* event) {
             if (self) {
-                self->keyDown(event);
+                self->keyDown(keyWindow, event);
             }
         },
         this);
@@ -439,12 +440,15 @@ void JK_LiveWindowController::enterClass() {
     scheduleBoardSettings();
 }
 
-void JK_LiveWindowController::keyDown(QKeyEvent* event) {
+void JK_LiveWindowController::keyDown(QWindow* keyWindow, QKeyEvent* event) {
     if (!m_view || m_leaving->hasLeft()) {
         return;
     }
-    // Escape restores a maximised window; it does nothing to a window that is not maximised.
-    if (event->key() == Qt::Key_Escape && m_state.isMaxSize && !m_state.isShareSelf) {
+    // Escape restores a maximised window; it does nothing to a window that is not maximised. It is
+    // the class window's key only while that window has the key: over a confirmation, a sheet or the
+    // picture viewer it is theirs (they cancel or close).
+    const bool ownKey = keyWindow && keyWindow == window()->windowHandle();
+    if (ownKey && event->key() == Qt::Key_Escape && m_state.isMaxSize && !m_state.isShareSelf) {
         m_state.isMaxSize = false;
         m_fit->restore();
     }

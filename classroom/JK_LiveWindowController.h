@@ -34,6 +34,7 @@ class LiveWindowView;
 class PreClassCheckWindow;
 class QKeyEvent;
 class QWidget;
+class QWindow;
 class RtcEngine;
 
 // The window of one live class. The class entry hands it the class, the roster, the removal
@@ -124,8 +125,8 @@ public:
     void showDeviceTest();
     // The pre-class check's enter button.
     void enterClass();
-    // Every key-down of the application while the window is open.
-    void keyDown(QKeyEvent* event);
+    // Every key-down of the application while the window is open, with the window that has the key.
+    void keyDown(QWindow* keyWindow, QKeyEvent* event);
     // The window can be dragged by its frame and background.
     void setMovable(bool movable);
     // Key presses stop reaching the window (it closes).

@@ -1,5 +1,9 @@
 #include "classroom/LiveLayoutGeometry.h"
 
+#include "whiteboard/JK_BoardLayout.h"
+
+#include <QtMath>
+
 namespace {
 
 constexpr double kBoardRatioLayout2 = 1.3381;
@@ -65,6 +69,17 @@ LiveLayoutGeometry::Areas LiveLayoutGeometry::areas(qint64 layoutValue, const QS
     }
     }
     return a;
+}
+
+QSize LiveLayoutGeometry::minimumWindow() {
+    // The board's height per background width in the layouts that give it the least: 3 (the board
+    // across the bottom) and 4 (the board three quarters of the stage's width, which is the
+    // background's).
+    const double boardHeightPerWidth = qMin(kBoardRatioLayout3, (1 - 1.0 / 4) * kBoardRatioLayout4);
+    const double width = JK_BoardLayout::kToolBarHeight / boardHeightPerWidth;
+    // The background at that width, with the top bar above it.
+    const double height = width * kHeightPerWidth + kTopBarHeight;
+    return QSize(qCeil(width), qCeil(height));
 }
 
 LiveLayoutGeometry::Fit LiveLayoutGeometry::fit(const QSizeF& content, bool isShareSelf) {

@@ -2,6 +2,7 @@
 
 #include <QPointF>
 #include <QRectF>
+#include <QSize>
 #include <QSizeF>
 #include <optional>
 
@@ -18,6 +19,11 @@ public:
     static constexpr double kWideRatio = 1.77;
     static constexpr double kShareSelfWidth = 1260;
     static constexpr double kShareStripHeight = 145;
+
+    // The smallest window at which the class still fits: the board's open tool bar in the board of
+    // every layout (layouts 3 and 4 give the board the least height for a width), and with it the
+    // floating chat under the top bar and the top bar's captions and buttons side by side.
+    static QSize minimumWindow();
 
     // The window's layout type for a layout value: 1 and 5 are 1, 2 and 3 themselves, every other
     // value 4.

@@ -135,6 +135,7 @@ void LiveOwnShare::shareUpdateUI() {
     LiveWindowView* view = w.views();
     QWidget* window = w.window();
     s.isShareSelf = true;
+    w.windowFit()->applySizeLimits(); // the window becomes a strip
     // The strip shows the stage alone: the embedded chat is away (layout 3 took it away already), and
     // the board, which would lie under the stage's free space, is hidden until the share ends.
     if (QWidget* panel = w.chatPanel()) {
@@ -275,6 +276,7 @@ void LiveOwnShare::closeShareSureClick() {
             w.windowFit()->restore();
         }
     } else {
+        w.windowFit()->applySizeLimits();
         w.windowFit()->changed1();
     }
     if (BoardSeam* board = w.existingBoardView()) {

@@ -5,7 +5,9 @@
 #include "classroom/LiveLayoutGeometry.h"
 #include "classroom/LiveLeaving.h"
 #include "classroom/LiveWindowView.h"
+#include "core/ChildWindows.h"
 #include "core/MaskView.h"
+#include "core/ScreenFit.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -25,13 +27,41 @@ QScreen* screenOf(QWidget* window) {
 LiveWindowFit::LiveWindowFit(JK_LiveWindowController& window, QObject* parent) : QObject(parent), w(window) {
 }
 
+void LiveWindowFit::applySizeLimits() {
+    QWidget* window = w.window();
+    if (w.state().isShareSelf) {
+        window->setMinimumSize(0, 0);
+        return;
+    }
+    window->setMinimumSize(
+        LiveLayoutGeometry::minimumWindow().boundedTo(ScreenFit::availableArea(window).size()));
+}
+
+void LiveWindowFit::keepChildWindowsReachable() {
+    // Reachable: on the screen, or over the class window where that lies beyond the screen.
+    QWidget* window = w.window();
+    const QRect area = ScreenFit::availableArea(window).united(window->frameGeometry());
+    for (QWidget* child : ChildWindows::childWindows(window)) {
+        if (!child->isVisible()) {
+            continue;
+        }
+        const QRect frame = child->frameGeometry();
+        const QPoint inside = ScreenFit::placed(frame, area).topLeft();
+        if (inside != frame.topLeft()) {
+            child->move(child->pos() + (inside - frame.topLeft()));
+        }
+    }
+}
+
 void LiveWindowFit::maximise() {
     QWidget* window = w.window();
     w.state().isMaxSize = true;
+    // Movable (and resizable at the edges) or not before the frame changes, so that the edges follow.
+    w.setMovable(w.state().isShareSelf);
     if (QScreen* screen = screenOf(window)) {
         window->setGeometry(screen->availableGeometry());
     }
-    w.setMovable(w.state().isShareSelf);
+    applySizeLimits();
     if (LiveWindowView* view = w.views()) {
         view->setButtonImage(view->maxBtn, QStringLiteral("最大化1"));
     }
@@ -48,8 +78,9 @@ void LiveWindowFit::restore() {
     if (QScreen* screen = screenOf(window)) {
         frame.moveCenter(screen->availableGeometry().center());
     }
-    window->setGeometry(frame);
     w.setMovable(true);
+    window->setGeometry(frame);
+    applySizeLimits();
     if (LiveWindowView* view = w.views()) {
         view->setButtonImage(view->maxBtn, QStringLiteral("zuidahua"));
     }
@@ -105,4 +136,5 @@ void LiveWindowFit::changed1() {
     w.handChatValues();
     w.resetChatWCFrame();
     w.resetSetWCFrame();
+    keepChildWindowsReachable();
 }

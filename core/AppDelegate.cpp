@@ -5,6 +5,7 @@
 #include "core/BaseWindow.h"
 #include "core/QuitFarewell.h"
 #include "core/WindowBackgroundDrag.h"
+#include "core/WindowKeys.h"
 #include "platform/NotificationCenter.h"
 #include "platform/QtTranslations.h"
 #include "signin/JK_LoginViewController.h"
@@ -73,8 +74,10 @@ void AppDelegate::applicationWillFinishLaunching() {
         const QRect available = screen->availableGeometry();
         m_window->move(available.center() - QPoint(m_window->width() / 2, m_window->height() / 2));
     }
-    // Movable by its background, like every other window of the program.
+    // Movable by its background and answering Return on a focused button, like every other window
+    // of the program.
     WindowBackgroundDrag::install(m_window);
+    WindowKeys::install(m_window);
 }
 
 void AppDelegate::applicationDidFinishLaunching() {

@@ -2,6 +2,7 @@
 
 #include "core/BaseWindow.h"
 #include "core/WindowBackgroundDrag.h"
+#include "core/WindowKeys.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -50,6 +51,7 @@ void BaseWindowController::windowDidLoad() {
     QWidget* w = m_window;
     w->installEventFilter(this);
     WindowBackgroundDrag::install(w);
+    WindowKeys::install(w);
     w->setAutoFillBackground(true);
     QPalette palette = w->palette();
     palette.setColor(QPalette::Window, Qt::white);

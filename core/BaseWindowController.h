@@ -10,8 +10,9 @@ class QWidget;
 
 // Base of the window controllers. The window is made on first use of window(): the controller's
 // windowDidLoad() runs then (subclasses call the base first), so properties set before that are
-// there when the window is built. The loaded window can be dragged by its background, has a white
-// content area, opens centred on the screen, and its controller becomes the application delegate.
+// there when the window is built. The loaded window can be dragged by its background, answers
+// Return on a focused push button (WindowKeys), has a white content area, opens centred on the
+// screen, and its controller becomes the application delegate.
 // The controller filters its window's events (subclasses override eventFilter) from the load
 // until the window is about to be destroyed, however that happens.
 class BaseWindowController : public QObject {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QResizeEvent>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -159,6 +160,26 @@ void ChildWindows::centre(QWidget* parent, QWidget* child) {
     child->move(frame.center() - QPoint(child->width() / 2, child->height() / 2));
 }
 
+void ChildWindows::followResize(const QRect& before) {
+    // A child centred on the parent (within what its window manager's frame adds) stays centred.
+    const QRect after = parentWindow()->frameGeometry();
+    const QPoint shift = after.center() - before.center();
+    if (shift.isNull()) {
+        return;
+    }
+    for (const QPointer<QWidget>& c : std::as_const(m_children)) {
+        if (!c || !c->isVisible()) {
+            continue;
+        }
+        const QRect frame = c->frameGeometry();
+        const QPoint off = frame.center() - before.center();
+        const QSize decoration = frame.size() - c->size();
+        if (qAbs(off.x()) <= decoration.width() + 2 && qAbs(off.y()) <= decoration.height() + 2) {
+            c->move(c->pos() + shift);
+        }
+    }
+}
+
 void ChildWindows::returnFocus(QWidget* child) {
     const qint64 presented = presentedCount();
     QPointer<QWidget> gone(child);
@@ -213,6 +234,15 @@ bool ChildWindows::eventFilter(QObject* watched, QEvent* event) {
             if (c && m_children.contains(c)) {
                 presentChild(c);
             }
+        }
+    }
+    if (type == QEvent::Resize) {
+        // The frame had its present top-left with the old size: the window system reports a new
+        // size before a new position, the program's own changes do it the other way round.
+        const QRect frame = parentWidget->frameGeometry();
+        const QSize oldSize = static_cast<QResizeEvent*>(event)->oldSize();
+        if (oldSize.isValid()) {
+            followResize(QRect(frame.topLeft(), oldSize + (frame.size() - parentWidget->size())));
         }
     }
     if (type == QEvent::Move) {

@@ -9,9 +9,10 @@ class QWidget;
 
 // Child windows: a window attached to another belongs to it on the desktop. It is transient for its
 // parent (the window manager keeps it above the parent and raises, minimises and restores it with
-// it), comes up on top and active, moves with the parent, and when it closes the parent gets the
-// focus back. A child attached while its parent is still hidden comes up right after the parent
-// does, never before it: a window manager that met the child first would not know whose it is.
+// it), comes up on top and active, moves with the parent (one centred on it stays centred when the
+// parent changes size), and when it closes the parent gets the focus back. A child attached while
+// its parent is still hidden comes up right after the parent does, never before it: a window
+// manager that met the child first would not know whose it is.
 // Detaching keeps the child open as a window of its own. Dialogs are attached to their opener's
 // window; the opener lays a MaskView over its content while the dialog runs and removes it when the
 // dialog closes.
@@ -43,6 +44,8 @@ private:
     static ChildWindows* follower(QWidget* parent, bool create);
     QWidget* parentWindow() const;
     void presentChild(QWidget* child);
+    // The parent's frame changed size from `before`: the children centred on it move along.
+    void followResize(const QRect& before);
     // After `child` went from the screen: the parent takes the focus back, unless another window
     // was brought up in the meantime.
     void returnFocus(QWidget* child);

@@ -1,5 +1,7 @@
 #include "core/WindowBackgroundDrag.h"
 
+#include "platform/SystemMoveCancel.h"
+
 #include <QMouseEvent>
 #include <QWidget>
 #include <QWindow>
@@ -74,12 +76,14 @@ bool WindowBackgroundDrag::eventFilter(QObject* watched, QEvent* event) {
     auto* mouse = static_cast<QMouseEvent*>(event);
     switch (type) {
     case QEvent::MouseButtonPress:
+        m_systemMove = false;
         if (mouse->button() == Qt::LeftButton) {
             if (m_mayMove && !m_mayMove()) {
                 m_dragging = false;
                 break; // the press goes on to the window, which stays where it is
             }
             if (systemMoveWorks(window) && window->windowHandle()->startSystemMove()) {
+                m_systemMove = true;
                 return true;
             }
             m_dragging = true;
@@ -94,6 +98,12 @@ bool WindowBackgroundDrag::eventFilter(QObject* watched, QEvent* event) {
         }
         break;
     default:
+        // The release came here, not to the window manager: it had not taken the pointer yet (a
+        // click, a tap on a touchpad) and would move the window with no button held: it must not.
+        if (m_systemMove && mouse->button() == Qt::LeftButton) {
+            SystemMoveCancel::cancel(window);
+        }
+        m_systemMove = false;
         m_dragging = false;
         break;
     }

@@ -8,7 +8,8 @@ class QWidget;
 
 // Lets a window be dragged by its background: a left press that no control of the window took
 // reaches the window itself and moves it (through the window system when it can, else by
-// following the pointer). The helper is a child of its window and goes with it.
+// following the pointer); a click moves nothing, also one whose release comes before the window
+// system took the pointer. The helper is a child of its window and goes with it.
 class WindowBackgroundDrag : public QObject {
     Q_OBJECT
 public:
@@ -36,4 +37,6 @@ private:
     std::function<bool()> m_mayMove;
     QPoint m_dragOffset;
     bool m_dragging = false;
+    // The window system was asked to move the window at the last press.
+    bool m_systemMove = false;
 };

@@ -3,6 +3,7 @@
 #include "core/NSButton.h"
 #include "core/NSColor.h"
 #include "core/WidgetFactory.h"
+#include "core/WindowKeys.h"
 #include "platform/AccessibleCheckBox.h"
 #include "platform/WidgetStyle.h"
 
@@ -71,6 +72,9 @@ void JK_DeleteAccountWindowController::setupUI() {
     WidgetStyle::set(m_sureBtn, QStringLiteral("color"), QStringLiteral("white"));
     m_sureBtn->setGeometry(240, 256, 140, 36);
     connect(m_sureBtn, &QPushButton::clicked, this, &JK_DeleteAccountWindowController::sureClick);
+    // Return goes on (once the terms are ticked), Escape cancels.
+    WindowKeys::setDefaultButton(w, m_sureBtn);
+    WindowKeys::setCancelButton(w, m_cancelBtn);
     paint();
 }
 

@@ -12,6 +12,7 @@
 #include "core/RoundImageView.h"
 #include "core/Singleton.h"
 #include "core/WebPages.h"
+#include "core/WindowKeys.h"
 #include "home/JK_HomeFeatures.h"
 #include "home/JK_HomeLeftTabView.h"
 #include "home/JK_HomeTopBar.h"
@@ -302,6 +303,8 @@ void JK_HomeWindowController::showSetAlert(QPushButton* sender) {
     popover->setObjectName(QStringLiteral("userSetPopover"));
     popover->setAttribute(Qt::WA_DeleteOnClose);
     popover->setAccessibleName(QStringLiteral("账号菜单"));
+    // Return on an entry chooses it; Escape closes the menu (as any popup).
+    WindowKeys::install(popover);
     auto* content = new JK_UserSetPopoverVC(popover);
     QPointer<JK_HomeWindowController> self(this);
     content->setClickAction([self](qint64 tag) {

@@ -21,6 +21,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 namespace {
@@ -240,11 +241,15 @@ void JK_UserInfoWIndowController::editData() {
             if (!self) {
                 return;
             }
-            EMRToast::Show(QStringLiteral("修改成功"));
             if (!self->m_picUrl.isEmpty()) {
                 Singleton::defaultSingleton()->setUserHeaderImage(self->m_picUrl);
             }
+            // The form closes: the toast goes to the window it was over, which stays.
+            QWidget* form = self->isWindowLoaded() ? self->window() : nullptr;
+            QPointer<QWidget> opener =
+                form && form->parentWidget() ? form->parentWidget()->window() : nullptr;
             self->closeClick();
+            EMRToast::Show(QStringLiteral("修改成功"), opener);
         },
         [](const QString&, int) {});
 }

@@ -3,6 +3,7 @@
 #include "core/NSButton.h"
 #include "core/NSColor.h"
 #include "core/WidgetFactory.h"
+#include "core/WindowKeys.h"
 
 #include <QLabel>
 #include <QPainterPath>
@@ -61,6 +62,8 @@ void JK_loginOutAlertWindowController::setupUI() {
     m_sureBtn->setAccessibleName(QStringLiteral("确认"));
     m_sureBtn->setGeometry(190, 122, 130, 34);
     connect(m_sureBtn, &QPushButton::clicked, this, &JK_loginOutAlertWindowController::sureClick);
+    WindowKeys::setDefaultButton(w, m_sureBtn);
+    WindowKeys::setCancelButton(w, m_cancelBtn);
 }
 
 void JK_loginOutAlertWindowController::setType(qint64 type) {

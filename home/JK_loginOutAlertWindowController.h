@@ -8,7 +8,7 @@ class QPushButton;
 // The confirm dialog: a question with a confirm and a cancel button. The question is chosen by a
 // type (1 log out, 3 delete the account, 4 end the screen share, any other value switch account) or
 // given as free text; either reaches the label on the next turn of the event loop. Each button runs
-// its callback, when one is set, and then orders the dialog out.
+// its callback, when one is set, and then orders the dialog out. Return confirms, Escape cancels.
 class JK_loginOutAlertWindowController : public BaseWindowController {
     Q_OBJECT
 public:

@@ -7,6 +7,7 @@
 #include "core/NSView.h"
 #include "core/ScreenFit.h"
 #include "core/WidgetFactory.h"
+#include "core/WindowKeys.h"
 #include "platform/ImageLoader.h"
 #include "platform/WidgetStyle.h"
 #include "schedule/ClickableLabel.h"
@@ -122,6 +123,16 @@ void JK_ClassSummaryWindowController::setUpUI() {
     WidgetStyle::set(sureBtn, QStringLiteral("color"), hex("#4DC975").name());
     connect(sureBtn, &QPushButton::clicked, this, &JK_ClassSummaryWindowController::sureClick);
     placeSureButton(kWithoutScreenshots.height());
+    useSureButtonKeys();
+}
+
+void JK_ClassSummaryWindowController::useSureButtonKeys() {
+    // Return and Escape take the window's one way out ("确定"); over a picture, Escape closes the
+    // picture and Return does nothing.
+    QWidget* w = window();
+    const bool picture = m_maskView && m_pictureCloseBtn;
+    WindowKeys::setDefaultButton(w, picture ? nullptr : sureBtn);
+    WindowKeys::setCancelButton(w, picture ? m_pictureCloseBtn.data() : sureBtn);
 }
 
 void JK_ClassSummaryWindowController::placeSureButton(int windowHeight) {
@@ -256,9 +267,11 @@ void JK_ClassSummaryWindowController::tapBigImageView() {
         close->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
         ScheduleImageView::setButtonImage(close, QStringLiteral("关闭 (1) 拷贝-1"));
         connect(close, &QPushButton::clicked, this, &JK_ClassSummaryWindowController::closeChatImage);
+        m_pictureCloseBtn = close;
     }
     m_maskView->show();
     m_maskView->raise();
+    useSureButtonKeys();
 }
 
 void JK_ClassSummaryWindowController::closeChatImage() {
@@ -267,6 +280,7 @@ void JK_ClassSummaryWindowController::closeChatImage() {
         m_maskView->deleteLater();
         m_maskView = nullptr;
     }
+    useSureButtonKeys();
 }
 
 void JK_ClassSummaryWindowController::sureClick() {

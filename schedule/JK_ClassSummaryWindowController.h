@@ -71,6 +71,7 @@ private:
     void fillScreenshots();
     void markThumbnail(int index);
     void placeSureButton(int windowHeight);
+    void useSureButtonKeys();
     void setContentSize(const QSize& size);
 
     JK_ClassSummaryModel m_model;
@@ -80,5 +81,6 @@ private:
     QString m_selectPicUrl;
     QList<ClickableLabel*> m_thumbnails;
     QPointer<QWidget> m_maskView;
+    QPointer<QPushButton> m_pictureCloseBtn;
     QScrollArea* m_scroller = nullptr;
 };

@@ -103,7 +103,8 @@ void JK_MyScheduleViewController::viewDidLoad() {
     NotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("refreshMyschedule"),
                                                      [this](const Notification&) { notiRefresh(); });
     if (m_homeWC) {
-        connect(m_homeWC, &JK_HomeWindowController::childChanged, this, [this] { selectType(0); });
+        connect(m_homeWC, &JK_HomeWindowController::childChanged, this,
+                &JK_MyScheduleViewController::childChanged);
     }
     getClassCountWithTime(GH_Tools::currentTimeStemp() * 1000);
 }
@@ -189,7 +190,13 @@ void JK_MyScheduleViewController::buildDayView() {
             classEntry()->setCellClickBtn(card->ClickBtn());
             getClassTipAction(lesson);
         });
-        card->setShowAlertAction([this](const Lesson& lesson) { showAlert(lesson); });
+        card->setShowAlertAction([this, card](const Lesson& lesson) {
+            // Only a card the list shows reminds: one put aside (its lesson no longer listed, the
+            // previous child's) counts on but says nothing.
+            if (collectionView->itemWidgets().contains(card)) {
+                showAlert(lesson);
+            }
+        });
         return card;
     };
     source.bindItem = [this](QWidget* item, int, int row) {
@@ -286,6 +293,15 @@ void JK_MyScheduleViewController::selectType(int tag) {
     } else {
         m_classLists->showTab(tag);
     }
+}
+
+void JK_MyScheduleViewController::childChanged() {
+    // The previous child's lessons go at once: none of their cards counts down or reminds while the
+    // new child's day loads (a late reply for the previous child is dropped by the new load).
+    m_calendarDataSource.clear();
+    m_shownKey.clear();
+    collectionView->reloadData();
+    selectType(0);
 }
 
 void JK_MyScheduleViewController::btnSelect(int tag) {

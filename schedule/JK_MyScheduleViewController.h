@@ -47,6 +47,8 @@ public:
 
     // Tab action: 0 day view, 1 classes being studied, 2 history.
     void selectType(int tag);
+    // Another child became the current one: the day view of the new child.
+    void childChanged();
     // Course type action: 0 "小班课", 1 "测评试读课".
     void btnSelect(int tag);
     // Loads the day list of the day (local-midnight milliseconds as text, "0" for the service's

@@ -5,6 +5,7 @@
 #include "core/NSButton.h"
 #include "core/NSColor.h"
 #include "core/WidgetFactory.h"
+#include "core/WindowKeys.h"
 #include "platform/JsonMapper.h"
 #include "platform/WidgetStyle.h"
 #include "schedule/CloseButtonRoute.h"
@@ -81,6 +82,9 @@ void JK_TestResultAlertWindowController::setUpUI() {
     NSButton::setBackGroundColor(sureBtn, NSColor::colorWithHexString(QStringLiteral("#E8FFEF")), 15);
     WidgetStyle::set(sureBtn, QStringLiteral("color"), QStringLiteral("#4DC975"));
     connect(sureBtn, &QPushButton::clicked, this, &JK_TestResultAlertWindowController::sureClick);
+    // A notice: Return and Escape both take its one way out.
+    WindowKeys::setDefaultButton(w, sureBtn);
+    WindowKeys::setCancelButton(w, sureBtn);
 }
 
 void JK_TestResultAlertWindowController::setModel(const JK_TestResultModel& model) {

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QWindow>
 
 namespace {
 
@@ -124,10 +125,10 @@ void JK_TRTCView::changeUI() {
     updateUI();
 }
 
-void JK_TRTCView::keyDown(const QKeyEvent& event) {
+void JK_TRTCView::keyDown(const QKeyEvent& event, bool ownWindow) {
     // What was typed is none of the stage's business: nothing of it is logged.
     NotificationCenter::defaultCenter()->postNotificationName(QStringLiteral("ResetShareView"));
-    if (event.key() == Qt::Key_Escape && m_state.isScreen) {
+    if (ownWindow && event.key() == Qt::Key_Escape && m_state.isScreen) {
         fullClick();
     }
 }
@@ -135,7 +136,7 @@ void JK_TRTCView::keyDown(const QKeyEvent& event) {
 bool JK_TRTCView::eventFilter(QObject* watched, QEvent* event) {
     // Every key press reaches its window first; seen there, it is counted once.
     if (event->type() == QEvent::KeyPress && watched->isWindowType()) {
-        keyDown(*static_cast<QKeyEvent*>(event));
+        keyDown(*static_cast<QKeyEvent*>(event), watched == window()->windowHandle());
     }
     m_screenShare->watchEvent(watched, event);
     return false;

@@ -86,8 +86,9 @@ public:
     void startSelfScreenShare();
     // Lays the tiles out again for the present type and size.
     void changeUI();
-    // A key press reached the application: posts "ResetShareView"; Escape leaves the full view.
-    void keyDown(const QKeyEvent& event);
+    // A key press reached the application: posts "ResetShareView"; Escape leaves the full view when
+    // the stage's own window has the key (`ownWindow`), not a window over it.
+    void keyDown(const QKeyEvent& event, bool ownWindow = true);
 
     // State, for the owner and for tests.
     const JK_StageState& state() const { return m_state; }

@@ -188,7 +188,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("openNewWindow");
         QTest::newRow("content spans the width") << QSize(1200, 720) << false;
         QTest::newRow("content with side margins") << QSize(1600, 720) << false;
-        QTest::newRow("a picture is open") << QSize(1200, 720) << true;
+        QTest::newRow("a picture is open, the window grows") << QSize(1600, 720) << true;
+        QTest::newRow("a picture is open, the window shrinks") << QSize(1200, 720) << true;
     }
 
     void floatingWindowPlace() {
@@ -202,11 +203,14 @@ private Q_SLOTS:
         m_host->layoutContent();
         wiring().setIsOpenNewWindow(openNewWindow);
         wiring().resetChatWCFrame();
+        const QRect live = m_host->geometry();
         if (openNewWindow) {
-            QCOMPARE(chat->pos(), before);
+            // Not moved beside the content while a picture is up: where it was, only brought back
+            // inside the window where the window no longer holds it.
+            QVERIFY(live.contains(chat->geometry()));
+            QCOMPARE(chat->pos(), QPoint(qMin(before.x(), live.right() + 1 - chat->width()), before.y()));
             return;
         }
-        const QRect live = m_host->geometry();
         const int margin = m_host->isWidthMax() ? 0 : m_host->backgroundImageView->x();
         QCOMPARE(m_host->isWidthMax(), margin == 0);
         QCOMPARE(chat->pos(),

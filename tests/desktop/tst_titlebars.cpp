@@ -1,10 +1,13 @@
 // One title bar per window, on a real desktop (the test display's window manager, openbox under
 // scripts/test). A window that draws its own title bar and controls gets no frame from the window
 // manager; dragging its own bar moves it and dragging its corner resizes it, both through the window
-// manager, never below a sensible minimum size.
+// manager, never below a sensible minimum size; a click on its background (a tap, the button up at
+// once) moves nothing.
 #include "DesktopChecks.h"
 #include "FakeService.h"
+#include "MemorySecretStore.h"
 #include "SignedInHome.h"
+#include "SigninTestKit.h"
 #include "core/BaseWindowController.h"
 #include "core/FramelessWindow.h"
 #include "devicecheck/JK_DeviceTestWindowController.h"
@@ -16,9 +19,15 @@
 #include "home/JK_HomeTopBar.h"
 #include "home/JK_HomeWindowController.h"
 #include "schedule/JK_VideoPlayerWindowController.h"
+#include "signin/JK_CompleteStuInfoWindowController.h"
+#include "signin/JK_LoginViewController.h"
+#include "signin/JK_SelectCountryController.h"
+#include "signin/JK_SelectCountryHeaderView.h"
 #include "support/X11Desktop.h"
 
 #include <QApplication>
+#include <QJsonArray>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -131,6 +140,46 @@ private slots:
         QVERIFY(X11Desktop::drag(grown, grown - QPoint(2000, 2000), settle));
         QTRY_COMPARE(w->size(), w->minimumSize());
         QVERIFY(w->minimumWidth() >= 600 && w->minimumHeight() >= 400);
+    }
+
+    // A tap on a section header of the country picker in 完善学生信息 (a press and a release at
+    // once): the window stays where it is while the pointer moves on with no button held, and a
+    // drag afterwards moves it by just the drag.
+    void aTapOnTheBackgroundMovesNothing() {
+        SigninTestKit::useFreshSettings(m_dir.filePath(QString("settings%1.ini").arg(++m_file)));
+        m_service.setReply("/country/list", QJsonArray{QJsonObject{{"id", "1"}, {"cname", "中国"}},
+                                                       QJsonObject{{"id", "3"}, {"cname", "加拿大"}},
+                                                       QJsonObject{{"id", "8"}, {"cname", "日本"}}});
+        SigninTestKit::MainWindow main = SigninTestKit::showLogin(std::make_shared<MemorySecretStore>());
+        auto* form = new JK_CompleteStuInfoWindowController(main.login);
+        form->setLoginVC(main.login);
+        form->showWindow();
+        QWidget* w = form->window();
+        const QString active = DesktopChecks::isActive(w);
+        QVERIFY2(active.isEmpty(), qPrintable(active));
+        QTRY_COMPARE(form->networkData().size(), 3);
+        form->gotoSelectAreacode();
+        QVERIFY(form->isSelectCountryVC());
+        QWidget* list = form->selectCountryVC()->collectionView()->widget();
+        const auto firstHeader = [list] { return list->findChild<JK_SelectCountryHeaderView*>(); };
+        QTRY_VERIFY(firstHeader() && firstHeader()->isVisible());
+        JK_SelectCountryHeaderView* header = firstHeader();
+        const QPoint at = header->mapToGlobal(header->rect().center());
+        const QPoint before = w->pos();
+
+        QVERIFY(X11Desktop::click(at));
+        QVERIFY(X11Desktop::moveTo(at + QPoint(120, 80)));
+        QVERIFY2(
+            !QTest::qWaitFor([&] { return w->pos() != before; }, 800),
+            qPrintable(QStringLiteral("the window followed the pointer with no button held: %1,%2 -> %3,%4")
+                           .arg(before.x())
+                           .arg(before.y())
+                           .arg(w->pos().x())
+                           .arg(w->pos().y())));
+        const QPoint from = header->mapToGlobal(header->rect().center());
+        QVERIFY(X11Desktop::drag(from, from + QPoint(-60, 40), settle));
+        QTRY_COMPARE(w->pos(), before + QPoint(-60, 40));
+        delete form;
     }
 };
 

@@ -334,6 +334,15 @@ void TestStageCommands::fullViewAndBack() {
     f.stage->changeUI();
     QCOMPARE(main->geometry(), f.host->rect());
 
+    // Escape in a window over the class (a confirmation) is that window's: the full view stays.
+    QWidget over;
+    over.resize(300, 150);
+    over.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&over));
+    QTest::keyClick(over.windowHandle(), Qt::Key_Escape);
+    QVERIFY(f.stage->isScreen());
+    QCOMPARE(main->parentWidget(), f.host.get());
+
     QTest::keyClick(f.host->windowHandle(), Qt::Key_Escape);
     QVERIFY(!f.stage->isScreen());
     QCOMPARE(main->parentWidget(), f.stage);

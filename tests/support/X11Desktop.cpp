@@ -174,6 +174,80 @@ bool X11Desktop::click(const QPoint& global) {
     return sync(x);
 }
 
+bool X11Desktop::moveTo(const QPoint& global) {
+    const Connection x;
+    if (!x.ok() || !hasTestExtension(x)) {
+        return false;
+    }
+    fakeInput(x, XCB_MOTION_NOTIFY, 0, global);
+    return sync(x);
+}
+
+namespace {
+
+// The key code that gives `keysym` without a modifier (the first column of the keyboard mapping).
+xcb_keycode_t keycodeOf(const Connection& x, quint32 keysym) {
+    const xcb_setup_t* setup = xcb_get_setup(x.c);
+    const int first = setup->min_keycode;
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&free)> mapping(
+        xcb_get_keyboard_mapping_reply(
+            x.c, xcb_get_keyboard_mapping(x.c, xcb_keycode_t(first), uint8_t(count)), nullptr),
+        &free);
+    if (!mapping) {
+        return 0;
+    }
+    const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(mapping.get());
+    const int perCode = mapping->keysyms_per_keycode;
+    for (int code = 0; code < count; ++code) {
+        if (perCode > 0 && symbols[code * perCode] == keysym) {
+            return xcb_keycode_t(first + code);
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+bool X11Desktop::pressKey(quint32 keysym) {
+    const Connection x;
+    if (!x.ok() || !hasTestExtension(x)) {
+        return false;
+    }
+    const xcb_keycode_t code = keycodeOf(x, keysym);
+    if (code == 0) {
+        return false;
+    }
+    fakeInput(x, XCB_KEY_PRESS, code);
+    fakeInput(x, XCB_KEY_RELEASE, code);
+    return sync(x);
+}
+
+bool X11Desktop::typeText(const QString& text) {
+    for (const QChar c : text) {
+        // Lower-case letters, digits and the space are their own key symbols in Latin-1.
+        if (!pressKey(quint32(c.toLower().unicode()))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QList<quint32> X11Desktop::windowsOfProcess(qint64 pid) {
+    const Connection x;
+    QList<quint32> found;
+    if (!x.ok()) {
+        return found;
+    }
+    for (quint32 id : x.items(x.root, "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW)) {
+        const QList<quint32> owner = x.items(id, "_NET_WM_PID", XCB_ATOM_CARDINAL);
+        if (!owner.isEmpty() && qint64(owner.first()) == pid) {
+            found.append(id);
+        }
+    }
+    return found;
+}
+
 bool X11Desktop::drag(const QPoint& from, const QPoint& to, const std::function<void()>& settle) {
     const Connection x;
     if (!x.ok() || !hasTestExtension(x)) {

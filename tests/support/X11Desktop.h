@@ -36,10 +36,23 @@ bool isOnTopAndActive(const QWidget* widget, const QWidget* parent);
 // window manager, the window under the pointer). False when the display offers no such extension.
 bool click(const QPoint& global);
 
+// The pointer moved to `global` with no button held, as a pointing device moves it.
+bool moveTo(const QPoint& global);
+
+// A press and release of the key with the X key symbol `keysym` (XK_Return 0xff0d, XK_Escape 0xff1b,
+// a Latin letter or digit its ASCII code), made by the X server's test extension as a keyboard makes
+// them: the window that has the key gets it. False when the display has no such key or extension.
+bool pressKey(quint32 keysym);
+// Each character of `text` (Latin letters, digits, spaces) as a key press.
+bool typeText(const QString& text);
+
 // A press of the left button at `from`, the pointer moved to `to` in a few steps, and the release
 // there, made as a pointing device makes them; `settle` is called between the steps so that the
 // program (and the window manager) can follow.
 bool drag(const QPoint& from, const QPoint& to, const std::function<void()>& settle);
+
+// The managed windows of the process `pid` (as it names itself in _NET_WM_PID), bottom first.
+QList<quint32> windowsOfProcess(qint64 pid);
 
 // The frame the window manager draws around `widget`'s window (left, right, top, bottom), as it
 // announces it in _NET_FRAME_EXTENTS; empty when it says nothing.
