@@ -4,16 +4,20 @@
 // minute; and by the rule of the browsers' WebRTC statistics, for a comparison with theirs), the delay from
 // capture to tile (p50/p95, read from a stamp in every picture), the share of the sound's 20-ms frames
 // concealed (lost and not rebuilt by in-band FEC), the key frames and retransmissions the student asked for
-// per minute, and what the member's camera sent; then the time to each first picture, the CPU of the
-// receiving client and of Janus, and the client's memory.
+// per minute (the share of the repairs that came too late), what the member's camera sent and, with
+// outages, how soon its picture and sound came back after each; then the time to each first picture,
+// the CPU of the receiving client and of Janus, and the client's memory. With DOLMESK_RTC_TRACE set
+// the engine logs the receiving side's figures every second (DOLMESK_BENCH_LOGS keeps the logs).
 //
 //   bench-rtc-class [--seconds N] [--settle N] [--publishers N]
-//                   [--loss P] [--burst L] [--delay MS] [--jitter MS] [--rate KBPS] [--seed S]
+//                   [--loss P] [--burst L] [--delay MS] [--jitter MS] [--reorder MS] [--rate KBPS]
+//                   [--drop MS/EVERY_MS] [--up SETTINGS] [--down SETTINGS] [--seed S]
 //   bench-rtc-class --table [--seconds N] [--seed S] [--publishers N]
 //   bench-rtc-class --share-room [--publishers N] ...
-// --loss, --burst, --delay and --jitter apply each way, --rate to what the server sends each client,
-// the receiving student's link among them (see
-// sandbox/janus/NetImpairSettings.h, which makes the network); --table runs the conditions of
+// --loss, --burst, --delay, --jitter (wandering), --reorder (a jitter that reorders) and --drop (an
+// outage of MS in every EVERY_MS) apply each way, --rate to what the server sends each client, the
+// receiving student's link among them; --up and --down give the preload's own settings for one
+// direction (see sandbox/janus/NetImpairSettings.h, which makes the network); --table runs the conditions of
 // RtcNetworkCondition::table one after the other and ends with a summary of them. --share-room lends
 // the room to a browser for the measured period (RtcBenchShare); --publishers 0 then measures a
 // browser's publisher alone.
