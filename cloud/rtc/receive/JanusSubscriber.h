@@ -41,11 +41,12 @@ class JanusConnection;
 // repaired, at most as often as RtcKeyFrameGate lets a stream, and for a camera in layers only when
 // its base layer is damaged (RtcLayerSkip: an upper-layer picture that is damaged is left out);
 // sound that is not repaired is rebuilt from the next packet's in-band FEC and concealed where it
-// cannot be. Pictures are shown after a short hold that follows how late they come (RtcPlayout),
-// so that a picture held for a repair does not stand still long enough to be seen as a freeze.
+// cannot be. Pictures are shown at their capture's pace, held as long as most pictures take to be
+// complete as their packets come (RtcPictureLateness, RtcPlayout), so that a picture held for a
+// repair does not stand still long enough to be seen as a freeze; a picture's time is its RTP time.
 // When the link cannot carry everything and a queue builds up on the way, the cameras are received
 // at fewer pictures a second (JanusLayerControl). A live video that shows no picture asks for a key
-// frame every second. A stream whose packets all fail to decrypt because the server's SRTP counts a
+// frame every second. When nothing comes for kCutOffMs the link is out (cutOffChanged). A stream whose packets all fail to decrypt because the server's SRTP counts a
 // rollover the decoder missed is set up again with the server's count (RtcSrtpRollover).
 class JanusSubscriber : public QObject {
     Q_OBJECT
