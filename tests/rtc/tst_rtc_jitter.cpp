@@ -179,10 +179,13 @@ void TestRtcJitter::layeredCameraWaitsLongForBaseOnly() {
         control.setPictureHolds({{kSsrc, 150}});
         control.adapt();
         const int full = control.videoLatencyMs();
-        const int upper = RtcJitterControl::upperLayerLatencyFor(full, 150);
-        QCOMPARE(upper, 150 + RtcJitterControl::kStandMs);
-        QVERIFY2(upper < full, qPrintable(QStringLiteral("%1 against %2").arg(upper).arg(full)));
-        QCOMPARE(RtcJitterControl::upperLayerLatencyFor(full, 900), full);
+        const int top = RtcJitterControl::upperLayerLatencyFor(full, 150, 2);
+        const int middle = RtcJitterControl::upperLayerLatencyFor(full, 150, 1);
+        QCOMPARE(top, 150 + RtcJitterControl::kTopStandMs);
+        QCOMPARE(middle, 150 + RtcJitterControl::kMiddleStandMs);
+        QVERIFY2(top < middle && middle < full,
+                 qPrintable(QStringLiteral("%1, %2 against %3").arg(top).arg(middle).arg(full)));
+        QCOMPARE(RtcJitterControl::upperLayerLatencyFor(full, 900, 2), full);
         gst_element_set_state(receiving.pipeline, GST_STATE_PLAYING);
         const auto latency = [&control] {
             const QList<QVariantMap> buffers = control.statistics();
@@ -195,16 +198,21 @@ void TestRtcJitter::layeredCameraWaitsLongForBaseOnly() {
             }
         };
         send(0, 5);
-        QTRY_COMPARE(latency(), upper);
-        send(7, 15); // the first packet of a top picture (3) is missing
+        QTRY_COMPARE(latency(), top);
+        send(7, 11); // the first packet of a top picture (3) is missing
         QTest::qWait(50);
-        QCOMPARE(latency(), upper);
+        QCOMPARE(latency(), top);
+        send(13, 15); // and that of a middle picture (6)
+        QTRY_COMPARE(latency(), middle);
         send(18, 19); // and the second base picture (8)
         QTRY_COMPARE(latency(), full);
         send(16, 17); // repaired
-        QTRY_COMPARE(latency(), upper);
+        QTRY_COMPARE(latency(), middle);
+        send(12, 12);
+        QTRY_COMPARE(latency(), top);
+        send(6, 6);
         control.adapt();
-        QCOMPARE(latency(), upper);
+        QCOMPARE(latency(), top);
         gst_element_set_state(receiving.pipeline, GST_STATE_NULL);
     }
 }

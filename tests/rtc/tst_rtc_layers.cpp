@@ -69,8 +69,8 @@ private slots:
     void layerChoiceOverAPath();
     void lossesInLayers_data();
     void lossesInLayers();
-    void missingBasePackets_data();
-    void missingBasePackets();
+    void missingLayers_data();
+    void missingLayers();
 };
 
 // Ten pictures with a key frame asked for at the third: the pictures keep their place in the period
@@ -427,26 +427,29 @@ void TestRtcLayers::lossesInLayers() {
     QCOMPARE(skip.layered(), layered);
 }
 
-// Which gaps in the packets as they arrive may hold a base packet: the packets on either side tell.
-void TestRtcLayers::missingBasePackets_data() {
+// Which layer the packets missing as they arrive may be of, the lowest: the packets on either side
+// tell (ten pictures of two packets in the layers 0,2,1,2; kNone: nothing missing).
+void TestRtcLayers::missingLayers_data() {
     QTest::addColumn<QList<int>>("lost");
     QTest::addColumn<bool>("layered");
-    QTest::addColumn<bool>("base");
-    QTest::newRow("a top picture lost whole") << QList<int>{2, 3} << true << false;
-    QTest::newRow("a top picture's last packet") << QList<int>{7} << true << false;
-    QTest::newRow("a middle picture's first packet") << QList<int>{4} << true << false;
-    QTest::newRow("a middle and a top picture lost whole") << QList<int>{4, 5, 6, 7} << true << false;
-    QTest::newRow("a base picture's last packet") << QList<int>{9} << true << true;
-    QTest::newRow("a base picture's first packet") << QList<int>{8} << true << true;
-    QTest::newRow("a base picture lost whole") << QList<int>{8, 9} << true << true;
-    QTest::newRow("a top picture and the base after it") << QList<int>{7, 8, 9} << true << true;
-    QTest::newRow("a stream without layers") << QList<int>{3} << false << true;
+    QTest::addColumn<int>("layer");
+    QTest::newRow("a top picture lost whole") << QList<int>{2, 3} << true << 2;
+    QTest::newRow("a top picture's last packet") << QList<int>{7} << true << 2;
+    QTest::newRow("a middle picture's first packet") << QList<int>{4} << true << 1;
+    QTest::newRow("a middle picture lost whole") << QList<int>{4, 5} << true << 1;
+    QTest::newRow("a middle and a top picture lost whole") << QList<int>{4, 5, 6, 7} << true << 1;
+    QTest::newRow("a top picture's end and a middle one whole") << QList<int>{3, 4, 5} << true << 1;
+    QTest::newRow("a base picture's last packet") << QList<int>{9} << true << 0;
+    QTest::newRow("a base picture's first packet") << QList<int>{8} << true << 0;
+    QTest::newRow("a base picture lost whole") << QList<int>{8, 9} << true << 0;
+    QTest::newRow("a top picture and the base after it") << QList<int>{7, 8, 9} << true << 0;
+    QTest::newRow("a stream without layers") << QList<int>{3} << false << 0;
 }
 
-void TestRtcLayers::missingBasePackets() {
+void TestRtcLayers::missingLayers() {
     QFETCH(QList<int>, lost);
     QFETCH(bool, layered);
-    QFETCH(bool, base);
+    QFETCH(int, layer);
     const QList<RtcLayerSkip::Packet> packets = layeredStream(-1, layered);
     RtcBaseGaps gaps;
     qint64 now = 1000;
@@ -455,12 +458,13 @@ void TestRtcLayers::missingBasePackets() {
             gaps.arrived(p, now += 30);
         }
     }
-    QCOMPARE(gaps.baseMissing(now), base);
+    QCOMPARE(gaps.lowestMissing(now), layer);
+    QCOMPARE(gaps.baseMissing(now), layer == 0);
     // Repaired late, in any order: nothing missing.
     for (auto it = lost.crbegin(); it != lost.crend(); ++it) {
         gaps.arrived(packets.at(*it), now += 30);
     }
-    QVERIFY(!gaps.baseMissing(now));
+    QCOMPARE(gaps.lowestMissing(now), int(RtcBaseGaps::kNone));
     // Never repaired: forgotten once every buffer has given up on it.
     RtcBaseGaps unrepaired;
     for (const RtcLayerSkip::Packet& p : packets) {
@@ -468,8 +472,8 @@ void TestRtcLayers::missingBasePackets() {
             unrepaired.arrived(p, now);
         }
     }
-    QCOMPARE(unrepaired.baseMissing(now + RtcBaseGaps::kForgetMs), base);
-    QVERIFY(!unrepaired.baseMissing(now + RtcBaseGaps::kForgetMs + 1));
+    QCOMPARE(unrepaired.lowestMissing(now + RtcBaseGaps::kForgetMs), layer);
+    QCOMPARE(unrepaired.lowestMissing(now + RtcBaseGaps::kForgetMs + 1), int(RtcBaseGaps::kNone));
 }
 
 QTEST_GUILESS_MAIN(TestRtcLayers)

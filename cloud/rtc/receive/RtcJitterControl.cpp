@@ -147,9 +147,10 @@ uint RtcJitterControl::latencyFor(Buffer& buffer, qint64 now) {
     if (!isVideo(buffer.ssrc)) {
         return guint(m_soundLatencyMs);
     }
-    return guint(buffer.gaps.baseMissing(now)
-                     ? m_videoLatencyMs
-                     : upperLayerLatencyFor(m_videoLatencyMs, m_holds.value(buffer.ssrc)));
+    const int layer = buffer.gaps.lowestMissing(now);
+    return guint(layer == 0 ? m_videoLatencyMs
+                            : upperLayerLatencyFor(m_videoLatencyMs, m_holds.value(buffer.ssrc),
+                                                   std::min(layer, RtcBaseGaps::kNone - 1)));
 }
 
 // A buffer reads its wait when it gives up asking for a packet: set before the packet that shows a
@@ -217,8 +218,8 @@ int RtcJitterControl::videoLatencyFor(int rttMs, int jitterMs, int slowRepairMs)
                       kVideoMaxMs);
 }
 
-int RtcJitterControl::upperLayerLatencyFor(int videoLatencyMs, int holdMs) {
-    return std::min(videoLatencyMs, std::max(0, holdMs) + kStandMs);
+int RtcJitterControl::upperLayerLatencyFor(int videoLatencyMs, int holdMs, int layer) {
+    return std::min(videoLatencyMs, std::max(0, holdMs) + (layer <= 1 ? kMiddleStandMs : kTopStandMs));
 }
 
 int RtcJitterControl::retransmissionDelayFor(int jitterMs) {

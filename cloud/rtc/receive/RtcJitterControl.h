@@ -40,7 +40,8 @@ typedef struct _GstPadProbeInfo GstPadProbeInfo;
 // A camera in temporal layers waits that long only while a packet of its base layer is missing
 // (RtcBaseGaps): a picture of an upper layer is left out instead where its repair would stall the
 // picture long enough to be seen as a freeze: beyond the hold its pictures are shown after
-// (RtcPlayout, setPictureHolds) and kStandMs more.
+// (RtcPlayout, setPictureHolds) and kTopStandMs more for one of the top layer, kMiddleStandMs for one
+// of the middle layer (which takes the top-layer picture after it along when it is left out).
 // Every stream is taken from its first packet on (no probation, see watch()).
 class RtcJitterControl {
 public:
@@ -57,10 +58,13 @@ public:
     // none for kSoundLossMemoryMs, so that the sound's delay does not go up and down with each loss.
     static constexpr int kSoundRepairMs = 75;
     static constexpr int kSoundLossMemoryMs = 30000;
-    // How much later than its hold a picture may come before the one shown before it is seen to
-    // stand still: a stand of three pictures' intervals (15 a second) counts as a freeze, and one
-    // interval is the picture's own; a margin for the jitter.
-    static constexpr int kStandMs = 120;
+    // How much later than the hold an upper-layer picture is waited for. A gap of three pictures'
+    // intervals (15 a second) between two pictures shown counts as a freeze: one left out of the top
+    // layer makes a gap of two with the wait beyond the hold; one of the middle layer takes the top
+    // picture after it along (a gap of three whatever the wait), and is worth the longer wait that
+    // brings most of them in time (a gap of one and the wait).
+    static constexpr int kTopStandMs = 50;
+    static constexpr int kMiddleStandMs = 140;
     // How long a video buffer waits after a packet was due before it first asks for it, and at
     // least between two requests.
     static constexpr int kAskMinMs = 5;
@@ -121,9 +125,9 @@ public:
     // and a margin for the jitter (-1: not known, the buffer's own estimate).
     static int retryTimeoutFor(int rttMs, int jitterMs);
     static int retransmissionDelayFor(int jitterMs);
-    // The wait of a layered camera's buffer while only upper-layer packets are missing, for pictures
-    // held holdMs before they are shown.
-    static int upperLayerLatencyFor(int videoLatencyMs, int holdMs);
+    // The wait of a layered camera's buffer while only packets of upper layers are missing, the
+    // lowest of them of the given layer (1 or 2), for pictures held holdMs before they are shown.
+    static int upperLayerLatencyFor(int videoLatencyMs, int holdMs, int layer);
 
 private:
     struct Probe {
