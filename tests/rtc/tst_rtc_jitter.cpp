@@ -35,7 +35,7 @@ GstBuffer* rtpPacket(guint16 seqnum, bool retransmission = false) {
 // A packet of a VP8 camera in temporal layers (its descriptor with picture ID, base picture count
 // and layer): pictures of two packets each in the encoder's period of layers 0,2,1,2, the first a
 // key frame.
-GstBuffer* layeredPacket(guint16 seqnum) {
+GstBuffer* layeredPacket(guint16 seqnum, int keyPicture = 0) {
     const int picture = seqnum / 2;
     const bool start = seqnum % 2 == 0;
     const int layerOf[] = {0, 2, 1, 2};
@@ -43,10 +43,10 @@ GstBuffer* layeredPacket(guint16 seqnum) {
     const guint8 payload[] = {guint8(0x80 | (start ? 0x10 : 0)),
                               0xe0, // X, S; I, L, T
                               guint8(0x80 | (picture >> 8)),
-                              guint8(picture),                              // 15-bit picture ID
-                              guint8(picture / 4 + 1),                      // base pictures so far
-                              guint8(layer << 6 | (layer == 1 ? 0x20 : 0)), // TID, Y
-                              guint8(picture == 0 || !start ? 0x00 : 0x01), // key frame or not
+                              guint8(picture),                                       // 15-bit picture ID
+                              guint8(picture / 4 + 1),                               // base pictures so far
+                              guint8(layer << 6 | (layer == 1 ? 0x20 : 0)),          // TID, Y
+                              guint8(picture == keyPicture || !start ? 0x00 : 0x01), // key frame or not
                               0,
                               0,
                               0};
@@ -124,6 +124,7 @@ private slots:
     void initTestCase() { gst_init(nullptr, nullptr); }
     void roundTripFromTheServersAnswers();
     void layeredCameraWaitsLongForBaseOnly();
+    void aKeyFrameEndsTheWait();
     void repairTimes();
     void waitsForANetwork_data();
     void waitsForANetwork();
@@ -213,6 +214,38 @@ void TestRtcJitter::layeredCameraWaitsLongForBaseOnly() {
         send(6, 6);
         control.adapt();
         QCOMPARE(latency(), top);
+        gst_element_set_state(receiving.pipeline, GST_STATE_NULL);
+    }
+}
+
+// A key frame comes while a base picture before it is still waited for: the buffer gives up what is
+// missing at once (for the key frame's first packet), then waits as before for what goes missing
+// after it.
+void TestRtcJitter::aKeyFrameEndsTheWait() {
+    Receiving receiving;
+    QVERIFY(receiving.make());
+    {
+        RtcJitterControl control;
+        control.watch(receiving.pipeline);
+        control.setVideoSsrcs({{kSsrc, true}});
+        control.setRoundTripHint(200);
+        control.adapt();
+        const int full = control.videoLatencyMs();
+        const int top = RtcJitterControl::upperLayerLatencyFor(full, 0, 2);
+        gst_element_set_state(receiving.pipeline, GST_STATE_PLAYING);
+        const auto latency = [&control] {
+            const QList<QVariantMap> buffers = control.statistics();
+            return buffers.isEmpty() ? -1 : buffers.first().value(QStringLiteral("latency")).toInt();
+        };
+        for (int seq = 0; seq <= 15; ++seq) {
+            receiving.push(layeredPacket(quint16(seq), 12));
+        }
+        receiving.push(layeredPacket(18, 12)); // the second base picture (8) is missing
+        QTRY_COMPARE(latency(), full);
+        receiving.push(layeredPacket(24, 12)); // a key frame (12)
+        QTRY_COMPARE(latency(), RtcJitterControl::kResumeWaitMs);
+        receiving.push(layeredPacket(25, 12));
+        QTRY_COMPARE(latency(), top);
         gst_element_set_state(receiving.pipeline, GST_STATE_NULL);
     }
 }

@@ -46,8 +46,9 @@ class JanusConnection;
 // repair does not stand still long enough to be seen as a freeze; a picture's time is its RTP time.
 // When the link cannot carry everything and a queue builds up on the way, the cameras are received
 // at fewer pictures a second (JanusLayerControl). A live video that shows no picture asks for a key
-// frame every second. When nothing comes for kCutOffMs the link is out (cutOffChanged). A stream whose packets all fail to decrypt because the server's SRTP counts a
-// rollover the decoder missed is set up again with the server's count (RtcSrtpRollover).
+// frame every second. When nothing comes for kCutOffMs the link is out (cutOffChanged). A stream
+// whose packets all fail to decrypt because the server's SRTP counts a rollover the decoder missed is
+// set up again with the server's count (RtcSrtpRollover).
 class JanusSubscriber : public QObject {
     Q_OBJECT
 public:

@@ -32,6 +32,8 @@ public:
     // The lowest layer of the packets missing at nowMs (0 also for a layer not known; kNone: none).
     int lowestMissing(qint64 nowMs);
     bool baseMissing(qint64 nowMs) { return lowestMissing(nowMs) == 0; }
+    // Forgets what is missing (a key frame came: nothing before it is of use).
+    void clear() { m_missing.clear(); }
     // The lowest layer packets missing between two that arrived (before.seq < after.seq) may be of.
     static int layerBetween(const RtcLayerSkip::Packet& before, const RtcLayerSkip::Packet& after);
 

@@ -126,6 +126,11 @@ int RtcJitterControl::onPacket(GstPad*, GstPadProbeInfo* info, void* data) {
             b.lastArrivalMs = now;
             if (video) {
                 b.gaps.arrived(packet, now);
+                // Nothing before a key frame is of use any more.
+                if (packet.key && packet.start && b.gaps.lowestMissing(now) != RtcBaseGaps::kNone) {
+                    b.gaps.clear();
+                    b.giveUpNow = true;
+                }
                 // What comes within a round trip of the link's return is what the outage held up
                 // (repairs the server asked the sender for among it), not how late the path is.
                 if (b.resumedAtMs < 0 ||
@@ -141,7 +146,8 @@ int RtcJitterControl::onPacket(GstPad*, GstPadProbeInfo* info, void* data) {
 }
 
 uint RtcJitterControl::latencyFor(Buffer& buffer, qint64 now) {
-    if (buffer.resumedAtMs >= 0 && now - buffer.resumedAtMs < kResumeMs) {
+    if (buffer.giveUpNow || (buffer.resumedAtMs >= 0 && now - buffer.resumedAtMs < kResumeMs)) {
+        buffer.giveUpNow = false; // for the key frame's first packet alone
         return kResumeWaitMs;
     }
     if (!isVideo(buffer.ssrc)) {

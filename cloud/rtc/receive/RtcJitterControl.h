@@ -42,6 +42,8 @@ typedef struct _GstPadProbeInfo GstPadProbeInfo;
 // picture long enough to be seen as a freeze: beyond the hold its pictures are shown after
 // (RtcPlayout, setPictureHolds) and kTopStandMs more for one of the top layer, kMiddleStandMs for one
 // of the middle layer (which takes the top-layer picture after it along when it is left out).
+// When a key frame comes while packets before it are still missing, the buffer gives up at once what
+// is missing: the decoder starts again from the key frame.
 // Every stream is taken from its first packet on (no probation, see watch()).
 class RtcJitterControl {
 public:
@@ -143,6 +145,7 @@ private:
         RtcPictureLateness lateness;
         qint64 lastArrivalMs = 0;
         qint64 resumedAtMs = -1;
+        bool giveUpNow = false;
     };
     static void onNewJitterBuffer(GstElement* rtpbin, GstElement* buffer, unsigned session, unsigned ssrc,
                                   void* self);
