@@ -1,6 +1,7 @@
 #include "platform/PictureDecoder.h"
 
 #include "platform/DecodeMemory.h"
+#include "platform/SvgLinks.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -40,6 +41,9 @@ PictureDecoder::Result PictureDecoder::decode(const QByteArray& data, const Size
     QImageReader reader(&buffer);
     if (!reader.canRead()) {
         return refused(QSize(), QStringLiteral("not a picture"));
+    }
+    if (SvgLinks::isSvg(reader.format()) && !SvgLinks::onlyWithin(data)) {
+        return refused(QSize(), QStringLiteral("an SVG picture that names something outside itself"));
     }
     const QSize source = reader.size();
     if (!source.isValid() || source.isEmpty()) {

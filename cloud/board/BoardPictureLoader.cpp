@@ -2,6 +2,7 @@
 
 #include "platform/NetworkPolicy.h"
 #include "platform/ServiceHosts.h"
+#include "platform/SvgLinks.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -79,6 +80,10 @@ QImage BoardPictureLoader::decode(const QByteArray& data, QString* error) {
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
+    if (SvgLinks::isSvg(reader.format()) && !SvgLinks::onlyWithin(data)) {
+        *error = QStringLiteral("an SVG picture that names something outside itself");
+        return QImage();
+    }
     const auto tooLarge = [](const QSize& size) {
         return size.width() > kMaxSide || size.height() > kMaxSide;
     };

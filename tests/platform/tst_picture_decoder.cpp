@@ -2,6 +2,7 @@
 // files are refused from their header alone, and that the memory a decoding takes stays within what
 // the header let us expect (the kernel's high-water mark of this process, reset before each).
 #include "ResidentMemory.h"
+#include "cloud/board/BoardPictureLoader.h"
 #include "platform/DecodeMemory.h"
 #include "platform/PictureDecoder.h"
 #include "support/LargePictures.h"
@@ -10,8 +11,16 @@
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
+#include <atomic>
+#include <fcntl.h>
 #include <functional>
+#include <memory>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -182,6 +191,96 @@ private slots:
                 result.image.format() == QImage::Format_ARGB32_Premultiplied);
         const QColor middle = result.image.pixelColor(decoded.width() / 2, decoded.height() / 2);
         QVERIFY2(qAbs(middle.green() - kColour.green()) < 12, qPrintable(middle.name()));
+    }
+
+    // An SVG that names anything outside itself is refused by both decoders of others' pictures:
+    // the SVG renderer reads the files an image of it names, a picture of this machine (shown in
+    // another's picture) or a pipe (a worker blocked for good), and decodes any picture it carries
+    // without the bounds. Links to parts of itself stay.
+    void svgNamingAnythingOutsideItselfIsRefused_data() {
+        QTest::addColumn<bool>("board");
+        // What an image of the SVG names ("%1": a local red picture, "%2": a pipe); none when empty.
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("refused");
+        for (const bool board : {false, true}) {
+            const auto name = [board](const char* what) {
+                return QByteArray(board ? "board: " : "picture: ") + what;
+            };
+            QTest::newRow(name("a local picture")) << board << QStringLiteral("%1") << true;
+            QTest::newRow(name("a local picture by address")) << board << QStringLiteral("file://%1") << true;
+            QTest::newRow(name("a pipe")) << board << QStringLiteral("%2") << true;
+            QTest::newRow(name("a picture of its own"))
+                << board
+                << QStringLiteral("data:image/png;base64,") +
+                       QString::fromLatin1(encoded({8, 8}, "png").toBase64())
+                << true;
+            QTest::newRow(name("only parts of itself")) << board << QString() << false;
+        }
+    }
+
+    void svgNamingAnythingOutsideItselfIsRefused() {
+        QFETCH(bool, board);
+        QFETCH(QString, link);
+        QFETCH(bool, refused);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString picture = folder.filePath(QStringLiteral("red.png"));
+        QImage red(20, 20, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QVERIFY(red.save(picture));
+        const QString pipe = folder.filePath(QStringLiteral("pipe"));
+        QVERIFY(mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+        const QString image = link.isEmpty()
+                                  ? QString()
+                                  : QStringLiteral("<image width='20' height='20' xlink:href='%1'/>")
+                                        .arg(QString(link)
+                                                 .replace(QLatin1String("%1"), picture)
+                                                 .replace(QLatin1String("%2"), pipe));
+        const QByteArray file =
+            QStringLiteral(
+                "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
+                "width='20' height='20'><defs><rect id='shape' width='20' height='20' fill='#1e8c5a'/>"
+                "</defs><use xlink:href='#shape'/>%1</svg>")
+                .arg(image)
+                .toUtf8();
+        // Decoded on a thread of its own: a decoding blocked on the pipe is let go (the pipe is
+        // opened and closed for writing until the decoding ends) and the test fails.
+        struct Decoding {
+            QImage image;
+            QString error;
+            std::atomic_bool done = false;
+        };
+        const auto decoding = std::make_shared<Decoding>();
+        std::thread worker([decoding, file, board] {
+            if (board) {
+                decoding->image = BoardPictureLoader::decode(file, &decoding->error);
+            } else {
+                const PictureDecoder::Result result = PictureDecoder::decode(file, {});
+                decoding->image = result.image;
+                decoding->error = result.error;
+            }
+            decoding->done = true;
+        });
+        const bool finished = QTest::qWaitFor([&] { return decoding->done.load(); }, 10000);
+        for (int i = 0; i < 1000 && !decoding->done; ++i) {
+            const int end = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+            if (end >= 0) {
+                ::close(end);
+            }
+            QThread::msleep(10);
+        }
+        decoding->done ? worker.join() : worker.detach();
+        QVERIFY2(finished, "the decoding waited for the pipe");
+        const QImage& decoded = decoding->image;
+        const QString& error = decoding->error;
+        if (!refused) {
+            QVERIFY2(!decoded.isNull(), qPrintable(error));
+            QCOMPARE(decoded.pixelColor(10, 10), QColor(0x1e, 0x8c, 0x5a));
+            return;
+        }
+        QVERIFY2(decoded.isNull(),
+                 qPrintable(QStringLiteral("shown, its middle %1").arg(decoded.pixelColor(10, 10).name())));
+        QVERIFY2(error.contains(QLatin1String("names")), qPrintable(error));
     }
 
     // A JPEG whose decoding at the shown size would hold two pictures over the bound is decoded at
