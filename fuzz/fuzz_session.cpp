@@ -11,7 +11,8 @@
 // file sharing at port 5280). Findings: a sender or occupant that is no account of this server, a
 // nickname taken for an account, an occupant that leaves under a nickname it did not hold, an
 // answer that does not go back to the requester, an answer accepted from elsewhere, an upload slot
-// with an address outside the service's own or a header other than a slot may set.
+// with an address outside the service's own or a header other than a slot may set, an archive id
+// the room did not stamp.
 #include "FuzzInput.h"
 #include "FuzzXmpp.h"
 #include "cloud/im/ImMessage.h"
@@ -57,6 +58,18 @@ bool fromRoom(const XmlElement& stanza) {
     return XmppAddress::bare(stanza.from()).compare(kRoom, Qt::CaseInsensitive) == 0;
 }
 
+// The archive id the room stamped on a message: the last stanza-id "by" the room itself.
+QString roomStamp(const XmlElement& message) {
+    QString id;
+    for (const XmlElement& child : message.children()) {
+        if (child.name() == QLatin1String("stanza-id") && child.xmlns() == QLatin1String("urn:xmpp:sid:0") &&
+            child.attribute(QStringLiteral("by")).compare(kRoom, Qt::CaseInsensitive) == 0) {
+            id = child.attribute(QStringLiteral("id"));
+        }
+    }
+    return id;
+}
+
 class Session {
 public:
     void take(const XmlElement& stanza) {
@@ -98,9 +111,8 @@ private:
                     finding(
                         QStringLiteral("a group message under \"%1\" taken from %2").arg(nick, out.sender));
                 }
-                if (!out.serverId.isEmpty() &&
-                    message.child(QStringLiteral("stanza-id"), QStringLiteral("urn:xmpp:sid:0")) == nullptr) {
-                    finding(QStringLiteral("a server id no room stamped"));
+                if (out.serverId != roomStamp(message)) {
+                    finding(QStringLiteral("a server id \"%1\" the room did not stamp").arg(out.serverId));
                 }
             }
         } else if (type == QLatin1String("chat") || type == QLatin1String("normal") || type.isEmpty()) {

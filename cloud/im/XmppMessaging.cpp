@@ -224,10 +224,13 @@ bool XmppMessaging::readGroupMessage(const XmlElement& message, const QString& g
     out.messageId = message.id();
     out.isSelf = sender == selfId;
     out.status = ImMessageStatus::Sent;
-    if (const XmlElement* stanzaId = message.child(QStringLiteral("stanza-id"), kStanzaIdNs)) {
-        if (XmppAddress::bare(stanzaId->attribute(QStringLiteral("by")))
-                .compare(XmppAddress::bare(message.from()), Qt::CaseInsensitive) == 0) {
-            out.serverId = stanzaId->attribute(QStringLiteral("id"));
+    // The archive's id as the room stamped it: "by" the room's own address (not an occupant's), the
+    // last such (the room adds its own last, and drops one "by" itself that the sender wrote).
+    const QString room = XmppAddress::bare(message.from());
+    for (const XmlElement& child : message.children()) {
+        if (child.name() == QLatin1String("stanza-id") && child.xmlns() == kStanzaIdNs &&
+            child.attribute(QStringLiteral("by")).compare(room, Qt::CaseInsensitive) == 0) {
+            out.serverId = child.attribute(QStringLiteral("id"));
         }
     }
     return true;

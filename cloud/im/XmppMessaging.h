@@ -36,7 +36,7 @@ public:
 
     // A message of the room of `groupId` read into a message: its sender `sender`, the account the
     // room states for the nickname it came under (`selfId` is this session's user); its server id
-    // only when the room itself stamped it. False, with the reason, when its content is unusable.
+    // only as the room itself stamped it. False, with the reason, when its content is unusable.
     static bool readGroupMessage(const XmlElement& message, const QString& groupId, const QString& sender,
                                  const QString& selfId, ImMessage& out, QString* reason);
     // A one-to-one message read into a message: from an account of `domain` other than `selfId`.
