@@ -1,7 +1,7 @@
 #include "platform/PictureDecoder.h"
 
 #include "platform/DecodeMemory.h"
-#include "platform/SvgLinks.h"
+#include "platform/SvgContent.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -42,8 +42,9 @@ PictureDecoder::Result PictureDecoder::decode(const QByteArray& data, const Size
     if (!reader.canRead()) {
         return refused(QSize(), QStringLiteral("not a picture"));
     }
-    if (SvgLinks::isSvg(reader.format()) && !SvgLinks::onlyWithin(data)) {
-        return refused(QSize(), QStringLiteral("an SVG picture that names something outside itself"));
+    if (const QString why = SvgContent::isSvg(reader.format()) ? SvgContent::refusal(data) : QString();
+        !why.isEmpty()) {
+        return refused(QSize(), why);
     }
     const QSize source = reader.size();
     if (!source.isValid() || source.isEmpty()) {

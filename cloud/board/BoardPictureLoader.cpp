@@ -2,7 +2,7 @@
 
 #include "platform/NetworkPolicy.h"
 #include "platform/ServiceHosts.h"
-#include "platform/SvgLinks.h"
+#include "platform/SvgContent.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -80,8 +80,9 @@ QImage BoardPictureLoader::decode(const QByteArray& data, QString* error) {
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    if (SvgLinks::isSvg(reader.format()) && !SvgLinks::onlyWithin(data)) {
-        *error = QStringLiteral("an SVG picture that names something outside itself");
+    if (const QString why = SvgContent::isSvg(reader.format()) ? SvgContent::refusal(data) : QString();
+        !why.isEmpty()) {
+        *error = why;
         return QImage();
     }
     const auto tooLarge = [](const QSize& size) {
