@@ -4,29 +4,22 @@
 // on 127.0.0.1 with its file sharing at port 5280. A picture address taken that points at this
 // machine or a private network other than that file sharing is a finding.
 #include "FuzzInput.h"
+#include "FuzzXmpp.h"
 #include "cloud/im/ImMessage.h"
-#include "cloud/im/StropheXml.h"
 #include "cloud/im/XmppAddress.h"
 #include "cloud/im/XmppMessageCodec.h"
 #include "cloud/im/XmppStanzaError.h"
-#include "platform/NetworkPolicy.h"
 
 #include <QUrl>
 #include <cstdio>
 #include <cstdlib>
-#include <strophe.h>
 
 namespace {
 
-// The picture addresses a message may name: https anywhere public, or the messaging server's file
-// sharing.
+// The picture addresses a message may name.
 void checkPictures(const ImMessage& message) {
     for (const ImImage& image : message.images) {
-        const QUrl url(image.url);
-        const bool files = url.host() == QLatin1String("127.0.0.1") && url.port() == 5280;
-        const bool publicHttps =
-            url.scheme() == QLatin1String("https") && !NetworkPolicy::isInternalHost(url.host());
-        if (!files && !publicHttps) {
+        if (!FuzzXmpp::isSandboxPicture(QUrl(image.url))) {
             std::fprintf(stderr, "a picture address taken: %s\n", qPrintable(image.url));
             std::abort();
         }
@@ -37,26 +30,12 @@ void checkPictures(const ImMessage& message) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput::ensureApplication(false);
-    static xmpp_ctx_t* context = [] {
-        qputenv("DOLMESK_API_BASE", "https://api.example.com/api");
-        qputenv("DOLMESK_PROSODY_HOST", "127.0.0.1");
-        qputenv("DOLMESK_PROSODY_HTTP_PORT", "5280");
-        xmpp_initialize();
-        return xmpp_ctx_new(nullptr, nullptr);
-    }();
-    const QByteArray text = FuzzInput::bytes(data, size);
-    if (text.contains('\0')) {
-        return 0; // the connection's parser never hands on a NUL
-    }
-    xmpp_stanza_t* stanza = xmpp_stanza_new_from_string(context, text.constData());
+    FuzzXmpp::useSandboxService();
+    const std::optional<XmlElement> stanza = FuzzXmpp::stanza(FuzzInput::bytes(data, size));
     if (!stanza) {
         return 0;
     }
-    const XmlElement element = StropheXml::toElement(stanza);
-    xmpp_stanza_release(stanza);
-    if (element.isNull()) {
-        return 0;
-    }
+    const XmlElement& element = *stanza;
     ImMessage message;
     QString reason;
     if (XmppMessageCodec::decodeContent(element, message, &reason)) {

@@ -106,9 +106,8 @@ void JK_SelectStuWindowController::sureClick() {
             }
             self->m_requestPending = false;
             LoginSession::store(self->m_model, &self->m_selectStuModel);
-            const QJsonValue token = data.toObject().value(QStringLiteral("token"));
-            if (token.isString()) {
-                Singleton::defaultSingleton()->setStudentToken(token.toString());
+            if (const std::optional<QString> token = LoginSession::studentToken(data)) {
+                Singleton::defaultSingleton()->setStudentToken(*token);
             }
             Singleton::defaultSingleton()->setIsLogin(true);
             if (self->clickAction) {

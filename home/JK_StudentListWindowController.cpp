@@ -12,6 +12,7 @@
 #include "home/JK_StudentListHeaderView.h"
 #include "home/JK_StudentListItem.h"
 #include "platform/JsonMapper.h"
+#include "signin/LoginSession.h"
 
 #include <QJsonObject>
 #include <QPushButton>
@@ -98,29 +99,39 @@ void JK_StudentListWindowController::loadData() {
 void JK_StudentListWindowController::listArrived(const QJsonValue& data) {
     m_loading = false;
     m_loaded = true;
-    m_dataSource.clear();
-    const QList<GHMyChildernMessageModel> children =
-        JsonMapper::modelArrayWithArray<GHMyChildernMessageModel>(data);
-    m_stuCount = children.size();
     Singleton* store = Singleton::defaultSingleton();
-    const QString current = store->studentID();
+    const Children children = childrenOf(data, store->studentID());
+    m_stuCount = children.count;
     m_dataSourceDic.remove(sectionKey(0));
-    for (GHMyChildernMessageModel child : children) {
-        if (!current.isEmpty() && child.studentID() == current) {
-            child.setSelectStudentType(1);
-            m_model = child;
-            store->setStudentHeaderImage(child.headPic());
-            m_dataSourceDic.insert(sectionKey(0), {child});
-        } else {
-            child.setSelectStudentType(0);
-            m_dataSource.append(child);
-        }
+    if (children.current) {
+        m_model = *children.current;
+        store->setStudentHeaderImage(m_model.headPic());
+        m_dataSourceDic.insert(sectionKey(0), {m_model});
     }
+    m_dataSource = children.others;
     m_dataSourceDic.insert(sectionKey(1), m_dataSource);
     reloadData();
     if (std::exchange(m_addWaiting, false)) {
         gotoAddStudent();
     }
+}
+
+JK_StudentListWindowController::Children JK_StudentListWindowController::childrenOf(const QJsonValue& data,
+                                                                                    const QString& current) {
+    Children children;
+    const QList<GHMyChildernMessageModel> all =
+        JsonMapper::modelArrayWithArray<GHMyChildernMessageModel>(data);
+    children.count = all.size();
+    for (GHMyChildernMessageModel child : all) {
+        if (!current.isEmpty() && child.studentID() == current) {
+            child.setSelectStudentType(1);
+            children.current = child;
+        } else {
+            child.setSelectStudentType(0);
+            children.others.append(child);
+        }
+    }
+    return children;
 }
 
 // The collection ------------------------------------------------------------------------------------
@@ -227,7 +238,7 @@ void JK_StudentListWindowController::changeStudent(const GHMyChildernMessageMode
                 return;
             }
             // Without a token of the chosen child the session would go on under the old child's.
-            const QString token = data.toObject().value(QStringLiteral("token")).toString();
+            const QString token = LoginSession::studentToken(data).value_or(QString());
             if (token.isEmpty()) {
                 EMRToast::Show(QStringLiteral("切换孩子失败，请重试"), self->window());
                 return;

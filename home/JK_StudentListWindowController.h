@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <optional>
 
 class QPushButton;
 class QScrollArea;
@@ -57,6 +58,15 @@ public:
     void showDetail(const GHMyChildernMessageModel& child);
 
     static constexpr int kItemsPerRow = 4;
+
+    // The children of a child list reply: the current child (of studentId `current`; the last such
+    // when the reply names it more than once) apart from the others, in the reply's order.
+    struct Children {
+        std::optional<GHMyChildernMessageModel> current;
+        QList<GHMyChildernMessageModel> others;
+        qint64 count = 0; // every child of the reply
+    };
+    static Children childrenOf(const QJsonValue& data, const QString& current);
 
 protected:
     QSize defaultWindowSize() const override { return QSize(760, 640); }

@@ -1,6 +1,7 @@
 #include "platform/PictureDecoder.h"
 
 #include "platform/DecodeMemory.h"
+#include "platform/SvgContent.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -40,6 +41,10 @@ PictureDecoder::Result PictureDecoder::decode(const QByteArray& data, const Size
     QImageReader reader(&buffer);
     if (!reader.canRead()) {
         return refused(QSize(), QStringLiteral("not a picture"));
+    }
+    if (const QString why = SvgContent::isSvg(reader.format()) ? SvgContent::refusal(data) : QString();
+        !why.isEmpty()) {
+        return refused(QSize(), why);
     }
     const QSize source = reader.size();
     if (!source.isValid() || source.isEmpty()) {

@@ -9,7 +9,8 @@
 // Decodes picture files that others name (chat pictures, avatars), on any thread, within bounds
 // checked from the file's header before any pixel is decoded: at most kMaxSide pixels a side and
 // kMaxPixels in all, and at most kMaxDecodeBytes of memory on the way (DecodeMemory). A picture is
-// decoded straight at the size it is shown at, never larger than its own.
+// decoded straight at the size it is shown at, never larger than its own. An SVG picture is refused
+// when it links to anything outside itself or draws too much (SvgContent).
 class PictureDecoder {
 public:
     static constexpr int kMaxSide = 16384;

@@ -21,11 +21,18 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <cmath>
 #include <limits>
 
 namespace {
 
 constexpr int kNoticeDelayMs = 500;
+
+// Whether a number is a whole one that qint64 holds (2^63, the double nearest its maximum, is not).
+bool isWhole64(double d) {
+    return d >= double(std::numeric_limits<qint64>::min()) &&
+           d < double(std::numeric_limits<qint64>::max()) && d == std::trunc(d);
+}
 
 // A reply value as text: texts as they are, numbers as their decimal text.
 QString textOf(const QJsonValue& value) {
@@ -34,16 +41,15 @@ QString textOf(const QJsonValue& value) {
     }
     if (value.isDouble()) {
         const double d = value.toDouble();
-        return d == double(qint64(d)) ? QString::number(qint64(d)) : QString::number(d, 'g', 17);
+        return isWhole64(d) ? QString::number(qint64(d)) : QString::number(d, 'g', 17);
     }
     return QString();
 }
 
 std::optional<qint64> integerOf(const QJsonValue& value) {
     if (value.isDouble()) {
-        const double d = value.toDouble();
-        if (d < double(std::numeric_limits<qint64>::min()) ||
-            d > double(std::numeric_limits<qint64>::max())) {
+        const double d = std::trunc(value.toDouble());
+        if (!isWhole64(d)) {
             return std::nullopt;
         }
         return qint64(d);

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
+#include <QPushButton>
 #include <functional>
 #include <optional>
 
@@ -14,7 +15,6 @@ class BaseViewController;
 class JK_AlertWindowController;
 class JK_HomeWindowController;
 class JK_LiveWindowController;
-class QPushButton;
 
 // The road from a lesson card into the live class, the same from the schedule page and the
 // my-classes page: the renewal tip ("/renew/getRenewalTip", a tip stops the entry), the room

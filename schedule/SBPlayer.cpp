@@ -38,6 +38,19 @@ SBPlayer::SBPlayer(const QUrl& url, QWidget* superView, QObject* parent)
         emit bufferReport(m_rate);
     });
     connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString& text) {
+        // The pipeline gives up on the whole stream when the GUI thread did not start its picture
+        // in time, again and again (a slow machine's GUI thread kept busy): no fault of the
+        // recording, which is opened again where it was, as one that stalls is.
+        if (m_watch && m_watch->wasBlockedWithin(kBusyErrorMs) && m_reopensInARow < kMaxReopens) {
+            qDebug() << "recording failed while the GUI thread was busy:" << text;
+            m_reopenAfterError = true; // the invalid media that follows is not the recording's
+            const qint64 at = m_player->position();
+            QTimer::singleShot(0, this, [this, at] {
+                m_reopenAfterError = false;
+                reopen(at);
+            });
+            return;
+        }
         m_status = Failed;
         qDebug() << "recording failed:" << text;
         emit failed(text);
@@ -56,8 +69,14 @@ SBPlayer::SBPlayer(const QUrl& url, QWidget* superView, QObject* parent)
     });
     m_watch =
         new SBPlayerWatch(m_player, m_playerView ? m_playerView->videoWidget()->videoSink() : nullptr, this);
-    connect(m_watch, &SBPlayerWatch::stalled, this, &SBPlayer::reopen);
-    connect(m_watch, &SBPlayerWatch::pictureMissing, this, &SBPlayer::reopen);
+    connect(m_watch, &SBPlayerWatch::stalled, this, [this](qint64 positionMs) {
+        qDebug().noquote() << QStringLiteral("recording stalled at %1 ms").arg(positionMs);
+        reopen(positionMs);
+    });
+    connect(m_watch, &SBPlayerWatch::pictureMissing, this, [this](qint64 positionMs) {
+        qDebug().noquote() << QStringLiteral("recording without a picture at %1 ms").arg(positionMs);
+        reopen(positionMs);
+    });
     connect(m_watch, &SBPlayerWatch::endMissed, this, &SBPlayer::endMissed);
     if (m_playerView) {
         // A picture after opening again: the recording is back.
@@ -89,8 +108,7 @@ void SBPlayer::reopen(qint64 positionMs) {
     }
     ++m_reopensInARow;
     ++m_reopenCount;
-    qDebug().noquote()
-        << QStringLiteral("recording stalled or without a picture at %1 ms: opened again").arg(positionMs);
+    qDebug().noquote() << QStringLiteral("recording opened again at %1 ms").arg(positionMs);
     m_reopening = true;
     m_resumeAt = positionMs;
     m_player->setSource(QUrl());
@@ -189,6 +207,9 @@ void SBPlayer::mediaStatusChanged() {
         reportEnd();
         break;
     case QMediaPlayer::InvalidMedia:
+        if (m_reopenAfterError) {
+            break;
+        }
         m_status = Failed;
         qDebug() << "AVPlayerItemStatusFailed";
         break;

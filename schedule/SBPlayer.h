@@ -16,7 +16,8 @@ class SBPlayerWatch;
 // after the recording became ready, ready to play, played to the end, buffering, failure). Every end
 // is reported, also one played again from the end. A recording that stalls or shows no picture
 // (a slow machine's GUI thread made the media pipeline give up on its picture) is opened again
-// where it was, a few times in a row at most; one that reaches its end without ending is ended.
+// where it was, a few times in a row at most, and so is one whose pipeline failed for that reason;
+// one that reaches its end without ending is ended.
 class SBPlayer : public QObject {
     Q_OBJECT
 public:
@@ -33,6 +34,9 @@ public:
 
     // Opened again in a row without a picture or movement coming back, at most.
     static constexpr int kMaxReopens = 3;
+    // A failure of the media pipeline this soon after the GUI thread was kept from it for as long as
+    // the pipeline waits for it is the slow machine's, not the recording's: opened again.
+    static constexpr int kBusyErrorMs = 3000;
     // Pictures shown in all; times the recording was opened again.
     int shownFrames() const;
     int reopenCount() const { return m_reopenCount; }
@@ -77,6 +81,7 @@ private:
     bool m_endReported = false;
     bool m_endNudged = false;
     bool m_reopening = false;
+    bool m_reopenAfterError = false;
     qint64 m_resumeAt = -1;
     int m_reopensInARow = 0;
     int m_reopenCount = 0;

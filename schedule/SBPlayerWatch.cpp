@@ -33,10 +33,18 @@ void SBPlayerWatch::reset() {
     m_lastFrames = m_frames;
 }
 
+bool SBPlayerWatch::wasBlockedWithin(qint64 withinMs) const {
+    const qint64 now = m_clock.elapsed();
+    return now - m_lastTick >= kPipelineWaitMs || (m_lastBlockEnd >= 0 && now - m_lastBlockEnd <= withinMs);
+}
+
 void SBPlayerWatch::tick() {
     const qint64 now = m_clock.elapsed();
     const qint64 step = now - m_lastTick;
     m_lastTick = now;
+    if (step >= kPipelineWaitMs) {
+        m_lastBlockEnd = now;
+    }
     if (!m_player) {
         return;
     }

@@ -24,6 +24,9 @@ public:
     static constexpr int kNoPictureMs = 2000;
     // How near the end the position counts as the end.
     static constexpr int kEndToleranceMs = 250;
+    // How long the media pipeline waits for the GUI thread to start the picture before it gives up
+    // on it (and, when it cannot try again, on the whole stream).
+    static constexpr int kPipelineWaitMs = 1000;
 
     // `sink` (may be null: no picture to watch) is where the player's pictures arrive.
     SBPlayerWatch(QMediaPlayer* player, QVideoSink* sink, QObject* parent = nullptr);
@@ -34,6 +37,9 @@ public:
     int framesSinceOpen() const { return m_framesSinceOpen; }
     // Pictures shown in all.
     int frames() const { return m_frames; }
+    // Whether the GUI thread was kept from the pipeline for kPipelineWaitMs or more within the last
+    // `withinMs` (or is now, as this is asked).
+    bool wasBlockedWithin(qint64 withinMs) const;
 
 signals:
     // Playing, but nothing moves before the end.
@@ -51,6 +57,7 @@ private:
     QTimer* m_timer = nullptr;
     QElapsedTimer m_clock;
     qint64 m_lastTick = 0;
+    qint64 m_lastBlockEnd = -1; // the tick that came after the last block of kPipelineWaitMs or more
     qint64 m_lastPosition = -1;
     int m_lastFrames = 0;
     int m_frames = 0;

@@ -22,17 +22,16 @@ namespace {
 constexpr int kLeftWidth = 240;
 const QString kPageSize = QStringLiteral("200");
 
-QList<JKSubjectClassClassTimetableVoListModel> rows(const QJsonValue& data) {
-    return JsonMapper::modelArrayWithArray<JKSubjectClassClassTimetableVoListModel>(
-        data.toObject().value(QStringLiteral("rows")));
-}
-
 } // namespace
 
 ScheduleClassLists::ScheduleClassLists(JK_MyScheduleViewController* page) : QObject(page), m_page(page) {
     for (int i = 0; i < 5; ++i) {
         m_leftCounts.insert(QString::number(i), QStringLiteral("0"));
     }
+}
+
+QList<ScheduleClassLists::Lesson> ScheduleClassLists::lessonRows(const QJsonValue& data) {
+    return JsonMapper::modelArrayWithArray<Lesson>(data.toObject().value(QStringLiteral("rows")));
 }
 
 QStringList ScheduleClassLists::sectionTitles(int tab) {
@@ -238,7 +237,7 @@ void ScheduleClassLists::getDataWithCourseType(const QString& classType, const Q
                 return; // an answer for a class or category no longer chosen
             }
             self->m_myClassScheduleDataSource.clear();
-            for (Lesson lesson : rows(data)) {
+            for (Lesson lesson : lessonRows(data)) {
                 lesson.setStudyType(0);
                 self->m_myClassScheduleDataSource.append(lesson);
             }
@@ -262,7 +261,7 @@ void ScheduleClassLists::getDataWithCourseType(const QString& classType, const Q
                 return;
             }
             self->m_myClassEndScheduleDataSource.clear();
-            for (Lesson lesson : rows(data)) {
+            for (Lesson lesson : lessonRows(data)) {
                 lesson.setStudyType(1);
                 self->m_myClassEndScheduleDataSource.append(lesson);
             }
@@ -293,7 +292,7 @@ void ScheduleClassLists::getHistoryDataWithClassType(const QString& classType, c
                 return; // an answer for a class or category no longer chosen
             }
             self->m_historyClassScheduleDataSource.clear();
-            for (Lesson lesson : rows(data)) {
+            for (Lesson lesson : lessonRows(data)) {
                 lesson.setIsHistory(true);
                 if (type == 1 || type == 3) {
                     lesson.setStudyType(1);
@@ -332,7 +331,7 @@ void ScheduleClassLists::getLeaveDataWithClassId(const QString& classId) {
                 return; // an answer for a class no longer chosen
             }
             self->m_leaveClassScheduleDataSource.clear();
-            for (Lesson lesson : rows(data)) {
+            for (Lesson lesson : lessonRows(data)) {
                 lesson.setIsHistory(true);
                 self->m_leaveClassScheduleDataSource.append(lesson);
             }

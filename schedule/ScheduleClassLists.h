@@ -41,6 +41,8 @@ public:
 
     // The header titles of a tab's left sections.
     static QStringList sectionTitles(int tab);
+    // The lessons of a lesson list reply (its "rows").
+    static QList<Lesson> lessonRows(const QJsonValue& data);
 
     int tab() const { return m_tab; }
     int selectSection() const { return m_selectSection; }

@@ -65,12 +65,8 @@ void ScheduleLessonWindows::getClassSummaryWithModel(const Lesson& lesson) {
             if (!self) {
                 return;
             }
-            // Only a list is an evaluation; anything else opens the summary without one.
-            const QJsonArray list = data.toArray();
-            if (!list.isEmpty()) {
-                self->m_classSummaryModel =
-                    JsonMapper::modelWithDictionary<JK_ClassSummaryModel>(list.first());
-            }
+            // Anything but an evaluation opens the summary without one.
+            self->m_classSummaryModel = summaryOf(data);
             self->m_classSummaryModel.setClassName(lesson.displayName());
             self->m_classSummaryModel.setTeacherName(lesson.teacherName());
             if (!self->m_classSummaryWC) {
@@ -93,17 +89,27 @@ void ScheduleLessonWindows::getClassSummaryWithModel(const Lesson& lesson) {
                     if (!target) {
                         return; // closed meanwhile
                     }
-                    QStringList urls;
-                    for (const QJsonValue& url : shots.toArray()) {
-                        if (url.isString()) {
-                            urls.append(url.toString());
-                        }
-                    }
-                    target->setScreenshotsArray(urls);
+                    target->setScreenshotsArray(screenshotsOf(shots));
                 },
                 [](const QString&, int) {});
         },
         [](const QString&, int) {});
+}
+
+JK_ClassSummaryModel ScheduleLessonWindows::summaryOf(const QJsonValue& data) {
+    const QJsonArray list = data.toArray();
+    return list.isEmpty() ? JK_ClassSummaryModel()
+                          : JsonMapper::modelWithDictionary<JK_ClassSummaryModel>(list.first());
+}
+
+QStringList ScheduleLessonWindows::screenshotsOf(const QJsonValue& data) {
+    QStringList urls;
+    for (const QJsonValue& url : data.toArray()) {
+        if (url.isString()) {
+            urls.append(url.toString());
+        }
+    }
+    return urls;
 }
 
 void ScheduleLessonWindows::getTestResultWithModel(const Lesson& lesson) {

@@ -35,6 +35,12 @@ public:
 
     static const QString kNotAppraisedText;
 
+    // The evaluation of a lesson's evaluation reply: only a list is one, and its first item is the
+    // lesson's; anything else is none.
+    static JK_ClassSummaryModel summaryOf(const QJsonValue& data);
+    // The screenshot addresses of a screenshot reply: the texts of its list.
+    static QStringList screenshotsOf(const QJsonValue& data);
+
 signals:
     // A window opened or closed (tests and screenshots wait on it).
     void windowShown(QWidget* window);

@@ -2,6 +2,8 @@
 
 #include "core/Singleton.h"
 
+#include <QJsonObject>
+
 QString LoginSession::present(const QString& value) {
     return value.isNull() ? QStringLiteral("") : value;
 }
@@ -27,4 +29,12 @@ void LoginSession::storeChild(const GHLoginStudentListsModel* child) {
     store->setStudentHeaderImage(present(c.headPic()));
     store->setStudentName(present(c.name()));
     store->setStudentID(present(c.studentID()));
+}
+
+std::optional<QString> LoginSession::studentToken(const QJsonValue& reply) {
+    const QJsonValue token = reply.toObject().value(QStringLiteral("token"));
+    if (!token.isString()) {
+        return std::nullopt;
+    }
+    return token.toString();
 }

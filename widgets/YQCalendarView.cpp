@@ -164,15 +164,20 @@ void YQCalendarView::willBuildMonth(int year, int month) {
     if (chosen.isValid() && chosen.year() == year && chosen.month() == month) {
         m_selectRow = m_rowCount - 1 - rowOf(chosen);
     }
-    m_countsByDate.clear();
-    for (const QJsonValue& item : m_classCountArray) {
+    m_countsByDate = countsByDate(m_classCountArray);
+}
+
+QHash<QDate, QString> YQCalendarView::countsByDate(const QJsonArray& classCountArray) {
+    QHash<QDate, QString> counts;
+    for (const QJsonValue& item : classCountArray) {
         const QJsonObject entry = item.toObject();
         const QDate date = localDateOf(entry.value(QStringLiteral("date")));
         const QString count = entry.value(QStringLiteral("count")).toVariant().toString();
         if (date.isValid() && !count.isEmpty()) {
-            m_countsByDate.insert(date, count); // the last item of a day stays
+            counts.insert(date, count); // the last item of a day stays
         }
     }
+    return counts;
 }
 
 void YQCalendarView::didBuildCell(YQCalendarEachDay* cell, const QDate& date) {

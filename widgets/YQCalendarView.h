@@ -41,6 +41,9 @@ public:
     // is the item's date. Setting the list rebuilds the visible month.
     QJsonArray classCountArray() const { return m_classCountArray; }
     void setClassCountArray(const QJsonArray& classCountArray);
+    // The counts of such a list by local date (the last item of a day stays); items without a date
+    // or a count are left out.
+    static QHash<QDate, QString> countsByDate(const QJsonArray& classCountArray);
 
     YQCalendarViewDelegate* delegate() const { return m_delegate.get(); }
     void setDelegate(YQCalendarViewDelegate* delegate) { m_delegate.set(delegate); }

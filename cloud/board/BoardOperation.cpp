@@ -176,7 +176,7 @@ std::optional<BoardOperation> BoardOperation::decode(const QByteArray& data, QSt
         op.file = json.value(QLatin1String("f")).toString();
         const double n = json.value(QLatin1String("n")).toDouble(0);
         ok = isId(op.file) && n == std::floor(n) && n >= 1 && n <= kMaxPages;
-        op.count = int(n);
+        op.count = ok ? int(n) : 0; // converted only once it is known to fit
         break;
     }
     case SwitchFile:

@@ -2,6 +2,7 @@
 
 #include "platform/NetworkPolicy.h"
 #include "platform/ServiceHosts.h"
+#include "platform/SvgContent.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -79,6 +80,11 @@ QImage BoardPictureLoader::decode(const QByteArray& data, QString* error) {
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
+    if (const QString why = SvgContent::isSvg(reader.format()) ? SvgContent::refusal(data) : QString();
+        !why.isEmpty()) {
+        *error = why;
+        return QImage();
+    }
     const auto tooLarge = [](const QSize& size) {
         return size.width() > kMaxSide || size.height() > kMaxSide;
     };

@@ -22,8 +22,9 @@ class QThreadPool;
 // once.
 //
 // Pictures are decoded, and scaled when asked, on a worker thread, one at a time; a picture of more
-// than kMaxPixels is decoded at the largest size within that. Loaded pictures are kept by address
-// up to kMaxCacheBytes in all; the one used least recently goes first.
+// than kMaxPixels is decoded at the largest size within that. An SVG picture is refused when it
+// links to anything outside itself or draws too much (SvgContent). Loaded pictures are kept by
+// address up to kMaxCacheBytes in all; the one used least recently goes first.
 class BoardPictureLoader : public QObject {
     Q_OBJECT
 public:

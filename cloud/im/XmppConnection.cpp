@@ -263,16 +263,7 @@ bool XmppConnection::answersPendingIq(const XmlElement& stanza) {
     if (it == m_pendingIqs.end()) {
         return false;
     }
-    // The answer must come from where the request went (the own server answers for itself and for
-    // the account).
-    const QString from = stanza.from();
-    const bool fromServer = it->to.isEmpty() || it->to.compare(m_bareJid, Qt::CaseInsensitive) == 0 ||
-                            it->to.compare(m_settings.domain, Qt::CaseInsensitive) == 0;
-    const bool matches =
-        from.compare(it->to, Qt::CaseInsensitive) == 0 ||
-        (fromServer && (from.isEmpty() || from.compare(m_bareJid, Qt::CaseInsensitive) == 0 ||
-                        from.compare(m_settings.domain, Qt::CaseInsensitive) == 0));
-    if (!matches) {
+    if (!answersFrom(it->to, stanza.from(), m_bareJid, m_settings.domain)) {
         return false;
     }
     const IqReply reply = it->onReply;
@@ -283,6 +274,15 @@ bool XmppConnection::answersPendingIq(const XmlElement& stanza) {
         reply(nullptr, XmppStanzaError::fromStanza(stanza));
     }
     return true;
+}
+
+bool XmppConnection::answersFrom(const QString& to, const QString& from, const QString& bareJid,
+                                 const QString& domain) {
+    const bool fromServer = to.isEmpty() || to.compare(bareJid, Qt::CaseInsensitive) == 0 ||
+                            to.compare(domain, Qt::CaseInsensitive) == 0;
+    return from.compare(to, Qt::CaseInsensitive) == 0 ||
+           (fromServer && (from.isEmpty() || from.compare(bareJid, Qt::CaseInsensitive) == 0 ||
+                           from.compare(domain, Qt::CaseInsensitive) == 0));
 }
 
 XmppConnection::EndReason XmppConnection::endReason(const Event& event, QString* detail) const {

@@ -55,6 +55,12 @@ public:
     // or error, or with a local time-out or disconnected error. Returns the id.
     QString sendIq(XmlElement iq, int timeoutMs, IqReply onReply);
 
+    // Whether an answer from `from` can be the answer to a request sent to `to` by `bareJid`, a
+    // user of `domain`: it comes from where the request went, and the own server answers for itself
+    // and for the account (also without saying who it is).
+    static bool answersFrom(const QString& to, const QString& from, const QString& bareJid,
+                            const QString& domain);
+
 signals:
     void established();
     void ended(XmppConnection::EndReason reason, const QString& detail);

@@ -12,20 +12,6 @@
 
 namespace {
 const QString kMucNs = QStringLiteral("http://jabber.org/protocol/muc");
-const QString kMucUserNs = QStringLiteral("http://jabber.org/protocol/muc#user");
-const QString kSelfPresenceCode = QStringLiteral("110");
-
-bool hasStatus(const XmlElement* x, const QString& code) {
-    if (!x) {
-        return false;
-    }
-    for (const XmlElement& child : x->children()) {
-        if (child.name() == QLatin1String("status") && child.attribute(QStringLiteral("code")) == code) {
-            return true;
-        }
-    }
-    return false;
-}
 } // namespace
 
 XmppGroups::XmppGroups(const XmppServerSettings& settings, XmppConnection* connection, XmppSession* session,
@@ -62,10 +48,7 @@ std::optional<QString> XmppGroups::groupForRoom(const QString& roomJid) const {
 
 std::optional<QString> XmppGroups::occupantUser(const QString& groupId, const QString& nick) const {
     const auto it = m_rooms.constFind(keyFor(roomJid(groupId)));
-    if (it == m_rooms.cend() || !it->occupants.contains(nick)) {
-        return std::nullopt;
-    }
-    return it->occupants.value(nick);
+    return it == m_rooms.cend() ? std::nullopt : it->occupants.user(nick);
 }
 
 void XmppGroups::join(const QString& groupId, ImSuccess onOk, ImFailure onFail) {
@@ -188,47 +171,34 @@ void XmppGroups::finishQuit(const QString& key, int code, const QString& descrip
     }
 }
 
-QString XmppGroups::statedRealJid(const XmlElement& stanza) {
-    const XmlElement* x = stanza.lastChild(QStringLiteral("x"), kMucUserNs);
-    const XmlElement* item = x ? x->child(QStringLiteral("item")) : nullptr;
-    return item ? item->attribute(QStringLiteral("jid")) : QString();
-}
-
 bool XmppGroups::handlePresence(const XmlElement& presence) {
     const auto it = m_rooms.find(keyFor(XmppAddress::bare(presence.from())));
     if (it == m_rooms.end()) {
         return false;
     }
     Room& room = *it;
-    if (presence.type() == QLatin1String("error")) {
+    const XmppOccupants::Presence read = XmppOccupants::read(presence, m_settings.domain);
+    if (read.kind == XmppOccupants::Presence::Kind::Error) {
         handleRoomError(room, presence);
         return true;
     }
-    const QString nick = XmppAddress::resource(presence.from());
-    const bool self = hasStatus(presence.lastChild(QStringLiteral("x"), kMucUserNs), kSelfPresenceCode);
-    if (presence.type() == QLatin1String("unavailable")) {
-        handleUnavailable(room, nick, self);
+    if (read.kind == XmppOccupants::Presence::Kind::Unavailable && read.self) {
+        handleOwnLeaving(room);
         return true;
     }
-    const std::optional<QString> user = XmppAddress::userId(statedRealJid(presence), m_settings.domain);
-    const std::optional<QString> before = occupantUser(room.groupId, nick);
-    if (user) {
-        room.occupants.insert(nick, *user);
-    } else {
-        room.occupants.remove(nick);
-        qCWarning(lcIm) << "occupant" << nick << "of" << room.groupId << "has no address of this server";
+    if (read.kind == XmppOccupants::Presence::Kind::Available && !read.user) {
+        qCWarning(lcIm) << "occupant" << read.nick << "of" << room.groupId << "has no address of this server";
     }
     const QString groupId = room.groupId;
-    if (self && room.joining) {
+    const XmppOccupants::Change change = room.occupants.take(read);
+    if (read.kind == XmppOccupants::Presence::Kind::Available && read.self && room.joining) {
         finishJoin(room, ImCode::Ok, QString());
     }
-    if (!self && before != user) {
-        if (before) {
-            Q_EMIT occupantLeft(groupId, *before);
-        }
-        if (user) {
-            Q_EMIT occupantEntered(groupId, *user);
-        }
+    if (change.left) {
+        Q_EMIT occupantLeft(groupId, *change.left);
+    }
+    if (change.entered) {
+        Q_EMIT occupantEntered(groupId, *change.entered);
     }
     return true;
 }
@@ -249,14 +219,7 @@ void XmppGroups::handleRoomError(Room& room, const XmlElement& presence) {
     }
 }
 
-void XmppGroups::handleUnavailable(Room& room, const QString& nick, bool self) {
-    if (!self) {
-        if (const std::optional<QString> user = occupantUser(room.groupId, nick)) {
-            room.occupants.remove(nick);
-            Q_EMIT occupantLeft(room.groupId, *user);
-        }
-        return;
-    }
+void XmppGroups::handleOwnLeaving(Room& room) {
     const QString key = keyFor(room.jid);
     if (!room.quitWaiters.isEmpty()) {
         finishQuit(key, ImCode::Ok, QString());

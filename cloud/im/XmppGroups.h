@@ -2,6 +2,7 @@
 
 #include "cloud/im/ImTypes.h"
 #include "cloud/im/XmlElement.h"
+#include "cloud/im/XmppOccupants.h"
 #include "cloud/im/XmppServerSettings.h"
 
 #include <QHash>
@@ -39,11 +40,6 @@ public:
     // of this server for it.
     std::optional<QString> occupantUser(const QString& groupId, const QString& nick) const;
 
-    // The real address a room states for the sender of a presence or an archived message: the item
-    // of its last <x xmlns="…muc#user"> (the room adds its own last; an earlier one could be the
-    // sender's own claim). Empty when there is none.
-    static QString statedRealJid(const XmlElement& stanza);
-
     // Takes a presence stanza from a room; false when it came from no room the session knows.
     bool handlePresence(const XmlElement& presence);
 
@@ -73,12 +69,12 @@ private:
         int attempt = 0;
         QList<Waiter> joinWaiters;
         QList<Waiter> quitWaiters;
-        QHash<QString, QString> occupants; // nickname -> user id
+        XmppOccupants occupants;
     };
 
     void sendJoin(Room& room);
     void handleRoomError(Room& room, const XmlElement& presence);
-    void handleUnavailable(Room& room, const QString& nick, bool self);
+    void handleOwnLeaving(Room& room);
     void finishJoin(Room& room, int code, const QString& description);
     void finishQuit(const QString& key, int code, const QString& description);
     void finishRejoinIfDone();

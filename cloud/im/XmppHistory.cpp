@@ -8,6 +8,7 @@
 #include "cloud/im/XmppConnection.h"
 #include "cloud/im/XmppGroups.h"
 #include "cloud/im/XmppMessageCodec.h"
+#include "cloud/im/XmppOccupants.h"
 #include "cloud/im/XmppSession.h"
 #include "cloud/im/XmppStanzaError.h"
 
@@ -66,9 +67,7 @@ void XmppHistory::loadPage(const QString& groupId, const QString& after, int cou
                   onFail(error.imCode(ImCode::ServerError), error.describe());
                   return;
               }
-              const XmlElement* fin = result ? result->child(QStringLiteral("fin"), kMamNs) : nullptr;
-              const QString complete = fin ? fin->attribute(QStringLiteral("complete")) : QString();
-              onOk(query.chronological, complete == QLatin1String("true") || complete == QLatin1String("1"));
+              onOk(query.chronological, isLastPage(result));
           });
 }
 
@@ -113,7 +112,7 @@ bool XmppHistory::handleMessage(const XmlElement& message) {
     }
     ImMessage entry;
     QString reason;
-    if (!readResult(*it, *result, entry, &reason)) {
+    if (!readResult(*result, it->groupId, m_settings.domain, m_session->userId(), entry, &reason)) {
         qCWarning(lcIm) << "dropped a history entry of" << it->groupId << ":" << reason;
         return true;
     }
@@ -124,16 +123,21 @@ bool XmppHistory::handleMessage(const XmlElement& message) {
     return true;
 }
 
-bool XmppHistory::readResult(const Query& query, const XmlElement& result, ImMessage& out,
-                             QString* reason) const {
+bool XmppHistory::isLastPage(const XmlElement* answer) {
+    const XmlElement* fin = answer ? answer->child(QStringLiteral("fin"), kMamNs) : nullptr;
+    const QString complete = fin ? fin->attribute(QStringLiteral("complete")) : QString();
+    return complete == QLatin1String("true") || complete == QLatin1String("1");
+}
+
+bool XmppHistory::readResult(const XmlElement& result, const QString& groupId, const QString& domain,
+                             const QString& selfId, ImMessage& out, QString* reason) {
     const XmlElement* forwarded = result.child(QStringLiteral("forwarded"), kForwardNs);
     const XmlElement* inner = forwarded ? forwarded->child(QStringLiteral("message")) : nullptr;
     if (!inner || inner->type() != QLatin1String("groupchat")) {
         *reason = QStringLiteral("no group message inside");
         return false;
     }
-    const std::optional<QString> sender =
-        XmppAddress::userId(XmppGroups::statedRealJid(*inner), m_settings.domain);
+    const std::optional<QString> sender = XmppAddress::userId(XmppOccupants::statedRealJid(*inner), domain);
     if (!sender) {
         *reason = QStringLiteral("the archive holds no sender address of this server");
         return false;
@@ -144,10 +148,10 @@ bool XmppHistory::readResult(const Query& query, const XmlElement& result, ImMes
     out.timestamp = XmppMessageCodec::timestampOf(*forwarded);
     out.serverId = result.attribute(QStringLiteral("id"));
     out.messageId = inner->id();
-    out.groupId = query.groupId;
+    out.groupId = groupId;
     out.sender = *sender;
     out.senderNickname = XmppAddress::resource(inner->from());
-    out.isSelf = *sender == m_session->userId();
+    out.isSelf = *sender == selfId;
     out.status = ImMessageStatus::Sent;
     return true;
 }

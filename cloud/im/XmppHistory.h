@@ -32,6 +32,14 @@ public:
     // Takes an archive result message; false when the stanza is none.
     bool handleMessage(const XmlElement& message);
 
+    // An archive result (<result xmlns="urn:xmpp:mam:2">) of group `groupId` read into a message:
+    // its sender the real address the archive recorded, of `domain` (`selfId` is this session's
+    // user). False, with the reason, when it holds no group message of such a sender.
+    static bool readResult(const XmlElement& result, const QString& groupId, const QString& domain,
+                           const QString& selfId, ImMessage& out, QString* reason);
+    // Whether the answer to a page's query says the archive has no more after it.
+    static bool isLastPage(const XmlElement* answer);
+
 private:
     struct Query {
         QString groupId;
@@ -43,7 +51,6 @@ private:
     void
     query(const QString& groupId, int count, const QString& after, bool newest,
           std::function<void(const XmlElement* result, const XmppStanzaError& error, Query& query)> done);
-    bool readResult(const Query& query, const XmlElement& result, ImMessage& out, QString* reason) const;
 
     XmppServerSettings m_settings;
     XmppConnection* m_connection;

@@ -249,10 +249,23 @@ void XmppImClient::routeStanza(const XmlElement& stanza) {
 }
 
 void XmppImClient::answerIq(const XmlElement& iq) {
+    const std::optional<XmlElement> reply = answerTo(iq);
+    if (!reply) {
+        qCWarning(lcIm) << "dropped an iq" << iq.type() << "answering no request under way" << iq.id();
+        return;
+    }
+    if (reply->type() == QLatin1String("error")) {
+        const XmlElement* payload = iq.firstChild();
+        qCWarning(lcIm) << "refused an iq" << iq.type() << (payload ? payload->xmlns() : QString()) << "from"
+                        << iq.from();
+    }
+    m_connection->send(*reply);
+}
+
+std::optional<XmlElement> XmppImClient::answerTo(const XmlElement& iq) {
     const QString type = iq.type();
     if (type != QLatin1String("get") && type != QLatin1String("set")) {
-        qCWarning(lcIm) << "dropped an iq" << type << "answering no request under way" << iq.id();
-        return;
+        return std::nullopt;
     }
     XmlElement reply(QStringLiteral("iq"));
     reply.setAttribute(QStringLiteral("id"), iq.id());
@@ -264,14 +277,12 @@ void XmppImClient::answerIq(const XmlElement& iq) {
         payload->xmlns() == kPingNs) {
         reply.setAttribute(QStringLiteral("type"), QStringLiteral("result"));
     } else {
-        qCWarning(lcIm) << "refused an iq" << type << (payload ? payload->xmlns() : QString()) << "from"
-                        << iq.from();
         reply.setAttribute(QStringLiteral("type"), QStringLiteral("error"));
         XmlElement& error = reply.addChild(XmlElement(QStringLiteral("error")));
         error.setAttribute(QStringLiteral("type"), QStringLiteral("cancel"));
         error.addChild(XmlElement(QStringLiteral("service-unavailable"), kStanzasNs));
     }
-    m_connection->send(reply);
+    return reply;
 }
 
 void XmppImClient::onConnectionLost(int code, const QString& description) {

@@ -2,9 +2,9 @@
 
 #include "cloud/im/ImClient.h"
 #include "cloud/im/ImConversationStore.h"
+#include "cloud/im/XmlElement.h"
 #include "cloud/im/XmppServerSettings.h"
 
-class XmlElement;
 class XmppConnection;
 class XmppGroups;
 class XmppHistory;
@@ -56,6 +56,11 @@ public:
     void markConversationRead(ImConversationType type, const QString& id, ImSuccess onOk,
                               ImFailure onFail) override;
     void deleteMessages(const QList<ImMessage>& messages, ImSuccess onOk, ImFailure onFail) override;
+
+    // The answer to a request (iq get or set) another entity sent: a result to a ping, an error
+    // "service-unavailable" to anything else, addressed to its sender with its id. None for an iq
+    // that is no request (a result or an error answers no request of ours here).
+    static std::optional<XmlElement> answerTo(const XmlElement& iq);
 
 Q_SIGNALS:
     // Another member is now in a group this session is in, or no longer (it left, or its session

@@ -203,21 +203,9 @@ void XmppMessaging::handleGroupMessage(const XmlElement& message) {
     }
     ImMessage received;
     QString reason;
-    if (!XmppMessageCodec::decodeContent(message, received, &reason)) {
+    if (!readGroupMessage(message, *groupId, *sender, m_session->userId(), received, &reason)) {
         qCWarning(lcIm) << "dropped a message of group" << *groupId << "from" << *sender << ":" << reason;
         return;
-    }
-    received.groupId = *groupId;
-    received.sender = *sender;
-    received.senderNickname = nick;
-    received.messageId = message.id();
-    received.isSelf = own;
-    received.status = ImMessageStatus::Sent;
-    if (const XmlElement* stanzaId = message.child(QStringLiteral("stanza-id"), kStanzaIdNs)) {
-        if (XmppAddress::bare(stanzaId->attribute(QStringLiteral("by")))
-                .compare(XmppAddress::bare(message.from()), Qt::CaseInsensitive) == 0) {
-            received.serverId = stanzaId->attribute(QStringLiteral("id"));
-        }
     }
     if (!own) {
         deliver(received); // own messages reach only the group's followers
@@ -225,23 +213,54 @@ void XmppMessaging::handleGroupMessage(const XmlElement& message) {
     Q_EMIT groupMessageReceived(received);
 }
 
-void XmppMessaging::handlePeerMessage(const XmlElement& message) {
-    const std::optional<QString> sender = XmppAddress::userId(message.from(), m_settings.domain);
-    if (!sender || *sender == m_session->userId()) {
-        qCWarning(lcIm) << "dropped a one-to-one message from" << message.from();
-        return;
+bool XmppMessaging::readGroupMessage(const XmlElement& message, const QString& groupId, const QString& sender,
+                                     const QString& selfId, ImMessage& out, QString* reason) {
+    if (!XmppMessageCodec::decodeContent(message, out, reason)) {
+        return false;
     }
+    out.groupId = groupId;
+    out.sender = sender;
+    out.senderNickname = XmppAddress::resource(message.from());
+    out.messageId = message.id();
+    out.isSelf = sender == selfId;
+    out.status = ImMessageStatus::Sent;
+    // The archive's id as the room stamped it: "by" the room's own address (not an occupant's), the
+    // last such (the room adds its own last, and drops one "by" itself that the sender wrote).
+    const QString room = XmppAddress::bare(message.from());
+    for (const XmlElement& child : message.children()) {
+        if (child.name() == QLatin1String("stanza-id") && child.xmlns() == kStanzaIdNs &&
+            child.attribute(QStringLiteral("by")).compare(room, Qt::CaseInsensitive) == 0) {
+            out.serverId = child.attribute(QStringLiteral("id"));
+        }
+    }
+    return true;
+}
+
+void XmppMessaging::handlePeerMessage(const XmlElement& message) {
     ImMessage received;
     QString reason;
-    if (!XmppMessageCodec::decodeContent(message, received, &reason)) {
-        qCWarning(lcIm) << "dropped a one-to-one message from" << *sender << ":" << reason;
+    if (!readPeerMessage(message, m_settings.domain, m_session->userId(), received, &reason)) {
+        qCWarning(lcIm) << "dropped a one-to-one message from" << message.from() << ":" << reason;
         return;
     }
-    received.peerId = *sender;
-    received.sender = *sender;
-    received.senderNickname = *sender;
-    received.messageId = message.id();
     deliver(received);
+}
+
+bool XmppMessaging::readPeerMessage(const XmlElement& message, const QString& domain, const QString& selfId,
+                                    ImMessage& out, QString* reason) {
+    const std::optional<QString> sender = XmppAddress::userId(message.from(), domain);
+    if (!sender || *sender == selfId) {
+        *reason = QStringLiteral("not from another account of this server");
+        return false;
+    }
+    if (!XmppMessageCodec::decodeContent(message, out, reason)) {
+        return false;
+    }
+    out.peerId = *sender;
+    out.sender = *sender;
+    out.senderNickname = *sender;
+    out.messageId = message.id();
+    return true;
 }
 
 void XmppMessaging::deliver(ImMessage& message) {

@@ -34,6 +34,15 @@ public:
     // Fails every send under way.
     void failAll(int code, const QString& description);
 
+    // A message of the room of `groupId` read into a message: its sender `sender`, the account the
+    // room states for the nickname it came under (`selfId` is this session's user); its server id
+    // only as the room itself stamped it. False, with the reason, when its content is unusable.
+    static bool readGroupMessage(const XmlElement& message, const QString& groupId, const QString& sender,
+                                 const QString& selfId, ImMessage& out, QString* reason);
+    // A one-to-one message read into a message: from an account of `domain` other than `selfId`.
+    static bool readPeerMessage(const XmlElement& message, const QString& domain, const QString& selfId,
+                                ImMessage& out, QString* reason);
+
 signals:
     void messageReceived(const ImMessage& message);
     // Every message of a joined group in the order the room sent it, own reflections included.

@@ -101,7 +101,17 @@ void XmppUpload::onSlot(const Job& job, const XmlElement* result, const XmppStan
                  QString());
         return;
     }
-    const XmlElement* slot = result->child(QStringLiteral("slot"), kUploadNs);
+    const std::optional<Slot> slot = readSlot(*result);
+    if (!slot) {
+        qCWarning(lcIm) << "upload slot with unusable addresses";
+        job.done(ImCode::UploadFailed, QStringLiteral("upload slot with unusable addresses"), QString());
+        return;
+    }
+    put(job, *slot);
+}
+
+std::optional<XmppUpload::Slot> XmppUpload::readSlot(const XmlElement& answer) {
+    const XmlElement* slot = answer.child(QStringLiteral("slot"), kUploadNs);
     const XmlElement* putElement = slot ? slot->child(QStringLiteral("put")) : nullptr;
     const XmlElement* getElement = slot ? slot->child(QStringLiteral("get")) : nullptr;
     const QUrl putUrl =
@@ -109,15 +119,12 @@ void XmppUpload::onSlot(const Job& job, const XmlElement* result, const XmppStan
     const QUrl getUrl =
         getElement ? QUrl(getElement->attribute(QStringLiteral("url")), QUrl::StrictMode) : QUrl();
     if (!NetworkPolicy::isAllowedUrl(putUrl) || !NetworkPolicy::isLoadableImageUrl(getUrl)) {
-        qCWarning(lcIm) << "upload slot with unusable addresses";
-        job.done(ImCode::UploadFailed, QStringLiteral("upload slot with unusable addresses"), QString());
-        return;
+        return std::nullopt;
     }
-    put(job, putUrl, getUrl, slotHeaders(*putElement));
+    return Slot{putUrl, getUrl, slotHeaders(*putElement)};
 }
 
-void XmppUpload::put(const Job& job, const QUrl& putUrl, const QUrl& getUrl,
-                     const QList<QPair<QByteArray, QByteArray>>& headers) {
+void XmppUpload::put(const Job& job, const Slot& slot) {
     QByteArray body = job.data;
     if (!job.filePath.isEmpty()) {
         QFile file(job.filePath);
@@ -127,10 +134,10 @@ void XmppUpload::put(const Job& job, const QUrl& putUrl, const QUrl& getUrl,
         }
         body = file.readAll();
     }
-    QNetworkRequest request(putUrl);
+    QNetworkRequest request(slot.put);
     request.setHeader(QNetworkRequest::ContentTypeHeader, job.contentType);
     request.setTransferTimeout(m_settings.uploadTimeoutMs);
-    for (const auto& [name, value] : headers) {
+    for (const auto& [name, value] : slot.headers) {
         request.setRawHeader(name, value);
     }
     NetworkPolicy::followNoRedirect(request); // the slot's authorisation and the file go there alone
@@ -144,7 +151,7 @@ void XmppUpload::put(const Job& job, const QUrl& putUrl, const QUrl& getUrl,
                     }
                 });
     }
-    connect(reply, &QNetworkReply::finished, this, [this, reply, job, getUrl] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, job, getUrl = slot.get] {
         m_replies.removeAll(reply);
         reply->deleteLater();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

@@ -6,7 +6,9 @@
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
+#include <QUrl>
 #include <functional>
+#include <optional>
 
 class QNetworkReply;
 class XmlElement;
@@ -24,6 +26,13 @@ public:
     // Called once: code ImCode::Ok with the picture's public address, or a failure.
     using Done = std::function<void(int code, const QString& description, const QString& url)>;
 
+    // The addresses and headers of a slot the upload component gave.
+    struct Slot {
+        QUrl put; // where the file goes
+        QUrl get; // where others load it
+        QList<QPair<QByteArray, QByteArray>> headers;
+    };
+
     XmppUpload(const XmppServerSettings& settings, XmppConnection* connection, QObject* parent = nullptr);
     ~XmppUpload() override;
 
@@ -32,6 +41,11 @@ public:
     void uploadData(const QByteArray& data, const QString& contentType, ImProgress onProgress, Done done);
     // Ends every transfer under way with `code` (a slot request ends with its connection).
     void abortAll(int code, const QString& description);
+
+    // The slot of the upload component's answer: a PUT address the client may send to, a GET
+    // address pictures may load from, and of the headers it asks for only those a slot may set
+    // (Authorization, Cookie, Expires), without line breaks. None when an address is unusable.
+    static std::optional<Slot> readSlot(const XmlElement& answer);
 
 private:
     struct Job {
@@ -45,8 +59,7 @@ private:
 
     void requestSlot(const Job& job, QString suffix);
     void onSlot(const Job& job, const XmlElement* result, const XmppStanzaError& error);
-    void put(const Job& job, const QUrl& putUrl, const QUrl& getUrl,
-             const QList<QPair<QByteArray, QByteArray>>& headers);
+    void put(const Job& job, const Slot& slot);
 
     XmppServerSettings m_settings;
     XmppConnection* m_connection;

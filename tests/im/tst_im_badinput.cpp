@@ -41,6 +41,38 @@ private:
             10000);
     }
 
+    // The peer enters the group's room under `nickname` first, then the client joins the group.
+    bool enterWithPeer(const QString& group, const QString& nickname) {
+        m_peer.send(parseXml(QStringLiteral("<presence to='%1@conference.localhost/%2'>"
+                                            "<x xmlns='http://jabber.org/protocol/muc'/></presence>")
+                                 .arg(group, nickname)));
+        if (!sendProbe(QStringLiteral("peer joined %1").arg(group))) {
+            return false;
+        }
+        const ImOutcome joined = ImCalls::joinGroup(*m_client, group);
+        return joined.succeeded();
+    }
+
+    // The one message the client receives after the peer sends `xml` to the group's room.
+    std::optional<ImMessage> peerSays(const QString& room, const QString& xml) {
+        m_inbox.messages.clear();
+        XmlElement message = parseXml(xml);
+        message.setAttribute(QStringLiteral("to"), room);
+        m_peer.send(message);
+        if (!QTest::qWaitFor([&] { return !m_inbox.messages.isEmpty(); }, 10000) ||
+            m_inbox.messages.size() != 1) {
+            return std::nullopt;
+        }
+        return m_inbox.messages.first();
+    }
+
+    // The group's archive as the client loads it.
+    QList<ImMessage> archive(const QString& group) {
+        ImOutcome history;
+        m_client->loadGroupHistory(group, 10, history.history(), history.fail());
+        return history.wait() ? history.messages() : QList<ImMessage>();
+    }
+
     QString m_victim;
     QString m_victimJid;
     QString m_peerUser;
@@ -156,35 +188,47 @@ private Q_SLOTS:
     void groupSenderIsTheRealAccount() {
         const QString group = ImTestServer::uniqueName(QStringLiteral("spoof"));
         const QString room = group + QStringLiteral("@conference.localhost");
-        m_peer.send(parseXml(
-            QStringLiteral("<presence to='%1/%2'><x xmlns='http://jabber.org/protocol/muc'/></presence>")
-                .arg(room, m_victim)));
-        QVERIFY(sendProbe(QStringLiteral("peer joined"))); // the peer's join came first
-        const ImOutcome joined = ImCalls::joinGroup(*m_client, group);
-        QVERIFY2(joined.succeeded(), qPrintable(joined.description())); // under another nickname
+        QVERIFY(enterWithPeer(group, m_victim)); // the client under another nickname
 
-        m_inbox.messages.clear();
-        XmlElement message = parseXml(
+        const std::optional<ImMessage> said = peerSays(
+            room,
             QStringLiteral(
                 "<message type='groupchat'><body>I am you</body>"
                 "<x xmlns='http://jabber.org/protocol/muc#user'><item jid='%1@localhost'/></x></message>")
                 .arg(m_victim));
-        message.setAttribute(QStringLiteral("to"), room);
-        m_peer.send(message);
-        QTRY_COMPARE(m_inbox.messages.size(), 1);
-        const ImMessage received = m_inbox.messages.first();
+        QVERIFY(said);
+        const ImMessage received = *said;
         QCOMPARE(received.groupId, group);
         QCOMPARE(received.sender, m_peerUser);
         QCOMPARE(received.senderNickname, m_victim);
         QVERIFY(!received.isSelf);
         QCOMPARE(received.text, QStringLiteral("I am you"));
 
-        ImOutcome history;
-        m_client->loadGroupHistory(group, 10, history.history(), history.fail());
-        QVERIFY(history.wait());
-        QCOMPARE(history.messages().size(), 1);
-        QCOMPARE(history.messages().first().sender, m_peerUser);
-        QVERIFY(!history.messages().first().isSelf);
+        const QList<ImMessage> history = archive(group);
+        QCOMPARE(history.size(), 1);
+        QCOMPARE(history.first().sender, m_peerUser);
+        QVERIFY(!history.first().isSelf);
+    }
+
+    // A group message's archive id is the one the room stamped: one a sender wrote "by" an occupant's
+    // address (which the room lets through) is not taken, nor one "by" the room (which it drops).
+    void serverIdIsTheRoomsOwn() {
+        const QString group = ImTestServer::uniqueName(QStringLiteral("stamp"));
+        const QString room = group + QStringLiteral("@conference.localhost");
+        QVERIFY(enterWithPeer(group, QStringLiteral("writer")));
+
+        const std::optional<ImMessage> said =
+            peerSays(room, QStringLiteral("<message type='groupchat'><body>stamped</body>"
+                                          "<stanza-id xmlns='urn:xmpp:sid:0' by='%1/writer' id='mine'/>"
+                                          "<stanza-id xmlns='urn:xmpp:sid:0' by='%1' id='mine-too'/>"
+                                          "</message>")
+                               .arg(room));
+        QVERIFY(said);
+        const QString live = said->serverId;
+        const QList<ImMessage> history = archive(group);
+        QCOMPARE(history.size(), 1);
+        QVERIFY(!history.first().serverId.isEmpty());
+        QCOMPARE(live, history.first().serverId);
     }
 };
 

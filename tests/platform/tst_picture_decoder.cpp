@@ -2,6 +2,7 @@
 // files are refused from their header alone, and that the memory a decoding takes stays within what
 // the header let us expect (the kernel's high-water mark of this process, reset before each).
 #include "ResidentMemory.h"
+#include "cloud/board/BoardPictureLoader.h"
 #include "platform/DecodeMemory.h"
 #include "platform/PictureDecoder.h"
 #include "support/LargePictures.h"
@@ -10,8 +11,16 @@
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
+#include <atomic>
+#include <fcntl.h>
 #include <functional>
+#include <memory>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -35,6 +44,45 @@ QByteArray svg(int side) {
                           "<rect width='%1' height='%1' fill='#1e8c5a'/></svg>")
         .arg(side)
         .toUtf8();
+}
+
+struct Decoded {
+    QImage image;
+    QString error;
+    bool finished = false;
+};
+
+// A picture others send decoded as the picture loader (PictureDecoder) or the board's loader does,
+// on a thread of its own, for 10 s at most: a decoding that has not finished by then is not
+// waited for (`release`, when given, is called until it ends, or for 10 s more).
+Decoded decodeOnItsOwn(bool board, const QByteArray& file, const std::function<void()>& release) {
+    struct Decoding {
+        QImage image;
+        QString error;
+        std::atomic_bool done = false;
+    };
+    const auto decoding = std::make_shared<Decoding>();
+    std::thread worker([decoding, file, board] {
+        if (board) {
+            decoding->image = BoardPictureLoader::decode(file, &decoding->error);
+        } else {
+            const PictureDecoder::Result result = PictureDecoder::decode(file, {});
+            decoding->image = result.image;
+            decoding->error = result.error;
+        }
+        decoding->done = true;
+    });
+    const bool finished = QTest::qWaitFor([&] { return decoding->done.load(); }, 10000);
+    for (int i = 0; i < 1000 && release && !decoding->done; ++i) {
+        release();
+        QThread::msleep(10);
+    }
+    if (!decoding->done) {
+        worker.detach();
+        return {};
+    }
+    worker.join();
+    return {decoding->image, decoding->error, finished};
 }
 
 } // namespace
@@ -182,6 +230,126 @@ private slots:
                 result.image.format() == QImage::Format_ARGB32_Premultiplied);
         const QColor middle = result.image.pixelColor(decoded.width() / 2, decoded.height() / 2);
         QVERIFY2(qAbs(middle.green() - kColour.green()) < 12, qPrintable(middle.name()));
+    }
+
+    // An SVG that names anything outside itself is refused by both decoders of others' pictures:
+    // the SVG renderer reads the files an image of it names, a picture of this machine (shown in
+    // another's picture) or a pipe (a worker blocked for good), and decodes any picture it carries
+    // without the bounds. Links to parts of itself stay.
+    void svgNamingAnythingOutsideItselfIsRefused_data() {
+        QTest::addColumn<bool>("board");
+        // What an image of the SVG names ("%1": a local red picture, "%2": a pipe); none when empty.
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("refused");
+        for (const bool board : {false, true}) {
+            const auto name = [board](const char* what) {
+                return QByteArray(board ? "board: " : "picture: ") + what;
+            };
+            QTest::newRow(name("a local picture")) << board << QStringLiteral("%1") << true;
+            QTest::newRow(name("a local picture by address")) << board << QStringLiteral("file://%1") << true;
+            QTest::newRow(name("a pipe")) << board << QStringLiteral("%2") << true;
+            QTest::newRow(name("a picture of its own"))
+                << board
+                << QStringLiteral("data:image/png;base64,") +
+                       QString::fromLatin1(encoded({8, 8}, "png").toBase64())
+                << true;
+            QTest::newRow(name("only parts of itself")) << board << QString() << false;
+        }
+    }
+
+    void svgNamingAnythingOutsideItselfIsRefused() {
+        QFETCH(bool, board);
+        QFETCH(QString, link);
+        QFETCH(bool, refused);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString picture = folder.filePath(QStringLiteral("red.png"));
+        QImage red(20, 20, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QVERIFY(red.save(picture));
+        const QString pipe = folder.filePath(QStringLiteral("pipe"));
+        QVERIFY(mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+        const QString image = link.isEmpty()
+                                  ? QString()
+                                  : QStringLiteral("<image width='20' height='20' xlink:href='%1'/>")
+                                        .arg(QString(link)
+                                                 .replace(QLatin1String("%1"), picture)
+                                                 .replace(QLatin1String("%2"), pipe));
+        const QByteArray file =
+            QStringLiteral(
+                "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
+                "width='20' height='20'><defs><rect id='shape' width='20' height='20' fill='#1e8c5a'/>"
+                "</defs><use xlink:href='#shape'/>%1</svg>")
+                .arg(image)
+                .toUtf8();
+        const Decoded decoded = decodeOnItsOwn(board, file, [&pipe] {
+            const int end = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+            if (end >= 0) {
+                ::close(end);
+            }
+        });
+        QVERIFY2(decoded.finished, "the decoding waited for the pipe");
+        const QString& error = decoded.error;
+        if (!refused) {
+            QVERIFY2(!decoded.image.isNull(), qPrintable(error));
+            QCOMPARE(decoded.image.pixelColor(10, 10), QColor(0x1e, 0x8c, 0x5a));
+            return;
+        }
+        QVERIFY2(
+            decoded.image.isNull(),
+            qPrintable(QStringLiteral("shown, its middle %1").arg(decoded.image.pixelColor(10, 10).name())));
+        QVERIFY2(error.contains(QLatin1String("names")), qPrintable(error));
+    }
+
+    // An SVG picture whose elements drawn, uses counted as what they draw, are more than a bound
+    // allows is refused before the renderer spends its time on it (it follows every use as often as
+    // it is used, and a use of its own ancestor without end); one within the bound is drawn.
+    void svgDrawingTooMuchIsRefused_data() {
+        QTest::addColumn<bool>("board");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("refused");
+        // Eight uses of eight uses ... of a square, `levels` deep: 8^levels squares.
+        const auto uses = [](int levels, const char* size) {
+            QByteArray svg = QByteArray("<svg xmlns='http://www.w3.org/2000/svg' "
+                                        "xmlns:xlink='http://www.w3.org/1999/xlink' ") +
+                             size + "><defs><rect id='a0' width='20' height='20' fill='#1e8c5a'/>";
+            for (int level = 1; level <= levels; ++level) {
+                svg += "<g id='a" + QByteArray::number(level) + "'>";
+                for (int i = 0; i < 8; ++i) {
+                    svg += "<use xlink:href='#a" + QByteArray::number(level - 1) + "'/>";
+                }
+                svg += "</g>";
+            }
+            return svg + "</defs><use xlink:href='#a" + QByteArray::number(levels) + "'/></svg>";
+        };
+        const QByteArray ancestor("<svg xmlns='http://www.w3.org/2000/svg' "
+                                  "xmlns:xlink='http://www.w3.org/1999/xlink'><g id='loop'>"
+                                  "<rect width='20' height='20'/><use xlink:href='#loop'/></g></svg>");
+        for (const bool board : {false, true}) {
+            const auto name = [board](const char* what) {
+                return QByteArray(board ? "board: " : "picture: ") + what;
+            };
+            QTest::newRow(name("8^11 squares without a size")) << board << uses(11, "") << true;
+            QTest::newRow(name("8^11 squares of a stated size"))
+                << board << uses(11, "width='20' height='20'") << true;
+            QTest::newRow(name("a use of its own ancestor")) << board << ancestor << true;
+            QTest::newRow(name("8^3 squares")) << board << uses(3, "width='20' height='20'") << false;
+        }
+    }
+
+    void svgDrawingTooMuchIsRefused() {
+        QFETCH(bool, board);
+        QFETCH(QByteArray, file);
+        QFETCH(bool, refused);
+        const Decoded decoded = decodeOnItsOwn(board, file, {});
+        QVERIFY2(decoded.finished, "the decoding took more than 10 s");
+        if (!refused) {
+            QVERIFY2(!decoded.image.isNull(), qPrintable(decoded.error));
+            QCOMPARE(decoded.image.pixelColor(10, 10), QColor(0x1e, 0x8c, 0x5a));
+            return;
+        }
+        QVERIFY(decoded.image.isNull());
+        QVERIFY2(decoded.error.contains(QLatin1String("draws more than")), qPrintable(decoded.error));
     }
 
     // A JPEG whose decoding at the shown size would hold two pictures over the bound is decoded at

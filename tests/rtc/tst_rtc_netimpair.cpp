@@ -10,12 +10,14 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QNetworkDatagram>
 #include <QTest>
 #include <QTimer>
 #include <QUdpSocket>
 #include <QtEndian>
 #include <algorithm>
+#include <link.h>
 #include <memory>
 #include <vector>
 
@@ -26,6 +28,25 @@ QString binaryDir() {
     return qEnvironmentVariable(
         "DOLMESK_BINARY_DIR",
         QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../..")).absolutePath());
+}
+
+// The address sanitizer's runtime this process has loaded, when it is a library of its own (the
+// sanitizer build): a process with it must load it before any library it preloads, or the runtime
+// stops it at once. Empty when there is none.
+QString sanitizerRuntime() {
+    QString path;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* found) {
+            const QString name = QFileInfo(QString::fromLocal8Bit(info->dlpi_name)).fileName();
+            if (name.startsWith(QLatin1String("libasan.so")) ||
+                name.startsWith(QLatin1String("libclang_rt.asan"))) {
+                *static_cast<QString*>(found) = QString::fromLocal8Bit(info->dlpi_name);
+                return 1;
+            }
+            return 0;
+        },
+        &path);
+    return path;
 }
 
 // The echo: every datagram goes back to where it came from.
@@ -103,8 +124,10 @@ public:
         for (const QString& pair : settings.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             env.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
         }
+        const QString preload = binaryDir() + QStringLiteral("/sandbox/libdolmesk-netimpair.so");
+        const QString runtime = sanitizerRuntime();
         env.insert(QStringLiteral("LD_PRELOAD"),
-                   binaryDir() + QStringLiteral("/sandbox/libdolmesk-netimpair.so"));
+                   runtime.isEmpty() ? preload : runtime + QLatin1Char(':') + preload);
         process.setProcessEnvironment(env);
         ChildProcess::endWithTest(process);
         process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--echo")});
@@ -113,9 +136,14 @@ public:
         process.kill();
         process.waitForFinished();
     }
+    // Its port; 0 (and why on stderr) when it did not start.
     quint16 port() {
         process.waitForReadyRead(10000);
-        return quint16(process.readLine().trimmed().toUInt());
+        const quint16 port = quint16(process.readLine().trimmed().toUInt());
+        if (!port) {
+            qWarning("the echo did not start: %s", process.readAllStandardError().constData());
+        }
+        return port;
     }
     QProcess process;
 };
@@ -124,6 +152,7 @@ public:
 // busy machine keeps the pace), from a socket of its own for each of echoed (all at once), and
 // collects what comes back until a second has passed without anything.
 void exchange(quint16 port, int count, int size, int perSecond, const QList<Echoed*>& echoed) {
+    QVERIFY2(port != 0, "the echo did not start");
     std::vector<std::unique_ptr<QUdpSocket>> sockets;
     std::vector<QHash<int, qint64>> sentAt(echoed.size());
     QElapsedTimer clock;

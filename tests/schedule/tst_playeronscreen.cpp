@@ -112,18 +112,24 @@ private slots:
     }
 
     // A slow machine: the GUI thread is kept busy for seconds at a time while the recording opens
-    // (the media pipeline then gives up on starting its picture), or just as it reaches its end
-    // before a pause. The replay still shows its picture, reaches its end and ends, and the play
-    // button comes back. Several times in a row: the pipeline does not fail the same way each time.
+    // (the media pipeline then gives up on starting its picture, and when it waits in vain every
+    // time, on the whole stream), or just as it reaches its end before a pause. The replay still
+    // shows its picture, reaches its end and ends, and the play button comes back. Several times in
+    // a row: the pipeline does not fail the same way each time.
     void theReplayHoldsOnASlowMachine_data() {
         QTest::addColumn<QString>("when");
-        QTest::newRow("busy while it opens") << "opening";
-        QTest::newRow("busy as it ends, then paused and played") << "ending";
+        QTest::addColumn<int>("busyMs"); // at a time
+        QTest::addColumn<int>("rounds");
+        QTest::newRow("busy while it opens") << "opening" << 2500 << 4;
+        QTest::newRow("busy for longer while it opens") << "opening" << 6000 << 2;
+        QTest::newRow("busy as it ends, then paused and played") << "ending" << 800 << 4;
     }
 
     void theReplayHoldsOnASlowMachine() {
         QFETCH(QString, when);
-        for (int round = 0; round < 4; ++round) {
+        QFETCH(int, busyMs);
+        QFETCH(int, rounds);
+        for (int round = 0; round < rounds; ++round) {
             auto controller = openPlayer(replay());
             QVERIFY(controller);
             QTest::mouseClick(controller->playBtn, Qt::LeftButton);
@@ -131,7 +137,7 @@ private slots:
             QVERIFY(player);
             QSignalSpy ended(player, &SBPlayer::playedToEnd);
             if (when == QLatin1String("opening")) {
-                keepBusyUntil([&] { return controller->isPlayed(); }, 2500);
+                keepBusyUntil([&] { return controller->isPlayed(); }, busyMs);
             } else {
                 QTRY_VERIFY_WITH_TIMEOUT(controller->isPlayed(), 15000);
                 QTRY_VERIFY_WITH_TIMEOUT(player->player()->duration() > 0 &&
@@ -139,7 +145,7 @@ private slots:
                                                  player->player()->duration() - 60,
                                          30000);
                 // The end comes while the GUI thread is busy; the pause is the next thing it does.
-                QThread::msleep(800);
+                QThread::msleep(busyMs);
                 controller->PausePlayer();
                 QTRY_VERIFY_WITH_TIMEOUT(controller->playBtn->isVisible(), 5000);
                 controller->playClick();

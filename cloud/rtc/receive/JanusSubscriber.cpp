@@ -302,7 +302,7 @@ void JanusSubscriber::onEvent(const QJsonObject& message) {
     }
     const QJsonObject data = JanusConnection::dataOf(message);
     if (data.value(QLatin1String("streams")).isArray()) {
-        readStreams(data.value(QLatin1String("streams")).toArray());
+        takeStreams(data.value(QLatin1String("streams")).toArray());
     }
     const QJsonObject jsep = message.value(QLatin1String("jsep")).toObject();
     if (jsep.value(QLatin1String("type")).toString() == QLatin1String("offer")) {
@@ -318,7 +318,7 @@ void JanusSubscriber::onEvent(const QJsonObject& message) {
     }
 }
 
-void JanusSubscriber::readStreams(const QJsonArray& streams) {
+QHash<QString, JanusSubscriber::Stream> JanusSubscriber::readStreams(const QJsonArray& streams) {
     QHash<QString, Stream> read;
     for (const QJsonValue& value : streams) {
         const QJsonObject o = value.toObject();
@@ -333,6 +333,27 @@ void JanusSubscriber::readStreams(const QJsonArray& streams) {
         }
         read.insert(s.mid, s);
     }
+    return read;
+}
+
+JanusSubscriber::OfferSsrcs JanusSubscriber::offerSsrcs(const QString& sdp,
+                                                        const QHash<QString, Stream>& streams) {
+    OfferSsrcs offer;
+    const QStringList mids = RtcGst::mids(sdp);
+    const QHash<qint64, int> ssrcs = RtcGst::ssrcLines(sdp);
+    for (auto it = ssrcs.cbegin(); it != ssrcs.cend(); ++it) {
+        const QString mid = mids.value(it.value());
+        offer.mids.insert(it.key(), mid);
+        const bool isVideo = streams.value(mid).type == QLatin1String("video");
+        offer.video.insert(quint32(it.key()), isVideo);
+        offer.clockRates.insert(quint32(it.key()), isVideo ? 90000 : 48000);
+        offer.all.insert(quint32(it.key()));
+    }
+    return offer;
+}
+
+void JanusSubscriber::takeStreams(const QJsonArray& streams) {
+    const QHash<QString, Stream> read = readStreams(streams);
     // Pictures of a sender waiting to be shown are not shown as another's.
     for (auto it = m_playouts.cbegin(); it != m_playouts.cend(); ++it) {
         const Stream before = m_streams.value(it.key());
@@ -446,23 +467,11 @@ void JanusSubscriber::handleOffer(const QString& offerSdp) {
         RtcLogFiles::info(
             QStringLiteral("subscriber: %1 candidates of other addresses left out").arg(dropped));
     }
-    const QStringList mids = RtcGst::mids(sdp);
-    m_ssrcMid.clear();
-    const QHash<qint64, int> ssrcs = RtcGst::ssrcLines(sdp);
-    QHash<quint32, bool> video;
-    QSet<quint32> all;
-    QHash<quint32, int> clockRates; // Opus and the video formats have fixed RTP clocks
-    for (auto it = ssrcs.cbegin(); it != ssrcs.cend(); ++it) {
-        const QString mid = mids.value(it.value());
-        m_ssrcMid.insert(it.key(), mid);
-        const bool isVideo = m_streams.value(mid).type == QLatin1String("video");
-        video.insert(quint32(it.key()), isVideo);
-        clockRates.insert(quint32(it.key()), isVideo ? 90000 : 48000);
-        all.insert(quint32(it.key()));
-    }
-    m_jitter->setVideoSsrcs(video);
-    m_layers->setClockRates(clockRates);
-    m_reports->setRepairedSsrcs(all);
+    const OfferSsrcs offered = offerSsrcs(sdp, m_streams);
+    m_ssrcMid = offered.mids;
+    m_jitter->setVideoSsrcs(offered.video);
+    m_layers->setClockRates(offered.clockRates);
+    m_reports->setRepairedSsrcs(offered.all);
     m_rtxPairs->setPairs(RtcRtxPairs::fidGroups(sdp));
     GstPromise* remoteSet = RtcGst::makePromise([this](GstPromise* done) {
         const QString error = RtcGst::promiseError(done);

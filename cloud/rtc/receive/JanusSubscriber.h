@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QImage>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QObject>
 #include <QSet>
 #include <QTimer>
@@ -52,6 +53,22 @@ class JanusConnection;
 class JanusSubscriber : public QObject {
     Q_OBJECT
 public:
+    // A stream of the subscription as the server lists it (its mid here, and the publisher's).
+    struct Stream {
+        QString mid;
+        QString type;
+        QString feed;
+        QString feedMid;
+        bool active = false;
+    };
+    // What the server's offer says about the SSRCs it sends: the mid of each, which are video, and
+    // their RTP clocks.
+    struct OfferSsrcs {
+        QHash<qint64, QString> mids;
+        QHash<quint32, bool> video;
+        QHash<quint32, int> clockRates; // Opus and the video formats have fixed RTP clocks
+        QSet<quint32> all;
+    };
     struct Wanted {
         QString feed;
         QString feedMid;
@@ -105,6 +122,11 @@ public:
     using PacketTap = std::function<bool(const QString& mid, GstPad* input, GstBuffer* rtp)>;
     void setPacketTap(PacketTap tap) { m_tap = std::move(tap); }
 
+    // The server's list of the subscription's streams, by mid: audio and video streams with a mid.
+    static QHash<QString, Stream> readStreams(const QJsonArray& streams);
+    // The SSRCs of an offer's lines, with the kinds of `streams` (readStreams) on those lines.
+    static OfferSsrcs offerSsrcs(const QString& sdp, const QHash<QString, Stream>& streams);
+
 Q_SIGNALS:
     void picture(const QString& feed, const QString& feedMid, const QImage& image, qint64 bytes);
     void sound(const QString& feed, const QString& feedMid, const QByteArray& pcm);
@@ -114,13 +136,6 @@ Q_SIGNALS:
     void cutOffChanged(bool out);
 
 private:
-    struct Stream {
-        QString mid;
-        QString type;
-        QString feed;
-        QString feedMid;
-        bool active = false;
-    };
     struct Tile {
         QString mid;
         bool video = false;
@@ -144,7 +159,7 @@ private:
     };
 
     void onEvent(const QJsonObject& message);
-    void readStreams(const QJsonArray& streams);
+    void takeStreams(const QJsonArray& streams);
     void reconcile();
     void handleOffer(const QString& sdp);
     void answered(const QString& sdp);

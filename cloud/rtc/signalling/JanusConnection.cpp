@@ -19,19 +19,7 @@ JanusConnection::JanusConnection(QObject* parent) : QObject(parent) {
     m_clock.start();
     m_timeouts.setInterval(500);
     connect(&m_timeouts, &QTimer::timeout, this, [this] {
-        const qint64 now = m_clock.elapsed();
-        QList<Pending> late;
-        for (auto it = m_pending.begin(); it != m_pending.end();) {
-            if (it->deadline <= now) {
-                late.append(std::move(*it));
-                it = m_pending.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        for (const Pending& pending : late) {
-            pending(localError(kTimedOut, QStringLiteral("no answer in time")));
-        }
+        m_dispatch.expire(m_clock.elapsed(), localError(kTimedOut, QStringLiteral("no answer in time")));
     });
     m_keepAlive.setInterval(kDefaultKeepAliveMs);
     connect(&m_keepAlive, &QTimer::timeout, this, &JanusConnection::sendKeepAlive);
@@ -44,8 +32,7 @@ JanusConnection::JanusConnection(QObject* parent) : QObject(parent) {
 }
 
 JanusConnection::~JanusConnection() {
-    m_pending.clear();
-    m_listeners.clear();
+    m_dispatch.clear();
     if (m_socket) {
         m_socket->disconnect(this);
         m_socket->abort();
@@ -112,30 +99,30 @@ void JanusConnection::sendKeepAlive() {
     if (!m_session) {
         return;
     }
-    if (!m_keepAliveTx.isEmpty()) {
+    if (!m_dispatch.keepAlive().isEmpty()) {
         RtcLogFiles::warning(QStringLiteral("janus: no keep-alive answer in %1 ms; the connection is lost")
                                  .arg(keepAliveMs()));
         onGone();
         return;
     }
-    m_keepAliveTx = send(QJsonObject{{"janus", "keepalive"}}, nullptr, nullptr);
+    m_dispatch.setKeepAlive(send(QJsonObject{{"janus", "keepalive"}}, nullptr, nullptr));
 }
 
 void JanusConnection::close() {
     m_ping.stop();
     m_keepAlive.stop();
-    m_keepAliveTx.clear();
+    m_dispatch.setKeepAlive(QString());
     m_timeouts.stop();
     m_open = false;
     m_session = 0;
-    m_listeners.clear();
+    m_dispatch.forgetListeners();
     if (m_socket) {
         QWebSocket* socket = std::exchange(m_socket, nullptr);
         socket->disconnect(this);
         socket->close();
         socket->deleteLater();
     }
-    failAll();
+    m_dispatch.failAll(localError(kLost, QStringLiteral("the connection is gone")));
 }
 
 void JanusConnection::onGone() {
@@ -147,21 +134,14 @@ void JanusConnection::onGone() {
     }
 }
 
-void JanusConnection::failAll() {
-    const auto pending = std::exchange(m_pending, {});
-    for (const Pending& p : pending) {
-        p(localError(kLost, QStringLiteral("the connection is gone")));
-    }
-}
-
 qint64 JanusConnection::msSinceLastPong() const {
     return m_open ? m_sinceLastPong.elapsed() : -1;
 }
 
 QString JanusConnection::send(QJsonObject message, QObject* context, Reply reply) {
     if (!m_socket || !m_open) {
-        if (reply) {
-            Pending{reply, context, 0}(localError(kLost, QStringLiteral("not connected")));
+        if (reply && context) {
+            reply(localError(kLost, QStringLiteral("not connected")));
         }
         return QString();
     }
@@ -172,7 +152,7 @@ QString JanusConnection::send(QJsonObject message, QObject* context, Reply reply
     }
     message.insert("token", m_token);
     if (reply) {
-        m_pending.insert(tx, {std::move(reply), context, m_clock.elapsed() + kRequestTimeoutMs});
+        m_dispatch.expect(tx, context, std::move(reply), m_clock.elapsed() + kRequestTimeoutMs);
     }
     m_socket->sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
     return tx;
@@ -195,7 +175,7 @@ void JanusConnection::attach(QObject* context, Reply reply) {
 }
 
 void JanusConnection::setHandleListener(qint64 handle, QObject* context, Reply listener) {
-    m_listeners.insert(handle, {std::move(listener), context, 0});
+    m_dispatch.listen(handle, context, std::move(listener));
 }
 
 void JanusConnection::message(qint64 handle, const QJsonObject& body, const QJsonObject& jsep,
@@ -222,7 +202,7 @@ void JanusConnection::trickleCompleted(qint64 handle) {
 }
 
 void JanusConnection::detach(qint64 handle) {
-    m_listeners.remove(handle);
+    m_dispatch.forget(handle);
     send(QJsonObject{{"janus", "detach"}, {"handle_id", handle}}, nullptr, nullptr);
 }
 
@@ -234,58 +214,13 @@ void JanusConnection::destroySession() {
         }
         m_session = 0;
         m_keepAlive.stop();
-        m_keepAliveTx.clear();
+        m_dispatch.setKeepAlive(QString());
     }
 }
 
 void JanusConnection::onText(const QString& text) {
-    if (text.size() > kMaxMessageBytes) {
-        RtcLogFiles::warning(QStringLiteral("janus: message of %1 bytes dropped").arg(text.size()));
-        return;
-    }
-    QJsonParseError parse{};
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parse);
-    if (parse.error != QJsonParseError::NoError || !document.isObject()) {
-        RtcLogFiles::warning(QStringLiteral("janus: malformed message dropped"));
-        return;
-    }
-    const QJsonObject msg = document.object();
-    const QString kind = msg.value(QLatin1String("janus")).toString();
-    if (kind.isEmpty()) {
-        RtcLogFiles::warning(QStringLiteral("janus: message without a kind dropped"));
-        return;
-    }
-    const QString tx = msg.value(QLatin1String("transaction")).toString();
-    if (!tx.isEmpty() && tx == m_keepAliveTx) {
-        m_keepAliveTx.clear();
-        return;
-    }
-    if (kind == QLatin1String("ack")) {
-        return; // an asynchronous request was taken; its event follows with the same transaction
-    }
-    if (kind == QLatin1String("timeout")) {
-        RtcLogFiles::warning(QStringLiteral("janus: the server ended the session"));
+    if (m_dispatch.dispatch(text) == JanusDispatch::Outcome::SessionEnded) {
         onGone();
-        return;
-    }
-    if (!tx.isEmpty()) {
-        const auto it = m_pending.find(tx);
-        if (it != m_pending.end()) {
-            const Pending pending = std::move(*it);
-            m_pending.erase(it);
-            pending(msg);
-            return;
-        }
-    }
-    const qint64 sender = msg.value(QLatin1String("sender")).toInteger();
-    const auto listener = m_listeners.constFind(sender);
-    if (listener != m_listeners.constEnd()) {
-        const Pending call = listener.value();
-        call(msg);
-        return;
-    }
-    if (kind != QLatin1String("success")) {
-        RtcLogFiles::info(QStringLiteral("janus: \"%1\" for no handle of ours dropped").arg(kind));
     }
 }
 

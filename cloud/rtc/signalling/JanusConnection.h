@@ -1,13 +1,12 @@
 #pragma once
 
+#include "cloud/rtc/signalling/JanusDispatch.h"
+
 #include <QElapsedTimer>
-#include <QHash>
 #include <QJsonObject>
 #include <QObject>
-#include <QPointer>
 #include <QTimer>
 #include <QUrl>
-#include <functional>
 
 class QWebSocket;
 
@@ -24,10 +23,10 @@ class QWebSocket;
 class JanusConnection : public QObject {
     Q_OBJECT
 public:
-    using Reply = std::function<void(const QJsonObject& message)>;
+    using Reply = JanusDispatch::Reply;
 
     // Larger messages are dropped; beyond kMaxTransferBytes the connection itself is closed.
-    static constexpr qint64 kMaxMessageBytes = 512 * 1024;
+    static constexpr qint64 kMaxMessageBytes = JanusDispatch::kMaxMessageBytes;
     static constexpr qint64 kMaxTransferBytes = 4 * 1024 * 1024;
     static constexpr int kRequestTimeoutMs = 10000;
     static constexpr int kDefaultKeepAliveMs = 5000;
@@ -80,7 +79,6 @@ private:
     QString send(QJsonObject message, QObject* context, Reply reply);
     void onText(const QString& text);
     void onGone();
-    void failAll();
     void sendKeepAlive();
 
     QWebSocket* m_socket = nullptr;
@@ -89,24 +87,11 @@ private:
     bool m_open = false;
     bool m_lostSent = false;
     quint64 m_next = 1;
-    struct Pending {
-        Reply reply;
-        QPointer<QObject> context;
-        qint64 deadline;
-        void operator()(const QJsonObject& message) const {
-            if (context) {
-                reply(message);
-            }
-        }
-    };
-    QHash<QString, Pending> m_pending;
-    QHash<qint64, Pending> m_listeners;
+    JanusDispatch m_dispatch;
     QTimer m_timeouts;
     QTimer m_keepAlive;
     QTimer m_ping;
     QElapsedTimer m_clock;
     QElapsedTimer m_sinceLastPong;
-    // The keep-alive not answered yet (empty when none).
-    QString m_keepAliveTx;
     int m_rttMs = -1;
 };

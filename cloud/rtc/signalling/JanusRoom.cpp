@@ -7,25 +7,18 @@
 #include <QCoreApplication>
 #include <QPointer>
 
-namespace {
-
-QString kindKey(const QString& user, const QString& mid) {
-    return user + QLatin1Char('\n') + mid;
-}
-
-} // namespace
-
-QString JanusRoom::Member::midOf(int kind) const {
-    for (const Stream& s : streams) {
-        if (s.kind == kind && s.enabled) {
-            return s.mid;
-        }
-    }
-    return QString();
-}
-
-JanusRoom::JanusRoom(QObject* parent) : QObject(parent) {
+JanusRoom::JanusRoom(QObject* parent) : QObject(parent), m_roster(new JanusRoster(this)) {
     m_clock.start();
+    connect(m_roster, &JanusRoster::memberJoined, this, &JanusRoom::memberJoined);
+    connect(m_roster, &JanusRoster::memberLeft, this, &JanusRoom::memberLeft);
+    connect(m_roster, &JanusRoster::memberChanged, this, &JanusRoom::memberChanged);
+    connect(m_roster, &JanusRoster::kicked, this, [this] {
+        m_wanted = false;
+        m_entered = false;
+        m_retry.stop();
+        Q_EMIT kicked();
+        closeConnection();
+    });
     m_retry.setSingleShot(true);
     connect(&m_retry, &QTimer::timeout, this, &JanusRoom::attempt);
     m_refusal.setSingleShot(true);
@@ -59,6 +52,7 @@ int JanusRoom::backoffMs(int baseMs, int n) {
 void JanusRoom::join(const rtc::RoomParams& params) {
     m_refusal.stop();
     m_params = params;
+    m_roster->setSelf(params.userId);
     m_wanted = true;
     m_reconnecting = false;
     m_attempt = 0;
@@ -130,7 +124,7 @@ void JanusRoom::leave(const QList<QObject*>& media, std::function<void()> over) 
         }
     }
     m_entered = false;
-    m_members.clear();
+    m_roster->clear();
     closeConnection();
 }
 
@@ -250,25 +244,15 @@ void JanusRoom::fail(int result) {
 void JanusRoom::onJoined(const QJsonObject& data) {
     m_enterTimeout.stop();
     m_entered = true;
-    m_members.clear();
-    m_unpublishedAt.clear();
-    for (const QJsonValue& value : data.value(QLatin1String("attendees")).toArray()) {
-        const QString user = value.toObject().value(QLatin1String("id")).toString();
-        if (!user.isEmpty() && user != m_params.userId) {
-            m_members.insert(user, Member{user, {}});
-        }
-    }
-    for (const QJsonValue& value : data.value(QLatin1String("publishers")).toArray()) {
-        upsert(value.toObject(), false);
-    }
+    m_roster->joined(data);
     const bool again = m_reconnecting;
     m_failures = 0;
     m_attempt = 0;
     m_reconnecting = false;
     RtcLogFiles::info(QStringLiteral("room: %1 with %2 members")
                           .arg(again ? "re-entered" : "entered")
-                          .arg(m_members.size()));
-    Q_EMIT entered(int(qMax<qint64>(1, m_since.elapsed())), m_members.values(), again);
+                          .arg(members().size()));
+    Q_EMIT entered(int(qMax<qint64>(1, m_since.elapsed())), members().values(), again);
 }
 
 // Media that keeps failing is entered again with a longer wait each time, and given up like an
@@ -291,8 +275,8 @@ void JanusRoom::restart(const QString& why) {
 void JanusRoom::onLost(int attempt) {
     RtcLogFiles::warning(QStringLiteral("room: connection to the server lost; re-entering"));
     m_entered = false;
-    const QStringList users = m_members.keys();
-    m_members.clear();
+    const QStringList users = members().keys();
+    m_roster->clear();
     m_reconnecting = true;
     m_attempt = attempt;
     m_since.start();
@@ -303,73 +287,6 @@ void JanusRoom::onLost(int attempt) {
     } else if (m_wanted) {
         m_retry.start(backoffMs(m_retryBaseMs, m_attempt));
     }
-}
-
-QList<JanusRoom::Stream> JanusRoom::readStreams(const QString& user, const QJsonArray& streams) {
-    QList<Stream> list;
-    for (const QJsonValue& value : streams) {
-        const QJsonObject o = value.toObject();
-        const QString type = o.value(QLatin1String("type")).toString();
-        const QString mid = o.value(QLatin1String("mid")).toString();
-        if (mid.isEmpty() || (type != QLatin1String("audio") && type != QLatin1String("video"))) {
-            continue;
-        }
-        Stream s;
-        s.mid = mid;
-        // "camera", "screen", "microphone"; " off" after it while the publisher does not send it.
-        QString description = o.value(QLatin1String("description")).toString();
-        const bool off = description.endsWith(QLatin1String(" off"));
-        if (off) {
-            description.chop(4);
-        }
-        s.available = !o.value(QLatin1String("disabled")).toBool();
-        s.enabled = s.available && !off;
-        if (type == QLatin1String("audio")) {
-            s.kind = Microphone;
-        } else if (description == QLatin1String("screen")) {
-            s.kind = Screen;
-        } else if (description == QLatin1String("camera")) {
-            s.kind = Camera;
-        } else {
-            // A disabled stream comes without its description: the kind it had before.
-            s.kind = m_kinds.value(kindKey(user, mid),
-                                   o.value(QLatin1String("mindex")).toInt() >= 2 ? Screen : Camera);
-        }
-        m_kinds.insert(kindKey(user, mid), s.kind);
-        list.append(s);
-    }
-    return list;
-}
-
-void JanusRoom::upsert(const QJsonObject& publisher, bool announce) {
-    const QString user = publisher.value(QLatin1String("id")).toString();
-    if (user.isEmpty()) {
-        RtcLogFiles::warning(QStringLiteral("room: a publisher without a user id; dropped"));
-        return;
-    }
-    if (user == m_params.userId) {
-        return;
-    }
-    const bool known = m_members.contains(user);
-    const Member before = m_members.value(user, Member{user, {}});
-    const Member now{user, readStreams(user, publisher.value(QLatin1String("streams")).toArray())};
-    m_members.insert(user, now);
-    m_unpublishedAt.remove(user);
-    if (!announce) {
-        return;
-    }
-    if (!known) {
-        Q_EMIT memberJoined(user);
-    }
-    if (before.streams != now.streams) {
-        Q_EMIT memberChanged(before, now);
-    }
-}
-
-void JanusRoom::removeMember(const QString& user, int reason) {
-    m_members.remove(user);
-    m_unpublishedAt.remove(user);
-    Q_EMIT memberLeft(user, reason);
 }
 
 void JanusRoom::onEvent(const QJsonObject& message) {
@@ -389,66 +306,5 @@ void JanusRoom::onEvent(const QJsonObject& message) {
         restart(QStringLiteral("the room was closed"));
         return;
     }
-    auto idOf = [&](const char* key) { return data.value(QLatin1String(key)).toString(); };
-    auto known = [&](const QString& user, const char* what) {
-        if (m_members.contains(user)) {
-            return true;
-        }
-        RtcLogFiles::warning(QStringLiteral("room: \"%1\" about %2, who is not in the room; dropped")
-                                 .arg(QLatin1String(what), user.isEmpty() ? QStringLiteral("nobody") : user));
-        return false;
-    };
-    if (data.contains(QLatin1String("publishers"))) {
-        const QJsonValue list = data.value(QLatin1String("publishers"));
-        if (!list.isArray()) {
-            RtcLogFiles::warning(QStringLiteral("room: a publisher list that is no list; dropped"));
-        }
-        for (const QJsonValue& value : list.toArray()) {
-            upsert(value.toObject(), true);
-        }
-    }
-    if (data.contains(QLatin1String("joining"))) {
-        const QString user =
-            data.value(QLatin1String("joining")).toObject().value(QLatin1String("id")).toString();
-        if (user.isEmpty()) {
-            RtcLogFiles::warning(QStringLiteral("room: a member joining without a user id; dropped"));
-        } else if (user != m_params.userId && !m_members.contains(user)) {
-            m_members.insert(user, Member{user, {}});
-            Q_EMIT memberJoined(user);
-        }
-    }
-    if (data.contains(QLatin1String("unpublished"))) {
-        const QString user = idOf("unpublished");
-        if (user != QLatin1String("ok") && known(user, "unpublished")) {
-            const Member before = m_members.value(user);
-            m_members[user].streams.clear();
-            m_unpublishedAt.insert(user, m_clock.elapsed());
-            Q_EMIT memberChanged(before, m_members.value(user));
-        }
-    }
-    if (data.contains(QLatin1String("leaving"))) {
-        const QString user = idOf("leaving");
-        if (user == QLatin1String("ok")) {
-            if (data.value(QLatin1String("reason")).toString() == QLatin1String("kicked")) {
-                RtcLogFiles::warning(QStringLiteral("room: the same user entered the room elsewhere"));
-                m_wanted = false;
-                m_entered = false;
-                m_members.clear();
-                m_retry.stop();
-                Q_EMIT kicked();
-                closeConnection();
-            }
-        } else if (known(user, "leaving")) {
-            // A member whose connection dropped stops publishing first; one who leaves goes at once.
-            const qint64 unpublished = m_unpublishedAt.value(user, -1);
-            const bool dropped = unpublished >= 0 && m_clock.elapsed() - unpublished <= kDroppedWindowMs;
-            removeMember(user, dropped ? rtc::LeftDropped : rtc::LeftNormally);
-        }
-    }
-    if (data.contains(QLatin1String("kicked"))) {
-        const QString user = idOf("kicked");
-        if (known(user, "kicked")) {
-            removeMember(user, rtc::LeftDropped);
-        }
-    }
+    m_roster->read(data);
 }

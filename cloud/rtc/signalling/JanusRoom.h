@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cloud/rtc/RtcTypes.h"
+#include "cloud/rtc/signalling/JanusRoster.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -27,23 +28,12 @@ class JanusConnection;
 class JanusRoom : public QObject {
     Q_OBJECT
 public:
-    enum StreamKind { Microphone = 0, Camera = 1, Screen = 2 };
-    struct Stream {
-        QString mid;
-        int kind = Camera;
-        // Sent by its publisher (a stream can be there and off).
-        bool enabled = false;
-        // The server has it (a stream it turned down cannot be subscribed).
-        bool available = true;
-        bool operator==(const Stream&) const = default;
-    };
-    struct Member {
-        QString user;
-        QList<Stream> streams;
-        // An enabled stream of the kind (its publisher's mid), or empty.
-        QString midOf(int kind) const;
-        bool has(int kind) const { return !midOf(kind).isEmpty(); }
-    };
+    // The other members and their streams, as the roster keeps them.
+    using Stream = JanusRoster::Stream;
+    using Member = JanusRoster::Member;
+    static constexpr int Microphone = JanusRoster::Microphone;
+    static constexpr int Camera = JanusRoster::Camera;
+    static constexpr int Screen = JanusRoster::Screen;
 
     static constexpr int kAttempts = 4;
     // After a lost connection: about 30 s with the default base.
@@ -54,8 +44,6 @@ public:
     static constexpr int kLeaveTimeoutMs = 2000;
     // Media restarts this close together count as one run (see restart()).
     static constexpr int kRestartMemoryMs = 60000;
-    // A member that stopped publishing this shortly before it left was dropped, not leaving.
-    static constexpr int kDroppedWindowMs = 3000;
 
     explicit JanusRoom(QObject* parent = nullptr);
     ~JanusRoom() override;
@@ -89,12 +77,10 @@ public:
     JanusConnection* connection() const { return m_connection; }
     // The own participant's handle, which also publishes.
     qint64 handle() const { return m_handle; }
-    const QHash<QString, Member>& members() const { return m_members; }
+    const QHash<QString, Member>& members() const { return m_roster->members(); }
 
     // 0 for n <= 0, else base * 2^(n-1), at most kMaxBackoffMs.
     static int backoffMs(int baseMs, int n);
-    // A member's streams as the server lists them (remembered: which mid was camera or screen).
-    QList<Stream> readStreams(const QString& user, const QJsonArray& streams);
 
 Q_SIGNALS:
     // elapsedMs >= 1; again: re-entered after a lost connection.
@@ -117,17 +103,13 @@ private:
     void onJoined(const QJsonObject& data);
     void onEvent(const QJsonObject& message);
     void onLost(int attempt);
-    void upsert(const QJsonObject& publisher, bool announce);
-    void removeMember(const QString& user, int reason);
     void closeConnection();
 
     JanusConnection* m_connection = nullptr;
     QUrl m_server;
     rtc::RoomParams m_params;
     qint64 m_handle = 0;
-    QHash<QString, Member> m_members;
-    QHash<QString, int> m_kinds;            // "<user>\n<mid>" -> StreamKind
-    QHash<QString, qint64> m_unpublishedAt; // user -> when it stopped publishing
+    JanusRoster* m_roster;
     QTimer m_retry;
     QTimer m_refusal;
     int m_refusalResult = 0;
