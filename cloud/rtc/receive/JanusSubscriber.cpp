@@ -6,44 +6,11 @@
 
 #include <QDateTime>
 #include <QJsonObject>
-#include <gst/app/gstappsink.h>
-#include <gst/rtp/gstrtpbuffer.h>
-#include <gst/video/video.h>
 
 namespace {
 
 qint64 nowMs() {
     return QDateTime::currentMSecsSinceEpoch();
-}
-
-constexpr qint64 kVideoClockRate = 90000;
-
-// Marks the key frame requests this side made through a stream's gate already.
-constexpr const char* kGatedField = "dolmesk-gated";
-
-// A decoded picture handed on without a copy: the image keeps the sample mapped until it goes.
-struct MappedSample {
-    GstSample* sample;
-    GstBuffer* buffer;
-    GstMapInfo map;
-};
-
-void releaseSample(void* data) {
-    auto* mapped = static_cast<MappedSample*>(data);
-    gst_buffer_unmap(mapped->buffer, &mapped->map);
-    gst_sample_unref(mapped->sample);
-    delete mapped;
-}
-
-GstPadProbeReturn countBytes(GstPad*, GstPadProbeInfo* info, gpointer counter) {
-    qint64 bytes = 0;
-    if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) {
-        bytes = qint64(gst_buffer_get_size(GST_PAD_PROBE_INFO_BUFFER(info)));
-    } else if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER_LIST) {
-        bytes = qint64(gst_buffer_list_calculate_size(GST_PAD_PROBE_INFO_BUFFER_LIST(info)));
-    }
-    static_cast<std::atomic<qint64>*>(counter)->fetch_add(bytes);
-    return GST_PAD_PROBE_OK;
 }
 
 } // namespace
@@ -99,11 +66,6 @@ JanusSubscriber::~JanusSubscriber() {
         gst_element_set_state(m_pipeline, GST_STATE_NULL);
         if (m_busWatch) {
             g_source_remove(m_busWatch);
-        }
-        for (const auto& tile : m_allTiles) {
-            if (tile->input) {
-                gst_object_unref(tile->input);
-            }
         }
         gst_object_unref(m_webrtc);
         gst_object_unref(m_pipeline);
@@ -562,80 +524,32 @@ void JanusSubscriber::onPadAdded(GstPad* pad) {
     const QString mid = QString::fromUtf8(midText ? midText : "");
     g_free(midText);
 
-    QString description;
-    const bool video = media == QLatin1String("video");
-    if (video) {
-        // Decoders ask for a key frame themselves after a loss; no leaky queue before the
-        // depayloader, or the key frame asked for at the start loses its first packet.
-        const QString sync =
-            QStringLiteral("automatic-request-sync-points=true discard-corrupted-frames=true "
-                           "min-force-key-unit-interval=300000000");
-        const QString decode =
-            encoding == QLatin1String("H264")
-                ? QStringLiteral("rtph264depay request-keyframe=true ! avdec_h264 max-threads=1 ")
-                : QStringLiteral("rtpvp8depay request-keyframe=true ! vp8dec threads=1 ");
-        description =
-            decode + sync +
-            QStringLiteral(" ! queue max-size-buffers=30 leaky=downstream ! videoconvert ! "
-                           "video/x-raw,format=BGRx ! appsink name=sink max-buffers=30 drop=true sync=false");
-    } else if (media == QLatin1String("audio") && encoding == QLatin1String("OPUS")) {
-        // A lost packet is rebuilt from the in-band FEC of the one after it, or concealed.
-        description = QStringLiteral("rtpopusdepay ! opusdec plc=true use-inband-fec=true ! audioconvert ! "
-                                     "audioresample ! "
-                                     "audio/x-raw,format=S16LE,rate=16000,channels=1,layout=interleaved ! "
-                                     "appsink name=sink max-buffers=50 drop=true sync=false");
-    } else {
-        RtcLogFiles::warning(
-            QStringLiteral("subscriber: stream %1 of %2 %3 is not decoded").arg(mid, media, encoding));
-        description = QStringLiteral("fakesink");
-    }
-    GError* error = nullptr;
-    GstElement* bin = gst_parse_bin_from_description(description.toUtf8().constData(), TRUE, &error);
-    if (!bin) {
-        RtcLogFiles::warning(QStringLiteral("subscriber: no decoder for %1: %2")
-                                 .arg(encoding, QString::fromUtf8(error ? error->message : "")));
-        g_clear_error(&error);
+    RtcDecodeBranch::Hooks hooks;
+    hooks.picture = [this](const QString& mid, const QImage& image, qint64 bytes, qint64 captureMs) {
+        RtcGst::onGui(this,
+                      [this, mid, image, bytes, captureMs] { deliverPicture(mid, image, bytes, captureMs); });
+    };
+    hooks.sound = [this](const QString& mid, const QByteArray& pcm) {
+        RtcGst::onGui(this, [this, mid, pcm] { deliverSound(mid, pcm); });
+    };
+    hooks.keyFrameThroughServer = [this](const QString& mid) {
+        RtcGst::onGui(this, [this, mid] {
+            const auto stream = m_streams.constFind(mid);
+            if (stream != m_streams.constEnd() && stream->active) {
+                requestKeyFramesThroughServer(QJsonArray{QJsonObject{{"mid", mid}, {"send", true}}});
+            }
+        });
+    };
+    hooks.tap = m_tap ? &m_tap : nullptr;
+    std::unique_ptr<RtcDecodeBranch> branch =
+        RtcDecodeBranch::make(m_pipeline, pad, mid, media, encoding, hooks);
+    if (!branch) {
         return;
     }
-    auto tile = std::make_unique<Tile>();
-    tile->mid = mid;
-    tile->video = video;
-    tile->owner = this;
-    tile->addedMs = nowMs();
-    Tile* t = tile.get();
-    if (GstElement* sink = gst_bin_get_by_name(GST_BIN(bin), "sink")) {
-        GstAppSinkCallbacks callbacks{};
-        callbacks.new_sample = video ? &JanusSubscriber::onVideoSample : &JanusSubscriber::onAudioSample;
-        gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, t, nullptr);
-        gst_object_unref(sink);
-    }
-    gst_bin_add(GST_BIN(m_pipeline), bin);
-    gst_element_sync_state_with_parent(bin);
-    GstPad* input = gst_element_get_static_pad(bin, "sink");
-    if (video) {
-        gst_pad_add_probe(input, GST_PAD_PROBE_TYPE_BUFFER, &JanusSubscriber::onVideoPacketTime, t, nullptr);
-    }
-    gst_pad_add_probe(input, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
-                      countBytes, &t->bytes, nullptr);
-    if (video) {
-        gst_pad_add_probe(input, GST_PAD_PROBE_TYPE_EVENT_UPSTREAM, &JanusSubscriber::onUpstreamEvent, t,
-                          nullptr);
-    }
-    if (m_tap) {
-        t->tap = &m_tap;
-        gst_pad_add_probe(input, GST_PAD_PROBE_TYPE_BUFFER, &JanusSubscriber::onTappedPacket, t, nullptr);
-    }
-    if (video && encoding == QLatin1String("VP8")) {
-        gst_pad_add_probe(input,
-                          GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
-                          &JanusSubscriber::onLayeredPacket, t, nullptr);
-    }
-    gst_pad_link(pad, input);
-    t->input = input;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_tiles[mid] = t;
-        m_allTiles.push_back(std::move(tile));
+        m_branches[mid] = branch.get();
+        m_allBranches.push_back(std::move(branch));
     }
     RtcGst::onGui(this, [mid, media, encoding] {
         RtcLogFiles::info(
@@ -643,119 +557,11 @@ void JanusSubscriber::onPadAdded(GstPad* pad) {
     });
 }
 
-// A picture's time is its capture time on the sender's clock, as its RTP time tells: the jitter
-// buffer's own timestamps follow the packets' arrival, and a picture the buffer held for a repair,
-// or a burst of them let go at once, got times that were no use for showing them in their turn
-// (some alike, some none). The depayloader and decoder carry a packet's time on to its picture.
-GstPadProbeReturn JanusSubscriber::onVideoPacketTime(GstPad*, GstPadProbeInfo* info, gpointer data) {
-    auto* tile = static_cast<Tile*>(data);
-    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-    GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
-    if (!buffer || !gst_rtp_buffer_map(buffer, GST_MAP_READ, &rtp)) {
-        return GST_PAD_PROBE_OK;
-    }
-    const quint32 rtpTime = gst_rtp_buffer_get_timestamp(&rtp);
-    gst_rtp_buffer_unmap(&rtp);
-    if (!tile->timed) {
-        tile->timed = true;
-        tile->lastRtpTime = rtpTime;
-        tile->rtpTicks = kVideoClockRate * 3600; // an hour in: a late packet's time stays positive
-    }
-    tile->rtpTicks += qint32(rtpTime - tile->lastRtpTime);
-    tile->lastRtpTime = rtpTime;
-    buffer = gst_buffer_make_writable(buffer);
-    GST_BUFFER_PTS(buffer) = GstClockTime(std::max<qint64>(0, tile->rtpTicks)) * GST_SECOND / kVideoClockRate;
-    GST_BUFFER_DTS(buffer) = GST_CLOCK_TIME_NONE;
-    GST_PAD_PROBE_INFO_DATA(info) = buffer;
-    return GST_PAD_PROBE_OK;
-}
-
-GstPadProbeReturn JanusSubscriber::onTappedPacket(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
-    const auto* tile = static_cast<Tile*>(data);
-    return (*tile->tap)(tile->mid, pad, GST_PAD_PROBE_INFO_BUFFER(info)) ? GST_PAD_PROBE_OK
-                                                                         : GST_PAD_PROBE_DROP;
-}
-
-// Key frames asked for by the depayloader (a packet given up on) or the decoder (a picture it cannot
-// decode) go to the sender only as often as the stream's gate lets them; those this side asks for
-// itself (requestMissingKeyFrames) went through the gate already.
-// Every request leaves as a PLI: the session sends a request for all headers (the depayloaders ask
-// that way) as a FIR, and the room server passes on a subscriber's PLI but not its FIR, so such a
-// request never reached the sender and the picture stayed frozen until the server's own periodic
-// request, some ten seconds later.
-GstPadProbeReturn JanusSubscriber::onUpstreamEvent(GstPad*, GstPadProbeInfo* info, gpointer data) {
-    GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
-    if (!gst_video_event_is_force_key_unit(event)) {
-        return GST_PAD_PROBE_OK;
-    }
-    const GstStructure* s = gst_event_get_structure(event);
-    auto* tile = static_cast<Tile*>(data);
-    if (!(s && gst_structure_has_field(s, kGatedField)) &&
-        (nowMs() < tile->swallowRequestsUntilMs.load() || !tile->keyFrames.pass(nowMs()))) {
-        return GST_PAD_PROBE_DROP;
-    }
-    if (!(s && gst_structure_has_field(s, kGatedField))) {
-        requestKeyFrameThroughServer(tile);
-    }
-    gboolean allHeaders = FALSE;
-    guint count = 0;
-    if (gst_video_event_parse_upstream_force_key_unit(event, nullptr, &allHeaders, &count) && allHeaders) {
-        GST_PAD_PROBE_INFO_DATA(info) = pictureLossRequest(count);
-        gst_event_unref(event);
-    }
-    return GST_PAD_PROBE_OK;
-}
-
-// A camera in layers: its losses are dealt with here (RtcLayerSkip), so the jitter buffer's notices
-// of packets given up on do not reach the depayloader and decoder, which would wait for a key frame
-// after each.
-GstPadProbeReturn JanusSubscriber::onLayeredPacket(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
-    auto* tile = static_cast<Tile*>(data);
-    if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) {
-        const GstStructure* s = gst_event_get_structure(GST_PAD_PROBE_INFO_EVENT(info));
-        return s && gst_structure_has_name(s, "GstRTPPacketLost") && tile->layers.layered()
-                   ? GST_PAD_PROBE_DROP
-                   : GST_PAD_PROBE_OK;
-    }
-    RtcLayerSkip::Packet packet;
-    if (!RtcLayerSkip::parse(GST_PAD_PROBE_INFO_BUFFER(info), &packet)) {
-        return GST_PAD_PROBE_OK;
-    }
-    const RtcLayerSkip::Action action = tile->layers.next(packet);
-    switch (action) {
-    case RtcLayerSkip::Pass:
-        return GST_PAD_PROBE_OK;
-    case RtcLayerSkip::PassAfterGap:
-        tile->swallowRequestsUntilMs = nowMs() + kSwallowRequestsMs;
-        return GST_PAD_PROBE_OK;
-    case RtcLayerSkip::Drop:
-        return GST_PAD_PROBE_DROP;
-    case RtcLayerSkip::DropAndAskForKeyFrame:
-        if (tile->keyFrames.pass(nowMs())) {
-            gst_pad_push_event(pad, pictureLossRequest(0));
-            requestKeyFrameThroughServer(tile);
-        }
-        return GST_PAD_PROBE_DROP;
-    }
-    return GST_PAD_PROBE_OK;
-}
-
 // A request for a key frame crosses the network twice, to the server and on to the sender, and one
 // lost on the way leaves the picture standing until the gate lets the next one go, half a second or
 // more later. So every request also goes to the server over the signalling connection, which loses
 // nothing, and the server asks the sender itself (a "send" of a stream it sends already does only
 // that); the sender's encoder makes one key frame of the requests that reach it between two pictures.
-void JanusSubscriber::requestKeyFrameThroughServer(Tile* tile) {
-    JanusSubscriber* owner = tile->owner;
-    const QString mid = tile->mid;
-    RtcGst::onGui(owner, [owner, mid] {
-        const auto stream = owner->m_streams.constFind(mid);
-        if (stream != owner->m_streams.constEnd() && stream->active) {
-            owner->requestKeyFramesThroughServer(QJsonArray{QJsonObject{{"mid", mid}, {"send", true}}});
-        }
-    });
-}
-
 // The reply is this request's own: a refusal (a stream the server dropped meanwhile) is no failure
 // of the subscription.
 void JanusSubscriber::requestKeyFramesThroughServer(const QJsonArray& streams) {
@@ -773,12 +579,6 @@ void JanusSubscriber::requestKeyFramesThroughServer(const QJsonArray& streams) {
                           });
 }
 
-GstEvent* JanusSubscriber::pictureLossRequest(guint count) {
-    GstEvent* request = gst_video_event_new_upstream_force_key_unit(GST_CLOCK_TIME_NONE, FALSE, count);
-    gst_structure_set(gst_event_writable_structure(request), kGatedField, G_TYPE_BOOLEAN, TRUE, nullptr);
-    return request;
-}
-
 // A key frame asked for comes a round trip later at the earliest, and up to the video buffers' wait
 // later still when one of its packets is repaired: asking again before then (the decoder asks at
 // every picture it cannot decode) brings a second key frame for the same loss.
@@ -786,64 +586,9 @@ void JanusSubscriber::spaceKeyFrameRequests() {
     const int roundTrip = m_jitter->roundTripMs();
     const int gap = roundTrip >= 0 ? roundTrip + m_jitter->videoLatencyMs() : 0;
     std::lock_guard<std::mutex> lock(m_mutex);
-    for (auto& [mid, tile] : m_tiles) {
-        tile->keyFrames.setMinGapMs(gap);
+    for (auto& [mid, branch] : m_branches) {
+        branch->keyFrames().setMinGapMs(gap);
     }
-}
-
-GstFlowReturn JanusSubscriber::onVideoSample(GstAppSink* sink, gpointer data) {
-    auto* tile = static_cast<Tile*>(data);
-    GstSample* sample = gst_app_sink_pull_sample(sink);
-    if (!sample) {
-        return GST_FLOW_ERROR;
-    }
-    GstVideoInfo info;
-    if (!gst_video_info_from_caps(&info, gst_sample_get_caps(sample))) {
-        gst_sample_unref(sample);
-        return GST_FLOW_OK;
-    }
-    auto* mapped = new MappedSample{sample, gst_sample_get_buffer(sample), {}};
-    if (!gst_buffer_map(mapped->buffer, &mapped->map, GST_MAP_READ)) {
-        gst_sample_unref(sample);
-        delete mapped;
-        return GST_FLOW_OK;
-    }
-    const QImage image(mapped->map.data, GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info),
-                       GST_VIDEO_INFO_PLANE_STRIDE(&info, 0), QImage::Format_RGB32, releaseSample, mapped);
-    tile->frames.fetch_add(1);
-    tile->lastFrameMs.store(nowMs());
-    const qint64 bytes = tile->bytes.exchange(0);
-    const GstClockTime pts = GST_BUFFER_PTS(mapped->buffer);
-    const qint64 captureMs = GST_CLOCK_TIME_IS_VALID(pts) ? qint64(pts / GST_MSECOND) : -1;
-    JanusSubscriber* owner = tile->owner;
-    const QString mid = tile->mid;
-    RtcGst::onGui(owner, [owner, mid, image, bytes, captureMs] {
-        owner->deliverPicture(mid, image, bytes, captureMs);
-    });
-    return GST_FLOW_OK;
-}
-
-GstFlowReturn JanusSubscriber::onAudioSample(GstAppSink* sink, gpointer data) {
-    auto* tile = static_cast<Tile*>(data);
-    GstSample* sample = gst_app_sink_pull_sample(sink);
-    if (!sample) {
-        return GST_FLOW_ERROR;
-    }
-    GstBuffer* buffer = gst_sample_get_buffer(sample);
-    GstMapInfo map;
-    QByteArray pcm;
-    if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-        pcm = QByteArray(reinterpret_cast<const char*>(map.data), qsizetype(map.size));
-        gst_buffer_unmap(buffer, &map);
-    }
-    gst_sample_unref(sample);
-    tile->frames.fetch_add(1);
-    tile->lastFrameMs.store(nowMs());
-    tile->bytes.store(0);
-    JanusSubscriber* owner = tile->owner;
-    const QString mid = tile->mid;
-    RtcGst::onGui(owner, [owner, mid, pcm] { owner->deliverSound(mid, pcm); });
-    return GST_FLOW_OK;
 }
 
 // A picture goes to its tile at the stream's playout delay (RtcPlayout), so that one held for a
@@ -891,21 +636,22 @@ void JanusSubscriber::requestMissingKeyFrames() {
     QJsonArray resend;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        for (auto& [mid, tile] : m_tiles) {
+        for (auto& [mid, branch] : m_branches) {
             const auto stream = m_streams.constFind(mid);
-            if (!tile->video || !tile->input || stream == m_streams.constEnd() || !stream->active ||
+            if (!branch->isVideo() || stream == m_streams.constEnd() || !stream->active ||
                 !m_live.contains(key(stream->feed, stream->feedMid))) {
                 continue;
             }
-            const qint64 last = tile->lastFrameMs.load();
-            if ((last && now - last < 2000) || now - tile->addedMs < 200 || now < tile->nextKeyFrameMs) {
+            const qint64 last = branch->lastOutputMs();
+            if ((last && now - last < 2000) || now - branch->addedMs() < 200 ||
+                now < branch->nextKeyFrameMs) {
                 continue;
             }
-            tile->nextKeyFrameMs = now + kKeyFrameRepeatMs;
-            if (!tile->keyFrames.pass(now)) {
+            branch->nextKeyFrameMs = now + kKeyFrameRepeatMs;
+            if (!branch->keyFrames().pass(now)) {
                 continue;
             }
-            gst_pad_push_event(tile->input, pictureLossRequest(0));
+            branch->askForKeyFrame();
             resend.append(QJsonObject{{"mid", mid}, {"send", true}});
         }
     }

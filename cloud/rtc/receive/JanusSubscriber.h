@@ -2,15 +2,12 @@
 
 #include "cloud/rtc/RtcGst.h"
 #include "cloud/rtc/receive/JanusLayerControl.h"
+#include "cloud/rtc/receive/RtcDecodeBranch.h"
 #include "cloud/rtc/receive/RtcJitterControl.h"
-#include "cloud/rtc/receive/RtcKeyFrameGate.h"
-#include "cloud/rtc/receive/RtcLayerSkip.h"
 #include "cloud/rtc/receive/RtcPlayout.h"
 #include "cloud/rtc/receive/RtcReceiverReports.h"
 #include "cloud/rtc/receive/RtcRtxPairs.h"
 #include "cloud/rtc/receive/RtcSrtpRollover.h"
-
-#include <gst/app/gstappsink.h>
 
 #include <QHash>
 #include <QImage>
@@ -19,7 +16,6 @@
 #include <QObject>
 #include <QSet>
 #include <QTimer>
-#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -36,6 +32,7 @@ class JanusConnection;
 // one at a time; a change that changed nothing is asked for again only a second later. A line the
 // server makes inactive (its stream went) is kept receiving, since webrtcbin cannot take an inactive
 // line back when the server gives it to another stream.
+// Each stream is decoded in a branch of its own (RtcDecodeBranch).
 // On a lossy network: every stream asks the server to retransmit what is missing (NACK; for video
 // the server's RTX kept in the answer) and its jitter buffer waits for it as long as the measured
 // round trip needs (RtcJitterControl); a key frame is asked for only when a picture cannot be
@@ -80,9 +77,6 @@ public:
     static constexpr int kLatencyMs = 200; // until the jitter buffers are measured
     static constexpr int kKeyFrameCheckMs = 250;
     static constexpr int kKeyFrameRepeatMs = 1000;
-    // After a camera in layers left out an upper-layer picture: the depayloader asks for a key frame
-    // when it sees the gap, and the decoder when it decodes the next picture, some pictures later.
-    static constexpr int kSwallowRequestsMs = 300;
     static constexpr int kNegotiationTimeoutMs = 10000;
     // No packet for this long on any stream while some are sent: the link is out (ms).
     static constexpr int kCutOffMs = 1000;
@@ -119,7 +113,7 @@ public:
     // packet handed to a stream's decoding branch (after the jitter buffer and retransmission), with
     // the branch's input pad; a packet it returns false for is left out, as one lost for good. Set
     // before the first stream is received.
-    using PacketTap = std::function<bool(const QString& mid, GstPad* input, GstBuffer* rtp)>;
+    using PacketTap = RtcDecodeBranch::PacketTap;
     void setPacketTap(PacketTap tap) { m_tap = std::move(tap); }
 
     // The server's list of the subscription's streams, by mid: audio and video streams with a mid.
@@ -136,28 +130,6 @@ Q_SIGNALS:
     void cutOffChanged(bool out);
 
 private:
-    struct Tile {
-        QString mid;
-        bool video = false;
-        GstPad* input = nullptr;
-        std::atomic<qint64> bytes{0};
-        std::atomic<qint64> frames{0};
-        std::atomic<qint64> lastFrameMs{0};
-        qint64 addedMs = 0;
-        qint64 nextKeyFrameMs = 0;
-        JanusSubscriber* owner = nullptr;
-        const PacketTap* tap = nullptr;
-        RtcKeyFrameGate keyFrames;
-        RtcLayerSkip layers; // on the streaming thread
-        // The depayloader's and decoder's key frame requests are not needed until then: what was
-        // left out was an upper-layer picture nothing passed on refers to (RtcLayerSkip::PassAfterGap).
-        std::atomic<qint64> swallowRequestsUntilMs{0};
-        // The RTP time of the stream's packets, unwrapped (on the streaming thread).
-        bool timed = false;
-        quint32 lastRtpTime = 0;
-        qint64 rtpTicks = 0;
-    };
-
     void onEvent(const QJsonObject& message);
     void takeStreams(const QJsonArray& streams);
     void reconcile();
@@ -173,20 +145,10 @@ private:
     void requestMissingKeyFrames();
     // Asks the server to ask the streams' senders for a key frame ({"mid", "send": true} each).
     void requestKeyFramesThroughServer(const QJsonArray& streams);
-    // The same for a tile's stream, from a streaming thread, for a request that passed its gate.
-    static void requestKeyFrameThroughServer(Tile* tile);
     void spaceKeyFrameRequests();
     static QString key(const QString& feed, const QString& feedMid);
-    static GstPadProbeReturn onTappedPacket(GstPad* pad, GstPadProbeInfo* info, gpointer tile);
-    static GstPadProbeReturn onVideoPacketTime(GstPad* pad, GstPadProbeInfo* info, gpointer tile);
-    static GstPadProbeReturn onLayeredPacket(GstPad* pad, GstPadProbeInfo* info, gpointer tile);
-    static GstPadProbeReturn onUpstreamEvent(GstPad* pad, GstPadProbeInfo* info, gpointer tile);
-    // An upstream key frame request the session sends as a PLI, marked as having passed the gate.
-    static GstEvent* pictureLossRequest(guint count);
     void requestRetransmissions();
     void logFigures();
-    static GstFlowReturn onVideoSample(GstAppSink* sink, gpointer tile);
-    static GstFlowReturn onAudioSample(GstAppSink* sink, gpointer tile);
     static gboolean onBusMessage(GstBus* bus, GstMessage* message, gpointer self);
 
     JanusConnection* m_connection;
@@ -207,9 +169,9 @@ private:
     GstElement* m_webrtc = nullptr;
     guint m_busWatch = 0;
     std::mutex m_mutex;
-    std::vector<std::unique_ptr<Tile>> m_allTiles; // every decoder branch made, until the pipeline goes
-    std::map<QString, Tile*> m_tiles;              // the branch of each mid now
-    QHash<QString, RtcPlayout*> m_playouts;        // each video mid's, children of this
+    std::vector<std::unique_ptr<RtcDecodeBranch>> m_allBranches; // every one made, until the pipeline goes
+    std::map<QString, RtcDecodeBranch*> m_branches;              // the branch of each mid now
+    QHash<QString, RtcPlayout*> m_playouts;                      // each video mid's, children of this
     QTimer m_keyFrames;
     QTimer m_negotiationTimeout;
     QTimer m_jitterAdapt;
