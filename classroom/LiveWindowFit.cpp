@@ -4,6 +4,7 @@
 #include "classroom/LiveLayoutChange.h"
 #include "classroom/LiveLayoutGeometry.h"
 #include "classroom/LiveLeaving.h"
+#include "classroom/LiveRemoteShare.h"
 #include "classroom/LiveWindowView.h"
 #include "core/ChildWindows.h"
 #include "core/MaskView.h"
@@ -129,6 +130,10 @@ void LiveWindowFit::changed1() {
     }
     view->maskView()->setGeometry(window->rect());
     w.layoutChange()->placeForRefit();
+    // A share shown over the board or the class area covers them at the new size too.
+    if (s.isScreenShare && w.remoteShare()->isShareViewInBackView()) {
+        w.remoteShare()->pinShareView();
+    }
     if (StageSeam* stage = w.TRTCCustomView()) {
         stage->setBackWindow(window);
     }

@@ -1,8 +1,10 @@
 #include "LiveClassFixture.h"
 #include "chat/JK_LiveChatWiring.h"
+#include "classroom/LiveLayoutChange.h"
 #include "classroom/LiveRemoteShare.h"
 #include "classroom/LiveWindowView.h"
 #include "core/Singleton.h"
+#include "platform/NotificationCenter.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -22,6 +24,8 @@ private Q_SLOTS:
     void wholeSharingEndHidesTheShare();
     void nothingCoversTheBoardAfterAShare_data();
     void nothingCoversTheBoardAfterAShare();
+    void theShareFollowsTheWindowsSize_data();
+    void theShareFollowsTheWindowsSize();
 };
 
 namespace {
@@ -233,6 +237,42 @@ void TestRemoteShare::nothingCoversTheBoardAfterAShare() {
     QTRY_VERIFY(view->isVisible());
     QWidget* again = coverOfTheBoard(*live);
     QVERIFY(again == view || view->isAncestorOf(again));
+}
+
+void TestRemoteShare::theShareFollowsTheWindowsSize_data() {
+    QTest::addColumn<QString>("wholeScreen");
+    QTest::newRow("over the board") << "no";
+    QTest::newRow("over the class area") << "yes";
+}
+
+void TestRemoteShare::theShareFollowsTheWindowsSize() {
+    QFETCH(QString, wholeScreen);
+    LiveClassFixture f;
+    auto live = f.open(LiveClassFixture::classModel(2));
+    QWidget* view = live->views()->screenShareView();
+    f.seams->share(true, "t_50012");
+    QTRY_VERIFY(live->remoteShare()->screenShareNoticeView());
+    f.command("teacher_share", wholeScreen);
+    const bool whole = wholeScreen == QLatin1String("yes");
+    const auto frame = [&] {
+        return (whole ? live->layoutChange()->backgroundFrame()
+                      : live->layoutChange()->boardFrameInBackView())
+            .toRect();
+    };
+    const QRect before = view->geometry();
+    QCOMPARE(before, frame());
+    // Larger and back (the maximise button, leaving full screen): the share covers what it covered,
+    // not the old size's place with the board showing beside it.
+    live->maxsizeClilck();
+    QVERIFY(frame() != before);
+    QCOMPARE(view->geometry(), frame());
+    live->maxsizeClilck();
+    QCOMPARE(view->geometry(), before);
+    // Dragged larger at an edge: the application tells the class window of every resize.
+    live->window()->resize(live->window()->size() + QSize(200, 100));
+    NotificationCenter::defaultCenter()->postNotificationName(QStringLiteral("changeWindow1"));
+    QVERIFY(frame() != before);
+    QCOMPARE(view->geometry(), frame());
 }
 
 QTEST_MAIN(TestRemoteShare)
