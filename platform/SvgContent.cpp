@@ -62,6 +62,9 @@ qint64 drawn(const QList<Element>& elements, const QHash<QString, QList<int>>& i
             }
             if (state[size_t(next)] == Known) {
                 path.back().sum = qMin(kOverBound, path.back().sum + counts[size_t(next)]);
+                if (path.back().sum >= kOverBound) {
+                    return kOverBound; // all on the path draw at least as much: no need to go on
+                }
                 continue;
             }
             state[size_t(next)] = OnPath;
@@ -74,6 +77,9 @@ qint64 drawn(const QList<Element>& elements, const QHash<QString, QList<int>>& i
         counts[size_t(done.index)] = done.sum;
         if (!path.empty()) {
             path.back().sum = qMin(kOverBound, path.back().sum + done.sum);
+            if (path.back().sum >= kOverBound) {
+                return kOverBound;
+            }
         }
     }
     return counts[size_t(start)];
