@@ -13,8 +13,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 #include <QScreen>
 #include <QSemaphore>
 #include <QThread>
@@ -28,14 +30,25 @@ AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {
 void AppDelegate::removeLeftoverFiles() {
     // Picture files and the copies made for uploads are removed when their send or upload ends; a
     // quit in between leaves them.
-    for (const QString& folder : {JK_ChatPictureFile::folder(), JK_BoardPictures::cacheFolder(),
-                                  ObjectStoreClient::uploadsFolder()}) {
+    for (const QString& folder : {JK_ChatPictureFile::folder(), JK_BoardPictures::cacheFolder()}) {
         if (folder.isEmpty()) {
             continue;
         }
         QDir dir(folder);
         for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
             dir.remove(name);
+        }
+    }
+    // The upload copies' folder is the user's, shared by every client the user runs (one per
+    // settings file): a copy another client is sending now is not a leftover. Only copies older than
+    // any upload goes.
+    if (const QString folder = ObjectStoreClient::uploadsFolder(); !folder.isEmpty()) {
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-kLeftoverUploadAgeSeconds);
+        QDir dir(folder);
+        for (const QFileInfo& file : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+            if (file.lastModified() < before) {
+                dir.remove(file.fileName());
+            }
         }
     }
 }

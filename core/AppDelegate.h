@@ -63,6 +63,8 @@ private:
     bool startFarewell();
     static void postRefreshAndWait();
     static void removeLeftoverFiles();
+    // An upload copy older than this was left by a quit (s).
+    static constexpr qint64 kLeftoverUploadAgeSeconds = 24 * 3600;
 
     BaseWindow* m_window = nullptr;
     JK_LoginViewController* m_loginVC = nullptr;

@@ -1,5 +1,6 @@
 // Toasts, the base window and page classes, dim covers and the start-up's window notifications.
 #include "chat/JK_ChatPictureFile.h"
+#include "cloud/objectstore/ObjectStoreClient.h"
 #include "core/AppDelegate.h"
 #include "core/BaseView.h"
 #include "core/BaseViewController.h"
@@ -493,6 +494,28 @@ private slots:
         for (const QString& folder : folders) {
             QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
         }
+    }
+
+    // The copies made for uploads lie in a folder every client of the user shares: one a client is
+    // sending now stays at another client's start; one a day old was left by a quit and goes.
+    void leftoverUploadCopiesGoAtStart() {
+        const QString fresh = ObjectStoreClient::temporaryFilePath(QStringLiteral("png"));
+        const QString old = ObjectStoreClient::temporaryFilePath(QStringLiteral("png"));
+        for (const QString& path : {fresh, old}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("an upload's copy");
+        }
+        QFile stale(old);
+        QVERIFY(stale.open(QIODevice::ReadWrite));
+        QVERIFY(
+            stale.setFileTime(QDateTime::currentDateTime().addDays(-2), QFileDevice::FileModificationTime));
+        stale.close();
+        AppDelegate delegate;
+        delegate.applicationWillFinishLaunching();
+        QVERIFY(QFile::exists(fresh));
+        QVERIFY(!QFile::exists(old));
+        QFile::remove(fresh);
     }
 
     // Qt's own texts (its file dialog, the media player's errors) are Chinese from the launch on,
