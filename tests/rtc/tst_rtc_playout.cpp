@@ -70,10 +70,10 @@ void TestRtcPlayout::holdFromThePicturesLateness() {
     for (int i = 0; i < 300; ++i) {
         const qint64 capture = 1'000'000 + i * kInterval;
         const quint32 rtp = kRtpStart + quint32(i) * kRtpStep;
-        lateness.packet(rtp, arrival(capture));
+        lateness.packet(rtp, quint16(2 * i), arrival(capture));
         const bool repaired = repairEvery > 0 && i % repairEvery == repairEvery - 1;
         last = arrival(capture) + (repaired ? 300 : 0);
-        lateness.packet(rtp, last);
+        lateness.packet(rtp, quint16(2 * i + 1), last);
     }
     const int hold = lateness.holdMs(last, 1000);
     QVERIFY2(hold >= minHold && hold <= maxHold, qPrintable(QString::number(hold)));
@@ -81,16 +81,22 @@ void TestRtcPlayout::holdFromThePicturesLateness() {
 
 // Measured as the packets come off the network, not as the jitter buffer lets them go: a picture
 // held back behind another one's slow repair was complete in time, and a repair that comes after
-// the pictures behind it counts for its own picture.
+// the pictures behind it counts for its own picture. A picture is complete when the first copy of
+// its last packet came: one the server sent again (a second request crossed the repair on a long
+// path, 200 ms later) leaves it as it was.
 void TestRtcPlayout::aRepairCountsForItsOwnPicture() {
     RtcPictureLateness lateness;
     qint64 now = 5000;
     for (int i = 0; i < 200; ++i) {
         now = 5000 + i * kInterval;
-        lateness.packet(kRtpStart + quint32(i) * kRtpStep, now + 20);
-        // Every fifth picture's second packet comes 400 ms late, after the next pictures.
+        lateness.packet(kRtpStart + quint32(i) * kRtpStep, quint16(2 * i), now + 20);
+        // Every fifth picture's second packet comes 400 ms late, after the next pictures, and again
+        // 200 ms after that.
         if (i % 5 == 4 && i >= 10) {
-            lateness.packet(kRtpStart + quint32(i - 6) * kRtpStep, now + 20);
+            lateness.packet(kRtpStart + quint32(i - 6) * kRtpStep, quint16(2 * (i - 6) + 1), now + 20);
+        }
+        if (i % 5 == 2 && i >= 10) {
+            lateness.packet(kRtpStart + quint32(i - 9) * kRtpStep, quint16(2 * (i - 9) + 1), now + 20);
         }
     }
     const int hold = lateness.holdMs(now + 20, 1000);
@@ -98,7 +104,7 @@ void TestRtcPlayout::aRepairCountsForItsOwnPicture() {
     // Repairs that came after the jitter buffer gave them up (the link was out for three seconds)
     // could not be shown and do not count, nor do they start the measuring over.
     for (int i = 150; i < 190; ++i) {
-        lateness.packet(kRtpStart + quint32(i) * kRtpStep, now + 3000);
+        lateness.packet(kRtpStart + quint32(i) * kRtpStep, quint16(2 * i + 1), now + 3000);
     }
     QCOMPARE(lateness.holdMs(now + 3000, 1000), hold);
     // Nothing for longer than the window: nothing to hold for.
@@ -108,12 +114,12 @@ void TestRtcPlayout::aRepairCountsForItsOwnPicture() {
 void TestRtcPlayout::latenessStartsOverForANewSender() {
     RtcPictureLateness lateness;
     for (int i = 0; i < 100; ++i) {
-        lateness.packet(quint32(i) * kRtpStep, 1000 + i * kInterval + (i % 4 == 0 ? 250 : 0));
+        lateness.packet(quint32(i) * kRtpStep, quint16(i), 1000 + i * kInterval + (i % 4 == 0 ? 250 : 0));
     }
     QVERIFY(lateness.holdMs(1000 + 100 * kInterval, 1000) >= 240);
     // Another sender on the line: its clock is far from the first one's.
     for (int i = 0; i < 10; ++i) {
-        lateness.packet(123'456'789u + quint32(i) * kRtpStep, 1000 + (100 + i) * kInterval);
+        lateness.packet(123'456'789u + quint32(i) * kRtpStep, quint16(i), 1000 + (100 + i) * kInterval);
     }
     QCOMPARE(lateness.holdMs(1000 + 110 * kInterval, 1000), 0);
 }

@@ -135,7 +135,7 @@ int RtcJitterControl::onPacket(GstPad*, GstPadProbeInfo* info, void* data) {
                 // (repairs the server asked the sender for among it), not how late the path is.
                 if (b.resumedAtMs < 0 ||
                     now - b.resumedAtMs >= std::max(0, self->m_roundTripMs) + kResumeMs) {
-                    b.lateness.packet(packet.rtpTime, now);
+                    b.lateness.packet(packet.rtpTime, packet.seq, now);
                 }
             }
             self->applyLatency(b, now);

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-void RtcPictureLateness::packet(quint32 rtpTime, qint64 nowMs) {
+void RtcPictureLateness::packet(quint32 rtpTime, quint16 seq, qint64 nowMs) {
     if (!m_started) {
         m_started = true;
         m_lastRtp = rtpTime;
@@ -23,17 +23,20 @@ void RtcPictureLateness::packet(quint32 rtpTime, qint64 nowMs) {
         m_pictures.empty() || rtpMs > m_pictures.back().rtpMs || rtpMs < m_pictures.back().rtpMs - kWindowMs;
     if (newer && !m_pictures.empty() && std::abs(late - m_pictures.back().lateMs) >= kRestartMs) {
         clear();
-        packet(rtpTime, nowMs);
+        packet(rtpTime, seq, nowMs);
         return;
     }
     // A picture's packets come together, or late as repairs: looked for among the latest.
     for (auto it = m_pictures.rbegin(); it != m_pictures.rend() && it->rtpMs >= rtpMs; ++it) {
         if (it->rtpMs == rtpMs) {
-            it->lateMs = std::max(it->lateMs, late);
+            if (!it->seqs.contains(seq)) {
+                it->seqs.append(seq);
+                it->lateMs = std::max(it->lateMs, late);
+            }
             return;
         }
     }
-    m_pictures.push_back({rtpMs, nowMs, late});
+    m_pictures.push_back({rtpMs, nowMs, late, {seq}});
     while (m_pictures.front().firstMs < nowMs - kWindowMs) {
         m_pictures.pop_front();
     }

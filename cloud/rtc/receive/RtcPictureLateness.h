@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QVarLengthArray>
 #include <QtGlobal>
 #include <deque>
 
@@ -21,8 +22,10 @@ public:
     // the network: what was measured before is forgotten.
     static constexpr qint64 kRestartMs = 3000;
 
-    // A packet of the picture with RTP time rtpTime (90 kHz) came at nowMs (monotonic).
-    void packet(quint32 rtpTime, qint64 nowMs);
+    // The packet seq of the picture with RTP time rtpTime (90 kHz) came at nowMs (monotonic). A
+    // packet that came before (the server sent it again as a request for it crossed its repair, or
+    // it was only slow and its repair came as well) leaves the picture as it was: it was complete.
+    void packet(quint32 rtpTime, quint16 seq, qint64 nowMs);
     // The hold for the pictures of the window (ms; 0 when none came). A picture complete later than
     // boundMs beyond the earliest came too late to be shown at all (the jitter buffer gave it up: the
     // repair of a packet lost in an outage of the link, say) and does not count.
@@ -34,6 +37,7 @@ private:
         qint64 rtpMs;   // its RTP time, unwrapped, in ms
         qint64 firstMs; // when its first packet came
         qint64 lateMs;  // arrival of its last packet minus its RTP time
+        QVarLengthArray<quint16, 8> seqs;
     };
 
     std::deque<Picture> m_pictures; // in the order their first packets came
