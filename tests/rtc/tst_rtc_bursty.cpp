@@ -27,11 +27,12 @@ void TestRtcBursty::cleanupTestCase() {
     m_room.leave();
 }
 
-// About two bursts a second reach B's video: within 15 s, ten of the packets asked for have come in
-// time.
+// About two bursts a second reach B's video: within 15 s, five of the packets asked for have come in
+// time (a burst takes pictures of the upper layers too, whose repairs are not waited for beyond
+// their turn to be shown).
 void TestRtcBursty::repairsComeFromTheStart() {
     const QString repaired = QStringLiteral("rtx-success-count");
-    const bool reached = QTest::qWaitFor([&] { return m_room.videoFigure(repaired) >= 10; }, 15000);
+    const bool reached = QTest::qWaitFor([&] { return m_room.videoFigure(repaired) >= 5; }, 15000);
     QVERIFY2(reached, qPrintable(QStringLiteral("repaired %1 of %2 asked for, %3 lost")
                                      .arg(m_room.videoFigure(repaired))
                                      .arg(m_room.videoFigure(QStringLiteral("rtx-count")))

@@ -184,7 +184,7 @@ void TestRtcJitter::layeredCameraWaitsLongForBaseOnly() {
         const int middle = RtcJitterControl::upperLayerLatencyFor(full, 150, 1);
         QCOMPARE(top, 150 + RtcJitterControl::kTopStandMs);
         QCOMPARE(middle, 150 + RtcJitterControl::kMiddleStandMs);
-        QVERIFY2(top < middle && middle < full,
+        QVERIFY2(std::max(top, middle) < full,
                  qPrintable(QStringLiteral("%1, %2 against %3").arg(top).arg(middle).arg(full)));
         QCOMPARE(RtcJitterControl::upperLayerLatencyFor(full, 900, 2), full);
         gst_element_set_state(receiving.pipeline, GST_STATE_PLAYING);

@@ -60,13 +60,16 @@ public:
     // none for kSoundLossMemoryMs, so that the sound's delay does not go up and down with each loss.
     static constexpr int kSoundRepairMs = 75;
     static constexpr int kSoundLossMemoryMs = 30000;
-    // How much later than the hold an upper-layer picture is waited for. A gap of three pictures'
-    // intervals (15 a second) between two pictures shown counts as a freeze: one left out of the top
-    // layer makes a gap of two with the wait beyond the hold; one of the middle layer takes the top
-    // picture after it along (a gap of three whatever the wait), and is worth the longer wait that
-    // brings most of them in time (a gap of one and the wait).
-    static constexpr int kTopStandMs = 50;
-    static constexpr int kMiddleStandMs = 140;
+    // How much later than the hold an upper-layer picture is waited for. The browsers' statistics
+    // count a gap as a freeze from max(3 x mean, mean + 150 ms), the gap itself in the mean (at 15
+    // pictures a second about 220 ms): a picture left out of the top layer makes a gap of two
+    // intervals, one of the middle layer a gap of three (it takes the top picture after it along),
+    // neither a freeze while the base picture after it comes in its turn. A longer wait for the
+    // middle layer brought more of its repairs in time but held the base picture after a repair that
+    // never came late enough to make the gap a freeze (at 10 % loss twice the freezes by that rule,
+    // and a longer delay, than with these).
+    static constexpr int kTopStandMs = 20;
+    static constexpr int kMiddleStandMs = 10;
     // How long a video buffer waits after a packet was due before it first asks for it, and at
     // least between two requests.
     static constexpr int kAskMinMs = 5;
