@@ -64,12 +64,12 @@ public:
     // count a gap as a freeze from max(3 x mean, mean + 150 ms), the gap itself in the mean (at 15
     // pictures a second about 220 ms): a picture left out of the top layer makes a gap of two
     // intervals, one of the middle layer a gap of three (it takes the top picture after it along),
-    // neither a freeze while the base picture after it comes in its turn. A longer wait for the
-    // middle layer brought more of its repairs in time but held the base picture after a repair that
-    // never came late enough to make the gap a freeze (at 10 % loss twice the freezes by that rule,
-    // and a longer delay, than with these).
+    // neither a freeze while the base picture after it comes in its turn. So a middle-layer picture
+    // is waited for until shortly before that base picture is due (two intervals after it; the
+    // buffer gives a packet up some 30 ms after the picture's turn): waited for 140 ms, a repair
+    // that never came held the base picture after it late enough to make the gap a freeze.
     static constexpr int kTopStandMs = 20;
-    static constexpr int kMiddleStandMs = 10;
+    static constexpr int kMiddleStandMs = 80;
     // How long a video buffer waits after a packet was due before it first asks for it, and at
     // least between two requests.
     static constexpr int kAskMinMs = 5;
