@@ -72,7 +72,7 @@ void TestRtcLongPath::picturesComeAtTheirPace() {
     const int freezes = freezesByTheBrowsersRule(shown);
     qInfo("%.1f pictures a second, %d freezes", fps, freezes);
     // A's camera sends 15 a second, a few of which are left out where a repair of an upper layer
-    // came too late (13.3-13.9 a second beside a busy loop on most cores); a freeze or two is the
+    // came too late (13.3-13.6 a second beside a busy loop on most cores); a freeze or two is the
     // loss of a base picture both repairs of which were lost.
     QVERIFY2(fps >= 13 && freezes <= 4,
              qPrintable(QStringLiteral("%1 pictures a second, %2 freezes").arg(fps).arg(freezes)));

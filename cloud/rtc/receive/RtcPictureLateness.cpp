@@ -30,7 +30,9 @@ void RtcPictureLateness::packet(quint32 rtpTime, quint16 seq, qint64 nowMs) {
     for (auto it = m_pictures.rbegin(); it != m_pictures.rend() && it->rtpMs >= rtpMs; ++it) {
         if (it->rtpMs == rtpMs) {
             if (!it->seqs.contains(seq)) {
-                it->seqs.append(seq);
+                if (it->seqs.size() < kMaxPacketsKnown) {
+                    it->seqs.append(seq);
+                }
                 it->lateMs = std::max(it->lateMs, late);
             }
             return;

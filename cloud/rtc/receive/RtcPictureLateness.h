@@ -21,6 +21,9 @@ public:
     // A jump in lateness as large as this is the stream starting over (a new sender's clock), not
     // the network: what was measured before is forgotten.
     static constexpr qint64 kRestartMs = 3000;
+    // The packets of one picture told apart from copies at most: a sender's picture of more (a
+    // stream of packets under one RTP time) costs no more to follow, its later packets all count.
+    static constexpr int kMaxPacketsKnown = 256;
 
     // The packet seq of the picture with RTP time rtpTime (90 kHz) came at nowMs (monotonic). A
     // packet that came before (the server sent it again as a request for it crossed its repair, or
