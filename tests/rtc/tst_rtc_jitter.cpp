@@ -319,6 +319,9 @@ void TestRtcJitter::waitsForANetwork() {
     // A lost request is made good within a round trip, and the answer to it comes before the wait
     // is over.
     QVERIFY(askAgain < rttMs || askAgain == RtcJitterControl::kAskAgainMinMs);
+    // A retransmission lost on the way here comes again for the first request the server gets after
+    // its resend gap: on a long path that request goes within a picture's interval of it.
+    QVERIFY2(askAgain <= RtcJitterControl::kNoticeMs, qPrintable(QString::number(askAgain)));
     QVERIFY(askAfter + askAgain + rttMs + 4 * jitterMs < wait || wait == RtcJitterControl::kVideoMaxMs);
     // Repairs measured slower than that lengthen the wait; faster ones do not shorten it.
     QCOMPARE(RtcJitterControl::videoLatencyFor(rttMs, jitterMs, 10), wait);

@@ -233,8 +233,9 @@ int RtcJitterControl::retransmissionDelayFor(int jitterMs) {
 }
 
 int RtcJitterControl::retryTimeoutFor(int rttMs, int jitterMs) {
-    // A third of a round trip: a lost request is soon made good (a server answers one request once).
-    return rttMs < 0 ? -1 : std::max(kAskAgainMinMs, rttMs / 3 + 2 * std::max(0, jitterMs));
+    // A third of a round trip: a lost request is soon made good (a server answers one request once);
+    // within a picture's interval of the end of the server's resend gap on any path.
+    return rttMs < 0 ? -1 : std::clamp(rttMs / 3 + 2 * std::max(0, jitterMs), kAskAgainMinMs, kAskAgainMaxMs);
 }
 
 int RtcJitterControl::soundLatencyFor(int jitterMs, int repairRttMs) {

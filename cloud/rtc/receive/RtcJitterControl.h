@@ -35,8 +35,12 @@ typedef struct _GstPadProbeInfo GstPadProbeInfo;
 // round trip to the server late, and few do). A buffer asks for a packet once a gap shows it
 // missing (not merely because the next one is late; a gap is a loss far more often than packets
 // overtaking one another, so it asks at once, within kAskMaxMs), and again every third of a round
-// trip, so that a lost request costs little. Waiting costs nothing while packets come in order: a
-// buffer hands them on at once and holds back only what follows a gap.
+// trip, so that a lost request costs little, but at most kAskAgainMaxMs apart: a retransmission lost
+// on the way here is sent again only for the first request that reaches the server after its resend
+// gap, and spaced by a third of a long path's round trip (100 ms and more) that request came up to as
+// much after it.
+// Waiting costs nothing while packets come in order: a buffer hands them on at once and holds back
+// only what follows a gap.
 // A camera in temporal layers waits that long only while a packet of its base layer is missing
 // (RtcBaseGaps): a picture of an upper layer is left out instead where its repair would stall the
 // picture long enough to be seen as a freeze: beyond the hold its pictures are shown after
@@ -75,6 +79,8 @@ public:
     static constexpr int kAskMinMs = 5;
     static constexpr int kAskMaxMs = 30;
     static constexpr int kAskAgainMinMs = 40;
+    // At most between two requests: a picture's interval at 15 pictures a second.
+    static constexpr int kAskAgainMaxMs = 70;
     // The server's second request to the sender for a packet it missed, after its first (ms).
     static constexpr int kServerRetryMs = 250;
     // A stream without a packet for this long was cut off (the link was out): what the outage took is
