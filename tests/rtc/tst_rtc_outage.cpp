@@ -3,11 +3,14 @@
 // outage). B's class shows the link out while it is (the network caption's figure), and when it comes
 // back, A's picture and voice come back at once: the packets the outage took are not waited for.
 #include "RtcImpairedRoom.h"
+#include "cloud/rtc/receive/JanusSubscriber.h"
 #include "cloud/rtc/receive/RtcRemoteAudio.h"
 
 #include <QElapsedTimer>
 #include <QTest>
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 
 namespace {
 
@@ -78,6 +81,19 @@ void TestRtcOutage::pictureAndVoiceComeBackWithTheLink() {
              qPrintable(QStringLiteral("picture after %1 ms, voice within %2 ms")
                             .arg(pictureAt - back)
                             .arg(soundAt - back)));
+    // Every buffer waits for a missing packet as long as it was set to: the session's own stream
+    // sync shifts none of them (with the sender's next reports it shifted the sound's by most of a
+    // second once the video buffer had started over after the outage).
+    qint64 largest = 0;
+    QElapsedTimer watched;
+    watched.start();
+    while (watched.elapsed() < 3000) {
+        for (const QVariantMap& buffer : m_room.b->subscriber()->jitterStatistics()) {
+            largest = std::max(largest, std::abs(buffer.value(QStringLiteral("ts-offset")).toLongLong()));
+        }
+        QTest::qWait(100);
+    }
+    QCOMPARE(largest, 0);
 }
 
 QTEST_MAIN(TestRtcOutage)

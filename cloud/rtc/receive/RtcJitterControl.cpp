@@ -36,6 +36,12 @@ void RtcJitterControl::watch(GstElement* webrtc) {
     }
     // Connected after webrtcbin's own handler, so what is set here is what holds.
     g_signal_connect(rtpbin, "new-jitterbuffer", G_CALLBACK(&RtcJitterControl::onNewJitterBuffer), this);
+    // The session puts a sender's streams in step by shifting each buffer's timing by how far its
+    // sender reports clocks apart (hundreds of ms once a buffer starts over after an outage of the
+    // link). The streams are put in step after their buffers here (RtcPlayout, RtcSoundHold), whose
+    // sinks take what comes at once: the shift would only make a buffer wait that much longer for a
+    // missing packet than it was set to. An offset above 1 ns is not applied.
+    g_object_set(rtpbin, "max-ts-offset", gint64(1), nullptr);
     gst_object_unref(rtpbin);
 }
 
@@ -361,8 +367,11 @@ QList<QVariantMap> RtcJitterControl::statistics() {
                           {QStringLiteral("video"), isVideo(b.ssrc)}};
         guint latency = 0;
         gboolean retransmission = FALSE;
-        g_object_get(b.element, "latency", &latency, "do-retransmission", &retransmission, nullptr);
+        gint64 offset = 0;
+        g_object_get(b.element, "latency", &latency, "do-retransmission", &retransmission, "ts-offset",
+                     &offset, nullptr);
         entry.insert(QStringLiteral("latency"), int(latency));
+        entry.insert(QStringLiteral("ts-offset"), qint64(offset));
         entry.insert(QStringLiteral("retransmission"), bool(retransmission));
         for (int i = 0; stats && i < gst_structure_n_fields(stats); ++i) {
             const char* name = gst_structure_nth_field_name(stats, i);

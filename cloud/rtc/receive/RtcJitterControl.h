@@ -124,7 +124,8 @@ public:
     qint64 silentMs() const;
     // The figures the last adapt() went by, for the log.
     QString describe() const;
-    // Per stream (ssrc): the buffer's "stats" plus "latency", "retransmission" and "video".
+    // Per stream (ssrc): the buffer's "stats" plus "latency", "ts-offset" (ns), "retransmission" and
+    // "video".
     QList<QVariantMap> statistics();
 
     // The waiting time for a measured round trip, arrival jitter and time within which most repairs
