@@ -4,7 +4,8 @@
 // A key frame request sent at once goes in a packet without report blocks, which the server cannot
 // place: it gets the block last reported for the stream it asks about, and that block leads; before
 // any report about that stream, a block that only names it. Feedback about several streams goes out
-// in one packet per stream.
+// in one packet per stream. A jitter buffer's request for a packet goes out at once, through a real
+// rtpbin's RTCP source, and the session's own NACKs about that stream are left out after it.
 #include "cloud/rtc/receive/RtcReceiverReports.h"
 
 #include <QTest>
@@ -109,6 +110,7 @@ private Q_SLOTS:
     void theRequestedStreamLeads();
     void aRequestBeforeAnyReportNamesItsStream();
     void feedbackAboutEachStreamGoesAlone();
+    void aRequestGoesOutAtOnce();
 };
 
 void TestRtcReports::videoLeadsInTurn() {
@@ -265,6 +267,117 @@ void TestRtcReports::feedbackAboutEachStreamGoesAlone() {
     QCOMPARE(RtcReceiverReports::feedbackSubjects(own, {kVideo1, kVideo2}), QList<quint32>{kVideo1});
     QCOMPARE(RtcReceiverReports::keyFrameRequestSubject(own, {kVideo1, kVideo2}), kVideo1);
     gst_buffer_unref(own);
+}
+
+// The session sends a NACK with its next regular report, or early only where no early packet went
+// out since that report: on a nearby link up to a report interval (about 100 ms) after the buffer
+// asked, most of the time a repair took. The request goes out as it is made, in a packet of its own
+// that leads with the stream's block; the session's later NACKs about the stream are left out, and
+// a packet of its that had nothing else is not sent.
+void TestRtcReports::aRequestGoesOutAtOnce() {
+    GstElement* bin = gst_bin_new(nullptr);
+    GstElement* rtpbin = gst_element_factory_make("rtpbin", "rtpbin");
+    GstElement* sink = gst_element_factory_make("fakesink", nullptr);
+    QVERIFY(rtpbin && sink);
+    g_object_set(sink, "sync", FALSE, "async", FALSE, nullptr);
+    gst_bin_add_many(GST_BIN(bin), rtpbin, sink, nullptr);
+    RtcReceiverReports reports;
+    reports.watch(bin);
+    reports.setRepairedSsrcs({kVideo1, kVideo2});
+    QVERIFY(!reports.requestNow(0, kVideo1, 1)); // no session yet
+    GstPad* rtcp = gst_element_request_pad_simple(rtpbin, "send_rtcp_src_0");
+    QVERIFY(rtcp);
+    GstPad* sinkPad = gst_element_get_static_pad(sink, "sink");
+    QCOMPARE(gst_pad_link(rtcp, sinkPad), GST_PAD_LINK_OK);
+    std::vector<QByteArray> own;
+    gst_pad_add_probe(
+        sinkPad, GST_PAD_PROBE_TYPE_BUFFER,
+        +[](GstPad*, GstPadProbeInfo* info, gpointer list) -> GstPadProbeReturn {
+            GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+            if (RtcReceiverReports::madeHere(buffer)) {
+                GstMapInfo map;
+                gst_buffer_map(buffer, &map, GST_MAP_READ);
+                static_cast<std::vector<QByteArray>*>(list)->emplace_back(
+                    reinterpret_cast<const char*>(map.data), qsizetype(map.size));
+                gst_buffer_unmap(buffer, &map);
+            }
+            return GST_PAD_PROBE_OK;
+        },
+        &own, nullptr);
+    QCOMPARE(gst_element_set_state(bin, GST_STATE_PLAYING), GST_STATE_CHANGE_SUCCESS);
+
+    QVERIFY(!reports.requestNow(0, kAudio, 7));  // not a repaired stream
+    QVERIFY(!reports.requestNow(1, kVideo1, 7)); // no such session
+    QVERIFY(own.empty());
+    // Before the request went out this way, the session's NACK is the only one: it stays.
+    bool drop = true;
+    std::vector<GstBuffer*> extra;
+    GstBuffer* alone = earlyRequest(kVideo1, false);
+    gst_buffer_resize(alone, 0, 8);
+    alone = gst_buffer_append(alone, feedback(kVideo1, 205, 1));
+    GstBuffer* kept = reports.rewrite(alone, &extra, &drop);
+    QVERIFY(!drop);
+    QCOMPARE(RtcReceiverReports::feedbackSubjects(kept, {kVideo1}), QList<quint32>{kVideo1});
+    gst_buffer_unref(kept);
+
+    QVERIFY(!reports.requestNow(0, kVideo1, 4321)); // before the session's own first packet
+    QVERIFY(own.empty());
+    gst_pad_push_event(rtcp, gst_event_new_stream_start("rtcp"));
+    gst_pad_push_event(rtcp, gst_event_new_caps(gst_caps_new_empty_simple("application/x-rtcp")));
+    GstSegment segment;
+    gst_segment_init(&segment, GST_FORMAT_TIME);
+    gst_pad_push_event(rtcp, gst_event_new_segment(&segment));
+    QVERIFY(reports.requestNow(0, kVideo1, 4321));
+    QCOMPARE(own.size(), size_t(1)); // sent as the request was made
+    const QByteArray& packet = own.front();
+    QCOMPARE(packet.size(), 8 + 24 + 16);
+    const auto* data = reinterpret_cast<const guint8*>(packet.constData());
+    GObject* session = nullptr;
+    g_signal_emit_by_name(rtpbin, "get-internal-session", 0u, &session);
+    guint sender = 0;
+    g_object_get(session, "internal-ssrc", &sender, nullptr);
+    g_object_unref(session);
+    QCOMPARE(data[1], guint8(201));                          // a receiver report
+    QCOMPARE(GST_READ_UINT32_BE(data + 4), quint32(sender)); // from the session's own SSRC
+    QCOMPARE(GST_READ_UINT32_BE(data + 8), kVideo1);         // leading with the stream's block
+    QCOMPARE(data[32] & 0x1f, 1);                            // then a generic NACK
+    QCOMPARE(data[33], guint8(205));
+    QCOMPARE(GST_READ_UINT32_BE(data + 36), quint32(sender));
+    QCOMPARE(GST_READ_UINT32_BE(data + 40), kVideo1);
+    QCOMPARE(GST_READ_UINT16_BE(data + 44), 4321);
+    QCOMPARE(GST_READ_UINT16_BE(data + 46), 0);
+
+    // The session's own NACK about that stream is left out; the rest of its packet stays.
+    GstBuffer* compound = report({kAudio, kVideo1, kVideo2}, 1000);
+    compound = gst_buffer_append(compound, feedback(kVideo1, 205, 1));
+    compound = gst_buffer_append(compound, feedback(kVideo1, 206, 1));
+    compound = gst_buffer_append(compound, feedback(kVideo2, 205, 1));
+    drop = true;
+    GstBuffer* sent = reports.rewrite(compound, &extra, &drop);
+    QVERIFY(!drop);
+    QCOMPARE(gst_buffer_get_size(sent), gsize(8 + 3 * 24 + 12));
+    QCOMPARE(RtcReceiverReports::feedbackSubjects(sent, {kVideo1, kVideo2}), QList<quint32>{kVideo1});
+    QCOMPARE(RtcReceiverReports::keyFrameRequestSubject(sent, {kVideo1, kVideo2}), kVideo1);
+    gst_buffer_unref(sent);
+    QCOMPARE(extra.size(), size_t(1)); // the NACK about the other stream, in a packet of its own
+    QCOMPARE(RtcReceiverReports::feedbackSubjects(extra.front(), {kVideo1, kVideo2}),
+             QList<quint32>{kVideo2});
+    gst_buffer_unref(extra.front());
+    extra.clear();
+    // An early packet with nothing but that NACK is not sent.
+    GstBuffer* early = earlyRequest(kVideo1, false);
+    gst_buffer_resize(early, 0, 8);
+    early = gst_buffer_append(early, feedback(kVideo1, 205, 1));
+    drop = false;
+    gst_buffer_unref(reports.rewrite(early, &extra, &drop));
+    QVERIFY(drop);
+    QVERIFY(extra.empty());
+
+    gst_element_set_state(bin, GST_STATE_NULL);
+    gst_object_unref(sinkPad);
+    gst_element_release_request_pad(rtpbin, rtcp);
+    gst_object_unref(rtcp);
+    gst_object_unref(bin);
 }
 
 QTEST_GUILESS_MAIN(TestRtcReports)

@@ -354,6 +354,9 @@ bool JanusSubscriber::ensurePipeline() {
     m_jitter->watch(m_webrtc);
     m_reports = std::make_unique<RtcReceiverReports>();
     m_reports->watch(m_webrtc);
+    m_jitter->setOnRequest([reports = m_reports.get()](unsigned session, quint32 ssrc, quint16 seqnum) {
+        reports->requestNow(session, ssrc, seqnum);
+    });
     m_rtxPairs = std::make_unique<RtcRtxPairs>();
     m_rtxPairs->watch(m_webrtc);
     m_rollover = std::make_unique<RtcSrtpRollover>();

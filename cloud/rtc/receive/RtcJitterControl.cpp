@@ -52,12 +52,12 @@ void RtcJitterControl::onElementAdded(GstElement*, GstElement*, GstElement* elem
     }
 }
 
-void RtcJitterControl::onNewJitterBuffer(GstElement*, GstElement* buffer, unsigned, unsigned ssrc,
+void RtcJitterControl::onNewJitterBuffer(GstElement*, GstElement* buffer, unsigned session, unsigned ssrc,
                                          void* self) {
-    static_cast<RtcJitterControl*>(self)->configure(buffer, ssrc);
+    static_cast<RtcJitterControl*>(self)->configure(buffer, session, ssrc);
 }
 
-void RtcJitterControl::configure(GstElement* buffer, quint32 ssrc) {
+void RtcJitterControl::configure(GstElement* buffer, unsigned session, quint32 ssrc) {
     std::lock_guard<std::mutex> lock(m_mutex);
     const bool video = isVideo(ssrc);
     const guint latency = guint(video ? m_videoLatencyMs : m_soundLatencyMs);
@@ -66,16 +66,15 @@ void RtcJitterControl::configure(GstElement* buffer, quint32 ssrc) {
     g_object_set(buffer, "rtx-delay", m_askAfterMs, "rtx-retry-timeout", m_askAgainMs, "rtx-next-seqnum",
                  FALSE, nullptr);
     if (GstPad* sink = gst_element_get_static_pad(buffer, "sink")) {
-        if (video) {
-            // A request names its stream only further upstream; the buffer's own is known here.
-            gst_pad_add_probe(sink, GST_PAD_PROBE_TYPE_EVENT_UPSTREAM,
-                              reinterpret_cast<GstPadProbeCallback>(&RtcJitterControl::onRequest),
-                              new Probe{this, ssrc, buffer},
-                              [](gpointer p) { delete static_cast<Probe*>(p); });
-        }
+        // A request names its stream only further upstream; the buffer's own is known here.
+        gst_pad_add_probe(sink, GST_PAD_PROBE_TYPE_EVENT_UPSTREAM,
+                          reinterpret_cast<GstPadProbeCallback>(&RtcJitterControl::onRequest),
+                          new Probe{this, ssrc, buffer, session, video},
+                          [](gpointer p) { delete static_cast<Probe*>(p); });
         gst_pad_add_probe(sink, GST_PAD_PROBE_TYPE_BUFFER,
                           reinterpret_cast<GstPadProbeCallback>(&RtcJitterControl::onPacket),
-                          new Probe{this, ssrc, buffer}, [](gpointer p) { delete static_cast<Probe*>(p); });
+                          new Probe{this, ssrc, buffer, session, video},
+                          [](gpointer p) { delete static_cast<Probe*>(p); });
         gst_object_unref(sink);
     }
     Buffer entry;
@@ -85,7 +84,8 @@ void RtcJitterControl::configure(GstElement* buffer, quint32 ssrc) {
     m_buffers.append(entry);
 }
 
-// The buffer's requests for a missing packet go upstream to the session, which sends them as NACKs.
+// The buffer's requests for a missing packet go upstream to the session, which would send them as
+// NACKs with its next report; they go out at once instead (setOnRequest).
 int RtcJitterControl::onRequest(GstPad*, GstPadProbeInfo* info, void* data) {
     GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
     const GstStructure* s = event ? gst_event_get_structure(event) : nullptr;
@@ -93,7 +93,12 @@ int RtcJitterControl::onRequest(GstPad*, GstPadProbeInfo* info, void* data) {
     if (s && gst_structure_has_name(s, "GstRTPRetransmissionRequest") &&
         gst_structure_get_uint(s, "seqnum", &seqnum)) {
         const auto* probe = static_cast<const Probe*>(data);
-        probe->self->m_repairs.asked(probe->ssrc, quint16(seqnum), g_get_monotonic_time() / 1000);
+        if (probe->video) {
+            probe->self->m_repairs.asked(probe->ssrc, quint16(seqnum), g_get_monotonic_time() / 1000);
+        }
+        if (probe->self->m_onRequest) {
+            probe->self->m_onRequest(probe->session, probe->ssrc, quint16(seqnum));
+        }
     }
     return GST_PAD_PROBE_OK;
 }

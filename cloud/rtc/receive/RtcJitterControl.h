@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QVariantMap>
+#include <functional>
 #include <mutex>
 
 #include "cloud/rtc/receive/RtcBaseGaps.h"
@@ -38,7 +39,8 @@ typedef struct _GstPadProbeInfo GstPadProbeInfo;
 // trip, so that a lost request costs little, but at most kAskAgainMaxMs apart: a retransmission lost
 // on the way here is sent again only for the first request that reaches the server after its resend
 // gap, and spaced by a third of a long path's round trip (100 ms and more) that request came up to as
-// much after it.
+// much after it. Each request goes out as it is made (setOnRequest), not with the session's next
+// report.
 // Waiting costs nothing while packets come in order: a buffer hands them on at once and holds back
 // only what follows a gap.
 // A camera in temporal layers waits that long only while a packet of its base layer is missing
@@ -59,8 +61,8 @@ public:
     static constexpr int kSoundMinMs = 40;
     static constexpr int kSoundMaxMs = 150;
     // A sound buffer that lost packets waits for their repair, where that fits within kSoundMaxMs:
-    // the next packet shows the gap (20 ms), the request may wait for the session's next report, and
-    // the server answers from its store (ms, beyond the round trip). It goes on waiting until it lost
+    // the next packet shows the gap (20 ms), a request lost on the way is made again, and the server
+    // answers from its store (ms, beyond the round trip). It goes on waiting until it lost
     // none for kSoundLossMemoryMs, so that the sound's delay does not go up and down with each loss.
     static constexpr int kSoundRepairMs = 75;
     static constexpr int kSoundLossMemoryMs = 30000;
@@ -113,6 +115,11 @@ public:
     // The hold each video SSRC's pictures are to have, from how late they are complete as their
     // packets come (RtcPictureLateness).
     QHash<quint32, int> pictureHoldTargets();
+    // Called with each request of a buffer for a missing packet (RTP session, SSRC, sequence number),
+    // on the buffer's thread: the session itself would send it only with its next report.
+    void setOnRequest(std::function<void(unsigned, quint32, quint16)> onRequest) {
+        m_onRequest = std::move(onRequest);
+    }
     // Measures the buffers and sets their waiting time; on the owner's thread, about once a second.
     void adapt();
 
@@ -146,6 +153,8 @@ private:
         RtcJitterControl* self = nullptr;
         quint32 ssrc = 0;
         GstElement* buffer = nullptr; // not owned: the probe is on its pad
+        unsigned session = 0;
+        bool video = false;
     };
     struct Buffer {
         GstElement* element = nullptr;
@@ -159,7 +168,7 @@ private:
     };
     static void onNewJitterBuffer(GstElement* rtpbin, GstElement* buffer, unsigned session, unsigned ssrc,
                                   void* self);
-    void configure(GstElement* buffer, quint32 ssrc);
+    void configure(GstElement* buffer, unsigned session, quint32 ssrc);
     static void onElementAdded(GstElement* webrtc, GstElement* bin, GstElement* element, void*);
     static int onRequest(GstPad* pad, GstPadProbeInfo* info, void* self);
     static int onPacket(GstPad* pad, GstPadProbeInfo* info, void* self);
@@ -170,6 +179,7 @@ private:
     // Sets it where it differs from the last one set (under m_mutex).
     void applyLatency(Buffer& buffer, qint64 nowMs);
 
+    std::function<void(unsigned, quint32, quint16)> m_onRequest; // set before the first buffer
     mutable std::mutex m_mutex;
     QList<Buffer> m_buffers;
     QHash<quint32, bool> m_video;

@@ -22,6 +22,54 @@ void RtcReceiverReports::watch(GstElement* webrtc) {
     gst_object_unref(rtpbin);
 }
 
+RtcReceiverReports::~RtcReceiverReports() {
+    for (const Session& session : std::as_const(m_sessions)) {
+        gst_object_unref(session.pad);
+        g_object_unref(session.internal);
+    }
+}
+
+bool RtcReceiverReports::requestNow(unsigned session, quint32 ssrc, quint16 seqnum) {
+    Session known;
+    QSet<quint32> repaired;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_sessions.constFind(session);
+        if (it == m_sessions.cend() || !m_repaired.contains(ssrc)) {
+            return false;
+        }
+        known.pad = GST_PAD(gst_object_ref(it->pad));
+        known.internal = G_OBJECT(g_object_ref(it->internal));
+        repaired = m_repaired;
+    }
+    // Not before the session's own first packet, which starts the stream downstream.
+    GstEvent* started = gst_pad_get_sticky_event(known.pad, GST_EVENT_SEGMENT, 0);
+    if (!started) {
+        gst_object_unref(known.pad);
+        g_object_unref(known.internal);
+        return false;
+    }
+    gst_event_unref(started);
+    guint sender = 0;
+    g_object_get(known.internal, "internal-ssrc", &sender, nullptr);
+    QByteArray nack(16, '\0');
+    nack[0] = char(0x80 | GST_RTCP_RTPFB_TYPE_NACK);
+    nack[1] = char(GST_RTCP_TYPE_RTPFB);
+    nack[3] = char(nack.size() / 4 - 1);
+    GST_WRITE_UINT32_BE(nack.data() + 4, sender);
+    GST_WRITE_UINT32_BE(nack.data() + 8, ssrc);
+    GST_WRITE_UINT16_BE(nack.data() + 12, seqnum); // and none of the 16 after it
+    const bool sent =
+        gst_pad_push(known.pad, packetAbout(ssrc, sender, nack, nullptr, repaired)) == GST_FLOW_OK;
+    gst_object_unref(known.pad);
+    g_object_unref(known.internal);
+    if (sent) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_askedHere.insert(ssrc);
+    }
+    return sent;
+}
+
 void RtcReceiverReports::setRepairedSsrcs(const QSet<quint32>& repaired) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_repaired.unite(repaired);
@@ -37,7 +85,15 @@ void RtcReceiverReports::onPadAdded(GstElement* rtpbin, GstPad* pad, void* data)
     }
     GObject* internal = nullptr;
     g_signal_emit_by_name(rtpbin, "get-internal-session", session, &internal);
+    auto* self = static_cast<RtcReceiverReports*>(data);
     if (internal) {
+        {
+            std::lock_guard<std::mutex> lock(self->m_mutex);
+            if (!self->m_sessions.contains(session)) {
+                self->m_sessions.insert(session,
+                                        {GST_PAD(gst_object_ref(pad)), G_OBJECT(g_object_ref(internal))});
+            }
+        }
         if (g_object_class_find_property(G_OBJECT_GET_CLASS(internal), "rtcp-min-interval")) {
             g_object_set(internal, "rtcp-min-interval", guint64(kIntervalMs) * GST_MSECOND, nullptr);
         }
@@ -54,22 +110,37 @@ void RtcReceiverReports::onPadAdded(GstElement* rtpbin, GstPad* pad, void* data)
             }
             GstBuffer* buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
             std::vector<GstBuffer*> extra;
-            GST_PAD_PROBE_INFO_DATA(info) = static_cast<RtcReceiverReports*>(self)->rewrite(buffer, &extra);
+            bool drop = false;
+            GST_PAD_PROBE_INFO_DATA(info) =
+                static_cast<RtcReceiverReports*>(self)->rewrite(buffer, &extra, &drop);
             for (GstBuffer* own : extra) {
                 gst_pad_push(pad, own);
             }
-            return GST_PAD_PROBE_OK;
+            return drop ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
         },
         data, nullptr);
 }
 
-GstBuffer* RtcReceiverReports::rewrite(GstBuffer* buffer, std::vector<GstBuffer*>* extra) {
+GstBuffer* RtcReceiverReports::rewrite(GstBuffer* buffer, std::vector<GstBuffer*>* extra, bool* drop) {
     QSet<quint32> repaired;
+    QSet<quint32> askedHere;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         repaired = m_repaired;
+        askedHere = m_askedHere;
     }
     remember(buffer, repaired);
+    if (drop) {
+        *drop = false;
+    }
+    bool removed = false;
+    buffer = withoutNacks(buffer, askedHere, &removed);
+    if (removed && saysNothing(buffer)) {
+        if (drop) {
+            *drop = true;
+        }
+        return buffer;
+    }
     const QList<quint32> subjects = feedbackSubjects(buffer, repaired);
     const quint32 lead = subjects.value(0);
     if (extra && subjects.size() > 1) {
@@ -94,7 +165,8 @@ GstBuffer* RtcReceiverReports::rewrite(GstBuffer* buffer, std::vector<GstBuffer*
     return buffer;
 }
 
-// A receiver report from sender with subject's block, then feedback; timed as like, and marked.
+// A receiver report from sender with subject's block, then feedback; timed as like (if any), and
+// marked.
 GstBuffer* RtcReceiverReports::packetAbout(quint32 subject, quint32 sender, const QByteArray& feedback,
                                            GstBuffer* like, const QSet<quint32>& repaired) {
     QByteArray bytes(8, '\0');
@@ -104,7 +176,9 @@ GstBuffer* RtcReceiverReports::packetAbout(quint32 subject, quint32 sender, cons
     GST_WRITE_UINT32_BE(bytes.data() + 4, sender);
     bytes += feedback;
     GstBuffer* own = gst_buffer_new_memdup(bytes.constData(), gsize(bytes.size()));
-    gst_buffer_copy_into(own, like, GST_BUFFER_COPY_TIMESTAMPS, 0, size_t(-1));
+    if (like) {
+        gst_buffer_copy_into(own, like, GST_BUFFER_COPY_TIMESTAMPS, 0, size_t(-1));
+    }
     own = withBlock(own, blockFor(subject));
     reorder(own, repaired, 0, subject);
     gst_mini_object_set_qdata(GST_MINI_OBJECT_CAST(own), g_quark_from_static_string(kMadeHere),
@@ -189,6 +263,15 @@ Feedback feedbackOf(const guint8* packet, size_t length, quint32* subject) {
     return Feedback::None;
 }
 
+// A buffer of bytes in place of buffer, flagged and timed as it was. Takes buffer.
+GstBuffer* replaced(GstBuffer* buffer, const QByteArray& bytes) {
+    GstBuffer* other = gst_buffer_new_memdup(bytes.constData(), gsize(bytes.size()));
+    gst_buffer_copy_into(
+        other, buffer, GstBufferCopyFlags(GST_BUFFER_COPY_FLAGS | GST_BUFFER_COPY_TIMESTAMPS), 0, size_t(-1));
+    gst_buffer_unref(buffer);
+    return other;
+}
+
 // Calls visit(offset, length) for each packet of the compound RTCP in map, as far as it is whole.
 template <typename Visit> void forEachPacket(const GstMapInfo& map, Visit visit) {
     for (size_t at = 0; at + 4 <= map.size;) {
@@ -266,12 +349,44 @@ GstBuffer* RtcReceiverReports::takeFeedback(GstBuffer* buffer, const QSet<quint3
     if (!changed) {
         return buffer;
     }
-    GstBuffer* smaller = gst_buffer_new_memdup(kept.constData(), gsize(kept.size()));
-    gst_buffer_copy_into(smaller, buffer,
-                         GstBufferCopyFlags(GST_BUFFER_COPY_FLAGS | GST_BUFFER_COPY_TIMESTAMPS), 0,
-                         size_t(-1));
-    gst_buffer_unref(buffer);
-    return smaller;
+    return replaced(buffer, kept);
+}
+
+GstBuffer* RtcReceiverReports::withoutNacks(GstBuffer* buffer, const QSet<quint32>& about, bool* removed) {
+    *removed = false;
+    GstMapInfo map;
+    if (about.isEmpty() || !gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+        return buffer;
+    }
+    QByteArray kept;
+    forEachPacket(map, [&](size_t at, size_t length) {
+        quint32 subject = 0;
+        if (feedbackOf(map.data + at, length, &subject) == Feedback::Nack && about.contains(subject)) {
+            *removed = true;
+            return;
+        }
+        kept.append(reinterpret_cast<const char*>(map.data + at), qsizetype(length));
+    });
+    gst_buffer_unmap(buffer, &map);
+    if (!*removed) {
+        return buffer;
+    }
+    return replaced(buffer, kept);
+}
+
+bool RtcReceiverReports::saysNothing(GstBuffer* buffer) {
+    GstMapInfo map;
+    if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+        return false;
+    }
+    bool nothing = true;
+    forEachPacket(map, [&](size_t at, size_t) {
+        const guint8* packet = map.data + at;
+        const bool emptyReport = packet[1] == GST_RTCP_TYPE_RR && (packet[0] & 0x1f) == 0;
+        nothing = nothing && (emptyReport || packet[1] == GST_RTCP_TYPE_SDES);
+    });
+    gst_buffer_unmap(buffer, &map);
+    return nothing;
 }
 
 GstBuffer* RtcReceiverReports::withBlock(GstBuffer* buffer, const QByteArray& block) {

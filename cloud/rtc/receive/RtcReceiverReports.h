@@ -11,6 +11,7 @@
 typedef struct _GstElement GstElement;
 typedef struct _GstPad GstPad;
 typedef struct _GstBuffer GstBuffer;
+typedef struct _GObject GObject;
 
 // The receiver reports a receiving connection sends the room server. The server reads only the first
 // report block of a report and counts the whole report to the stream that block is about; it keeps
@@ -25,7 +26,11 @@ typedef struct _GstBuffer GstBuffer;
 // over every stream of the bundle), the requests after the first in a second came too late for
 // the jitter buffer and the sender: the pictures froze until a key frame. Regular reports go out
 // about every kIntervalMs (0.5 to 1.5 times that) and may use kRtcpFraction of the bandwidth the
-// session measures, so that the bandwidth rule spaces them less.
+// session measures, so that the bandwidth rule spaces them less. Even so a NACK waited up to a
+// report interval (the bandwidth rule keeps it near 100 ms), on a nearby link most of the time a
+// repair takes: so a jitter buffer's request for a missing packet goes out at once in a packet of
+// its own (requestNow), and the session's own NACKs about a stream asked for that way are left
+// out of its packets (a packet left with nothing the server reads is not sent at all).
 // A key frame request (PLI or FIR) goes out at once in an early packet, and the session makes early
 // packets without report blocks; the server finds the stream of such a packet by nothing else and
 // drops it, so the sender never heard of the request. An early packet with feedback (a key frame
@@ -44,8 +49,16 @@ public:
     static constexpr int kIntervalMs = 100;
     static constexpr double kRtcpFraction = 0.2;
 
+    RtcReceiverReports() = default;
+    ~RtcReceiverReports();
+    RtcReceiverReports(const RtcReceiverReports&) = delete;
+    RtcReceiverReports& operator=(const RtcReceiverReports&) = delete;
+
     // Reorders the reports of every RTP session the webrtcbin makes from now on.
     void watch(GstElement* webrtc);
+    // Sends a NACK for packet seqnum of the repaired stream ssrc of RTP session session at once, in a
+    // packet of its own. From any thread; whether it went out.
+    bool requestNow(unsigned session, quint32 ssrc, quint16 seqnum);
     // The SSRCs of the streams that ask for repairs (from the offer).
     void setRepairedSsrcs(const QSet<quint32>& repaired);
 
@@ -69,9 +82,16 @@ public:
     static GstBuffer* withBlock(GstBuffer* buffer, const QByteArray& block);
     // block, its delay since the last sender report grown by elapsedUs (none stays none).
     static QByteArray aged(const QByteArray& block, qint64 elapsedUs);
+    // buffer without its NACKs about the streams of about; whether it had any in *removed. Takes
+    // buffer.
+    static GstBuffer* withoutNacks(GstBuffer* buffer, const QSet<quint32>& about, bool* removed);
+    // Whether the RTCP in buffer says nothing the server reads: a receiver report without blocks, at
+    // most with descriptions of the sender.
+    static bool saysNothing(GstBuffer* buffer);
     // The probe's work on one outgoing RTCP packet (writable); returns the buffer to send. The packets
-    // for feedback about further streams are appended to extra (each marked as made here).
-    GstBuffer* rewrite(GstBuffer* buffer, std::vector<GstBuffer*>* extra);
+    // for feedback about further streams are appended to extra (each marked as made here). Where the
+    // packet had only NACKs that went out at once already, *drop is set: it is not to be sent.
+    GstBuffer* rewrite(GstBuffer* buffer, std::vector<GstBuffer*>* extra, bool* drop = nullptr);
     // Whether buffer is a packet rewrite made for feedback about one stream.
     static bool madeHere(GstBuffer* buffer);
 
@@ -79,6 +99,10 @@ private:
     struct Reported {
         QByteArray block;
         qint64 atUs = 0;
+    };
+    struct Session {
+        GstPad* pad = nullptr;       // its RTCP source on the rtpbin (a reference)
+        GObject* internal = nullptr; // the session itself, for its own SSRC (a reference)
     };
 
     static void onPadAdded(GstElement* rtpbin, GstPad* pad, void* self);
@@ -93,4 +117,6 @@ private:
     QSet<quint32> m_repaired;
     QHash<quint32, Reported> m_reported; // the last block reported per repaired SSRC
     std::atomic<unsigned> m_rotation{0};
+    QHash<unsigned, Session> m_sessions;
+    QSet<quint32> m_askedHere; // the streams whose requests go out at once
 };
