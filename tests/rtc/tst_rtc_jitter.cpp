@@ -6,10 +6,15 @@
 #include "cloud/rtc/receive/RtcJitterControl.h"
 #include "cloud/rtc/receive/RtcRepairTimes.h"
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QTest>
 #include <gst/app/gstappsrc.h>
 #include <gst/gst.h>
 #include <gst/rtp/gstrtpbuffer.h>
+
+#include <algorithm>
+#include <mutex>
 
 namespace {
 
@@ -63,12 +68,20 @@ GstBuffer* layeredPacket(guint16 seqnum, int keyPicture = 0) {
     return buffer;
 }
 
-// A live source of packets into an rtpbin named as webrtcbin names its own, its output discarded.
+// A live source of packets into an rtpbin named as webrtcbin names its own, its output discarded
+// after the sequence numbers that came out are noted.
 struct Receiving {
     GstElement* pipeline = nullptr;
     GstElement* rtpbin = nullptr;
     GstElement* source = nullptr;
     GstPad* rtpIn = nullptr;
+    std::mutex mutex;
+    QHash<quint16, qint64> out; // sequence number -> when it came out (ms, monotonic)
+
+    qint64 outAt(quint16 seq) {
+        std::lock_guard<std::mutex> lock(mutex);
+        return out.value(seq, -1);
+    }
 
     bool make() {
         pipeline = gst_pipeline_new("receiving");
@@ -83,19 +96,22 @@ struct Receiving {
                      nullptr);
         gst_caps_unref(caps);
         gst_bin_add_many(GST_BIN(pipeline), source, rtpbin, nullptr);
-        g_signal_connect(rtpbin, "pad-added", G_CALLBACK(+[](GstElement*, GstPad* pad, gpointer bin) {
+        g_signal_connect(rtpbin, "pad-added", G_CALLBACK(+[](GstElement*, GstPad* pad, gpointer self) {
                              if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC) {
                                  return;
                              }
+                             gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &Receiving::noteOut, self,
+                                               nullptr);
                              GstElement* sink = gst_element_factory_make("fakesink", nullptr);
                              g_object_set(sink, "async", FALSE, "sync", FALSE, nullptr);
+                             GstElement* bin = static_cast<Receiving*>(self)->pipeline;
                              gst_bin_add(GST_BIN(bin), sink);
                              gst_element_sync_state_with_parent(sink);
                              GstPad* input = gst_element_get_static_pad(sink, "sink");
                              gst_pad_link(pad, input);
                              gst_object_unref(input);
                          }),
-                         pipeline);
+                         this);
         rtpIn = gst_element_request_pad_simple(rtpbin, "recv_rtp_sink_0");
         GstPad* sourceOut = gst_element_get_static_pad(source, "src");
         const bool linked = gst_pad_link(sourceOut, rtpIn) == GST_PAD_LINK_OK;
@@ -103,6 +119,16 @@ struct Receiving {
         return linked;
     }
     void push(GstBuffer* packet) { gst_app_src_push_buffer(GST_APP_SRC(source), packet); }
+    static GstPadProbeReturn noteOut(GstPad*, GstPadProbeInfo* info, gpointer self) {
+        GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
+        if (gst_rtp_buffer_map(GST_PAD_PROBE_INFO_BUFFER(info), GST_MAP_READ, &rtp)) {
+            auto* receiving = static_cast<Receiving*>(self);
+            std::lock_guard<std::mutex> lock(receiving->mutex);
+            receiving->out.insert(gst_rtp_buffer_get_seq(&rtp), g_get_monotonic_time() / 1000);
+            gst_rtp_buffer_unmap(&rtp);
+        }
+        return GST_PAD_PROBE_OK;
+    }
     ~Receiving() {
         if (rtpIn) {
             gst_element_release_request_pad(rtpbin, rtpIn);
@@ -125,6 +151,7 @@ private slots:
     void roundTripFromTheServersAnswers();
     void layeredCameraWaitsLongForBaseOnly();
     void aKeyFrameEndsTheWait();
+    void aKeyFrameKeepsTheRepairsBeforeIt();
     void repairTimes();
     void waitsForANetwork_data();
     void waitsForANetwork();
@@ -218,9 +245,9 @@ void TestRtcJitter::layeredCameraWaitsLongForBaseOnly() {
     }
 }
 
-// A key frame comes while a base picture before it is still waited for: the buffer gives up what is
-// missing at once (for the key frame's first packet), then waits as before for what goes missing
-// after it.
+// A key frame comes right after a gap while a base picture before it is still waited for: the buffer
+// gives up what the gap shows missing at once (for the key frame's first packet), then waits as
+// before for what goes missing after it.
 void TestRtcJitter::aKeyFrameEndsTheWait() {
     Receiving receiving;
     QVERIFY(receiving.make());
@@ -246,6 +273,61 @@ void TestRtcJitter::aKeyFrameEndsTheWait() {
         QTRY_COMPARE(latency(), RtcJitterControl::kResumeWaitMs);
         receiving.push(layeredPacket(25, 12));
         QTRY_COMPARE(latency(), top);
+        gst_element_set_state(receiving.pipeline, GST_STATE_NULL);
+    }
+}
+
+// A key frame comes in sequence, a little late (the path's delay wanders), while a base packet before
+// it is still waited for, and the repair comes soon after, within the pictures' hold: the repair is
+// taken, and the key frame is handed on behind it at once, not after the buffer's whole wait.
+void TestRtcJitter::aKeyFrameKeepsTheRepairsBeforeIt() {
+    Receiving receiving;
+    QVERIFY(receiving.make());
+    {
+        RtcJitterControl control;
+        control.watch(receiving.pipeline);
+        control.setVideoSsrcs({{kSsrc, true}});
+        // A long path: pictures held 400 ms.
+        control.setRoundTripHint(300);
+        control.setPictureHolds({{kSsrc, 400}});
+        control.adapt();
+        const int full = control.videoLatencyMs();
+        QVERIFY(full >= 600);
+        gst_element_set_state(receiving.pipeline, GST_STATE_PLAYING);
+        constexpr int kPictureMs = 66;
+        QElapsedTimer clock;
+        clock.start();
+        // Pictures of two packets each at their pace; the first packet of the base picture 8 (16) is
+        // lost; the key frame (12) comes 20 ms late, the repair of 16 60 ms after it.
+        qint64 keyFrameIn = -1;
+        qint64 repairIn = -1;
+        for (int picture = 0; picture <= 20; ++picture) {
+            const qint64 due = qint64(picture) * kPictureMs + (picture == 12 ? 20 : 0);
+            QTest::qWait(int(std::max<qint64>(0, due - clock.elapsed())));
+            for (int seq = picture * 2; seq <= picture * 2 + 1; ++seq) {
+                if (seq != 16) {
+                    receiving.push(layeredPacket(quint16(seq), 12));
+                }
+            }
+            if (picture == 12) {
+                keyFrameIn = g_get_monotonic_time() / 1000;
+                QTest::qWait(60);
+                GstBuffer* repair = layeredPacket(16, 12);
+                GST_BUFFER_FLAG_SET(repair, GST_RTP_BUFFER_FLAG_RETRANSMISSION);
+                receiving.push(repair);
+                repairIn = g_get_monotonic_time() / 1000;
+            }
+        }
+        QTRY_VERIFY(receiving.outAt(41) >= 0);
+        QVERIFY2(receiving.outAt(16) >= 0, "the repair before the key frame was taken");
+        const qint64 keyFrameOut = receiving.outAt(24);
+        QVERIFY(keyFrameOut >= 0);
+        QVERIFY2(keyFrameOut - repairIn < 100,
+                 qPrintable(QStringLiteral("key frame out %1 ms after it came, %2 ms after the repair "
+                                           "(the buffer's whole wait: %3 ms)")
+                                .arg(keyFrameOut - keyFrameIn)
+                                .arg(keyFrameOut - repairIn)
+                                .arg(full)));
         gst_element_set_state(receiving.pipeline, GST_STATE_NULL);
     }
 }

@@ -33,17 +33,18 @@ int RtcBaseGaps::layerBetween(const RtcLayerSkip::Packet& before, const RtcLayer
     return layer;
 }
 
-void RtcBaseGaps::arrived(const RtcLayerSkip::Packet& packet, qint64 nowMs) {
+bool RtcBaseGaps::arrived(const RtcLayerSkip::Packet& packet, qint64 nowMs) {
     if (!m_haveLast) {
         m_haveLast = true;
         m_last = packet;
-        return;
+        return false;
     }
     const int ahead = qint16(packet.seq - m_last.seq);
     if (ahead <= 0 && ahead >= -kMaxGap) {
         m_missing.remove(packet.seq); // late, or repaired
-        return;
+        return false;
     }
+    bool gap = false;
     if (ahead > kMaxGap || ahead < -kMaxGap) {
         m_missing.clear();
     } else if (ahead > 1) {
@@ -51,8 +52,10 @@ void RtcBaseGaps::arrived(const RtcLayerSkip::Packet& packet, qint64 nowMs) {
         for (quint16 seq = m_last.seq + 1; seq != packet.seq; ++seq) {
             m_missing.insert(seq, {nowMs, layer});
         }
+        gap = true;
     }
     m_last = packet;
+    return gap;
 }
 
 int RtcBaseGaps::lowestMissing(qint64 nowMs) {

@@ -27,8 +27,9 @@ public:
 
     static constexpr int kNone = 3;
 
-    // A packet arrived at nowMs.
-    void arrived(const RtcLayerSkip::Packet& packet, qint64 nowMs);
+    // A packet arrived at nowMs; true when packets before it are missing that were not before (it
+    // came after a gap).
+    bool arrived(const RtcLayerSkip::Packet& packet, qint64 nowMs);
     // The lowest layer of the packets missing at nowMs (0 also for a layer not known; kNone: none).
     int lowestMissing(qint64 nowMs);
     bool baseMissing(qint64 nowMs) { return lowestMissing(nowMs) == 0; }

@@ -136,11 +136,17 @@ int RtcJitterControl::onPacket(GstPad*, GstPadProbeInfo* info, void* data) {
             }
             b.lastArrivalMs = now;
             if (video) {
-                b.gaps.arrived(packet, now);
-                // Nothing before a key frame is of use any more.
+                const bool afterGap = b.gaps.arrived(packet, now);
+                // Nothing before a key frame is of use any more: what is missing before it is waited
+                // for no longer than an upper layer's packet, and what its first packet shows missing
+                // right before it not at all. Only that: the buffer takes a packet that comes in
+                // sequence later than its wait beyond the stream's steady timing as the stream
+                // starting over, and throws away every repair of a packet before it, so a wait of
+                // next to nil for such a packet would lose the repairs that are on their way and
+                // leave the buffer waiting for them all the same.
                 if (packet.key && packet.start && b.gaps.lowestMissing(now) != RtcBaseGaps::kNone) {
                     b.gaps.clear();
-                    b.giveUpNow = true;
+                    b.giveUpNow = afterGap;
                 }
                 // What comes within a round trip of the link's return is what the outage held up
                 // (repairs the server asked the sender for among it), not how late the path is.

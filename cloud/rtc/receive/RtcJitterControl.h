@@ -48,8 +48,10 @@ typedef struct _GstPadProbeInfo GstPadProbeInfo;
 // picture long enough to be seen as a freeze: beyond the hold its pictures are shown after
 // (RtcPlayout, setPictureHolds) and kTopStandMs more for one of the top layer, kMiddleStandMs for one
 // of the middle layer (which takes the top-layer picture after it along when it is left out).
-// When a key frame comes while packets before it are still missing, the buffer gives up at once what
-// is missing: the decoder starts again from the key frame.
+// When a key frame comes while packets before it are still missing, the decoder starts again from
+// the key frame: the buffer gives up at once what the key frame's first packet shows missing right
+// before it, and waits for what went missing earlier no longer than for an upper layer's packet (its
+// repair may be on its way, and the buffer hands the key frame on behind it).
 // Every stream is taken from its first packet on (no probation, see watch()).
 class RtcJitterControl {
 public:
