@@ -350,7 +350,8 @@ private slots:
                     pictureIn(check.cameraTestView())->picturesShown() >= 3);
         QVERIFY(!pictureIn(check.cameraTestView())->mirrored());
 
-        QVERIFY(choose(check.micPopUpBtn(), QStringLiteral("LoopMic")));
+        // The sound server names the microphone plugged in above to Qt in its own time.
+        QTRY_VERIFY(choose(check.micPopUpBtn(), QStringLiteral("LoopMic")));
         QCOMPARE(store->selectMicId(), QStringLiteral("loop_mic"));
         QCOMPARE(devices()->currentDevice(rtc::Microphone).id, QStringLiteral("loop_mic"));
         QVERIFY(m_pulse->playTone(QStringLiteral("loop_mic_feed"), 4000));
