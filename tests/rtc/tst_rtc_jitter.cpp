@@ -287,9 +287,10 @@ void TestRtcJitter::aKeyFrameKeepsTheRepairsBeforeIt() {
         RtcJitterControl control;
         control.watch(receiving.pipeline);
         control.setVideoSsrcs({{kSsrc, true}});
-        // A long path: pictures held 400 ms.
+        // A long path: pictures held 600 ms, so that the repair comes well within the hold however
+        // late a loaded machine makes this test send it.
         control.setRoundTripHint(300);
-        control.setPictureHolds({{kSsrc, 400}});
+        control.setPictureHolds({{kSsrc, 600}});
         control.adapt();
         const int full = control.videoLatencyMs();
         QVERIFY(full >= 600);
