@@ -153,6 +153,8 @@ private slots:
     void aKeyFrameEndsTheWait();
     void aKeyFrameKeepsTheRepairsBeforeIt();
     void repairTimes();
+    void laterRoundsToldApart_data();
+    void laterRoundsToldApart();
     void waitsForANetwork_data();
     void waitsForANetwork();
 };
@@ -339,10 +341,10 @@ void TestRtcJitter::repairTimes() {
     times.asked(1, 7, 1000);
     times.asked(1, 7, 1060); // asked again: the first request counts
     times.asked(2, 7, 1050); // another stream's packet 7
-    times.came(1, 7, 1150, true);
+    QCOMPARE(times.came(1, 7, 1150, true), 150);
     QCOMPARE(times.roundTripMs(), 150);
-    times.came(1, 7, 1300, true); // a second copy is no sample
-    times.came(1, 9, 1300, true); // nor a packet not asked for
+    QCOMPARE(times.came(1, 7, 1300, true), -1); // a second copy is no sample
+    QCOMPARE(times.came(1, 9, 1300, true), -1); // nor a packet not asked for
     QCOMPARE(times.roundTripMs(), 150);
     // The packet itself, late, after the server fetched it again: a repair, not a round trip.
     times.came(2, 7, 1450, false);
@@ -365,6 +367,33 @@ void TestRtcJitter::repairTimes() {
     const int before = times.roundTripMs();
     times.came(4, 1, 3000 + RtcRepairTimes::kForgetMs + 1001, true);
     QCOMPARE(times.roundTripMs(), before);
+}
+
+// A repair is of a later round when its first answer or request was lost: the server sends a packet
+// again only 200 ms after it last did, and asks its sender again 155 ms after it first did. Told apart
+// on a near path; on a long one a first-round repair's wander is as long as that.
+void TestRtcJitter::laterRoundsToldApart_data() {
+    QTest::addColumn<int>("tookMs");
+    QTest::addColumn<int>("rttMs");
+    QTest::addColumn<int>("jitterMs");
+    QTest::addColumn<bool>("later");
+    QTest::newRow("near, first round") << 25 << 2 << 3 << false;
+    QTest::newRow("near, a picture's end noticed late") << 75 << 2 << 3 << false;
+    QTest::newRow("near, resent after the server's gap") << 205 << 2 << 3 << true;
+    QTest::newRow("near, the sender asked again") << 170 << 5 << 5 << true;
+    QTest::newRow("long, first round as the delay wanders") << 480 << 300 << 15 << false;
+    QTest::newRow("long, fetched from the sender") << 650 << 300 << 15 << false;
+    QTest::newRow("long, far beyond") << 900 << 300 << 15 << true;
+    QTest::newRow("round trip not known") << 400 << -1 << 3 << false;
+    QTest::newRow("not asked for") << -1 << 2 << 3 << false;
+}
+
+void TestRtcJitter::laterRoundsToldApart() {
+    QFETCH(int, tookMs);
+    QFETCH(int, rttMs);
+    QFETCH(int, jitterMs);
+    QFETCH(bool, later);
+    QCOMPARE(RtcJitterControl::laterRound(tookMs, rttMs, jitterMs), later);
 }
 
 void TestRtcJitter::waitsForANetwork_data() {

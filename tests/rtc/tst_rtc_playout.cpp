@@ -34,20 +34,25 @@ private Q_SLOTS:
 // A stream of two-packet pictures for 20 s over one of the benchmarks' networks (the sender's link to
 // the server and the server's to this side); every `repairEvery`-th picture (0: none) loses its
 // second packet, which comes a round trip (300 ms) after it was due. The hold is the lateness of
-// all but the latest few pictures in twenty beyond the earliest.
+// all but the latest few pictures in twenty beyond the earliest, of those that count.
 void TestRtcPlayout::holdFromThePicturesLateness_data() {
     QTest::addColumn<QString>("network");
     QTest::addColumn<int>("repairEvery");
     QTest::addColumn<int>("minHold");
     QTest::addColumn<int>("maxHold");
-    QTest::newRow("even") << QString() << 0 << 0 << 0;
-    QTest::newRow("a little jitter") << "delay=20,jitter=5" << 0 << 0 << 20;
+    QTest::addColumn<bool>("uncounted");
+    QTest::newRow("even") << QString() << 0 << 0 << 0 << false;
+    QTest::newRow("a little jitter") << "delay=20,jitter=5" << 0 << 0 << 20 << false;
     // Two links of 150 +/- 50 ms each way: the delay wanders over 200 ms at most.
-    QTest::newRow("a long path whose delay wanders") << "delay=150,jitter=50,seed=3" << 0 << 60 << 200;
+    QTest::newRow("a long path whose delay wanders")
+        << "delay=150,jitter=50,seed=3" << 0 << 60 << 200 << false;
     // One picture in forty repaired: fewer than one in twenty late, not worth holding every picture.
-    QTest::newRow("one in forty repaired") << QString() << 40 << 0 << 5;
-    QTest::newRow("one in eight repaired") << QString() << 8 << 290 << 310;
-    QTest::newRow("one in eight repaired on a long path") << "delay=150,jitter=50,seed=4" << 8 << 300 << 500;
+    QTest::newRow("one in forty repaired") << QString() << 40 << 0 << 5 << false;
+    QTest::newRow("one in eight repaired") << QString() << 8 << 290 << 310 << false;
+    QTest::newRow("one in eight repaired on a long path")
+        << "delay=150,jitter=50,seed=4" << 8 << 300 << 500 << false;
+    // Repairs the hold is not to wait for (upper-layer pictures repaired in a later round).
+    QTest::newRow("one in eight repaired, not counted") << QString() << 8 << 0 << 5 << true;
 }
 
 void TestRtcPlayout::holdFromThePicturesLateness() {
@@ -55,6 +60,7 @@ void TestRtcPlayout::holdFromThePicturesLateness() {
     QFETCH(int, repairEvery);
     QFETCH(int, minHold);
     QFETCH(int, maxHold);
+    QFETCH(bool, uncounted);
     NetImpairSettings spec;
     std::string error;
     QVERIFY(spec.apply(network.toStdString(), &error));
@@ -73,7 +79,7 @@ void TestRtcPlayout::holdFromThePicturesLateness() {
         lateness.packet(rtp, quint16(2 * i), arrival(capture));
         const bool repaired = repairEvery > 0 && i % repairEvery == repairEvery - 1;
         last = arrival(capture) + (repaired ? 300 : 0);
-        lateness.packet(rtp, quint16(2 * i + 1), last);
+        lateness.packet(rtp, quint16(2 * i + 1), last, repaired && uncounted);
     }
     const int hold = lateness.holdMs(last, 1000);
     QVERIFY2(hold >= minHold && hold <= maxHold, qPrintable(QString::number(hold)));

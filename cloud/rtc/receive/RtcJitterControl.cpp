@@ -117,6 +117,7 @@ int RtcJitterControl::onPacket(GstPad*, GstPadProbeInfo* info, void* data) {
     RtcJitterControl* self = probe->self;
     const qint64 now = nowMs();
     RtcLayerSkip::Packet packet;
+    int repairTook = -1;
     const bool video = self->isVideoLocked(probe->ssrc);
     if (video) {
         GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
@@ -125,8 +126,8 @@ int RtcJitterControl::onPacket(GstPad*, GstPadProbeInfo* info, void* data) {
         }
         RtcLayerSkip::parse(&rtp, &packet); // a payload it cannot read names no layer
         gst_rtp_buffer_unmap(&rtp);
-        self->m_repairs.came(probe->ssrc, packet.seq, now,
-                             GST_BUFFER_FLAG_IS_SET(buffer, GST_RTP_BUFFER_FLAG_RETRANSMISSION));
+        repairTook = self->m_repairs.came(probe->ssrc, packet.seq, now,
+                                          GST_BUFFER_FLAG_IS_SET(buffer, GST_RTP_BUFFER_FLAG_RETRANSMISSION));
     }
     std::lock_guard<std::mutex> lock(self->m_mutex);
     for (Buffer& b : self->m_buffers) {
@@ -152,7 +153,10 @@ int RtcJitterControl::onPacket(GstPad*, GstPadProbeInfo* info, void* data) {
                 // (repairs the server asked the sender for among it), not how late the path is.
                 if (b.resumedAtMs < 0 ||
                     now - b.resumedAtMs >= std::max(0, self->m_roundTripMs) + kResumeMs) {
-                    b.lateness.packet(packet.rtpTime, packet.seq, now);
+                    // An upper layer's picture repaired only in a later round does not count.
+                    b.lateness.packet(packet.rtpTime, packet.seq, now,
+                                      packet.layer >= 1 && laterRound(repairTook, self->m_roundTripMs,
+                                                                      self->m_networkJitterMs));
                 }
             }
             self->applyLatency(b, now);
@@ -239,6 +243,13 @@ int RtcJitterControl::videoLatencyFor(int rttMs, int jitterMs, int slowRepairMs)
                        retryTimeoutFor(rttMs, jitterMs) + rttMs;
     return std::clamp(std::max({measured, repair, resend}) + 4 * std::max(0, jitterMs) + 20, kVideoMinMs,
                       kVideoMaxMs);
+}
+
+bool RtcJitterControl::laterRound(int tookMs, int rttMs, int jitterMs) {
+    // A first-round repair takes a round trip, as long again where the server fetches the packet from
+    // its sender, and the wander of both; a later one the server's resend gap or its second request on
+    // top. Told apart on a near path only, where the gap is long against the round trip.
+    return tookMs >= 0 && rttMs >= 0 && tookMs > 2 * rttMs + 4 * std::max(0, jitterMs) + kLaterRoundMs;
 }
 
 int RtcJitterControl::upperLayerLatencyFor(int videoLatencyMs, int holdMs, int layer) {

@@ -47,7 +47,9 @@ typedef struct _GstPadProbeInfo GstPadProbeInfo;
 // (RtcBaseGaps): a picture of an upper layer is left out instead where its repair would stall the
 // picture long enough to be seen as a freeze: beyond the hold its pictures are shown after
 // (RtcPlayout, setPictureHolds) and kTopStandMs more for one of the top layer, kMiddleStandMs for one
-// of the middle layer (which takes the top-layer picture after it along when it is left out).
+// of the middle layer (which takes the top-layer picture after it along when it is left out). Such a
+// picture repaired only in a later round (laterRound) does not count towards the hold either: were it
+// to, on a near path the hold would go up to the server's resend gap, and the buffer wait for it.
 // When a key frame comes while packets before it are still missing, the decoder starts again from
 // the key frame: the buffer gives up at once what the key frame's first packet shows missing right
 // before it, and waits for what went missing earlier no longer than for an upper layer's packet (its
@@ -97,6 +99,10 @@ public:
     // A packet at a picture's end is known to be missing only when the next picture's first comes:
     // up to a picture's interval (15 pictures a second) after it was due (ms).
     static constexpr int kNoticeMs = 70;
+    // A repair that took this much longer after its first request than a first-round one can came in
+    // a later round (laterRound): the server sends a packet again no sooner than kServerResendGapMs
+    // after it last did, and asks its sender again 155 ms after its first request.
+    static constexpr int kLaterRoundMs = 120;
 
     RtcJitterControl() = default;
     ~RtcJitterControl();
@@ -149,6 +155,9 @@ public:
     // The wait of a layered camera's buffer while only packets of upper layers are missing, the
     // lowest of them of the given layer (1 or 2), for pictures held holdMs before they are shown.
     static int upperLayerLatencyFor(int videoLatencyMs, int holdMs, int layer);
+    // Whether a packet that came tookMs after it was first asked for (-1: it was not) was repaired in
+    // a later round than the first: its first retransmission or a request was lost.
+    static bool laterRound(int tookMs, int rttMs, int jitterMs);
 
 private:
     struct Probe {

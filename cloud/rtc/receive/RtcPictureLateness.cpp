@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-void RtcPictureLateness::packet(quint32 rtpTime, quint16 seq, qint64 nowMs) {
+void RtcPictureLateness::packet(quint32 rtpTime, quint16 seq, qint64 nowMs, bool uncounted) {
     if (!m_started) {
         m_started = true;
         m_lastRtp = rtpTime;
@@ -23,7 +23,7 @@ void RtcPictureLateness::packet(quint32 rtpTime, quint16 seq, qint64 nowMs) {
         m_pictures.empty() || rtpMs > m_pictures.back().rtpMs || rtpMs < m_pictures.back().rtpMs - kWindowMs;
     if (newer && !m_pictures.empty() && std::abs(late - m_pictures.back().lateMs) >= kRestartMs) {
         clear();
-        packet(rtpTime, seq, nowMs);
+        packet(rtpTime, seq, nowMs, uncounted);
         return;
     }
     // A picture's packets come together, or late as repairs: looked for among the latest.
@@ -34,11 +34,12 @@ void RtcPictureLateness::packet(quint32 rtpTime, quint16 seq, qint64 nowMs) {
                     it->seqs.append(seq);
                 }
                 it->lateMs = std::max(it->lateMs, late);
+                it->uncounted = it->uncounted || uncounted;
             }
             return;
         }
     }
-    m_pictures.push_back({rtpMs, nowMs, late, {seq}});
+    m_pictures.push_back({rtpMs, nowMs, late, uncounted, {seq}});
     while (m_pictures.front().firstMs < nowMs - kWindowMs) {
         m_pictures.pop_front();
     }
@@ -58,7 +59,7 @@ int RtcPictureLateness::holdMs(qint64 nowMs, int boundMs) {
     std::vector<qint64> lateness;
     lateness.reserve(m_pictures.size());
     for (const Picture& p : m_pictures) {
-        if (p.lateMs - earliest <= boundMs) {
+        if (p.lateMs - earliest <= boundMs && !p.uncounted) {
             lateness.push_back(p.lateMs);
         }
     }

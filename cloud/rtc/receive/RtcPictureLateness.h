@@ -28,7 +28,8 @@ public:
     // The packet seq of the picture with RTP time rtpTime (90 kHz) came at nowMs (monotonic). A
     // packet that came before (the server sent it again as a request for it crossed its repair, or
     // it was only slow and its repair came as well) leaves the picture as it was: it was complete.
-    void packet(quint32 rtpTime, quint16 seq, qint64 nowMs);
+    // A picture one of whose packets is `uncounted` does not count towards the hold.
+    void packet(quint32 rtpTime, quint16 seq, qint64 nowMs, bool uncounted = false);
     // The hold for the pictures of the window (ms; 0 when none came). A picture complete later than
     // boundMs beyond the earliest came too late to be shown at all (the jitter buffer gave it up: the
     // repair of a packet lost in an outage of the link, say) and does not count.
@@ -40,6 +41,7 @@ private:
         qint64 rtpMs;   // its RTP time, unwrapped, in ms
         qint64 firstMs; // when its first packet came
         qint64 lateMs;  // arrival of its last packet minus its RTP time
+        bool uncounted;
         QVarLengthArray<quint16, 8> seqs;
     };
 

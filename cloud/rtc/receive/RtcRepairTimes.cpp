@@ -28,21 +28,22 @@ void RtcRepairTimes::asked(quint32 ssrc, quint16 seqnum, qint64 nowMs) {
     m_firstAskedMs.insert(key(ssrc, seqnum), m_firstAskedMs.value(key(ssrc, seqnum), nowMs));
 }
 
-void RtcRepairTimes::came(quint32 ssrc, quint16 seqnum, qint64 nowMs, bool retransmission) {
+int RtcRepairTimes::came(quint32 ssrc, quint16 seqnum, qint64 nowMs, bool retransmission) {
     std::lock_guard<std::mutex> lock(m_mutex);
     const auto it = m_firstAskedMs.constFind(key(ssrc, seqnum));
     if (it == m_firstAskedMs.cend()) {
-        return;
+        return -1;
     }
     const qint64 took = nowMs - *it;
     m_firstAskedMs.erase(it);
     if (took < 0 || took > kForgetMs) {
-        return;
+        return -1;
     }
     keepLast(m_repairs, int(took), kRepairSamples);
     if (retransmission) {
         keepLast(m_samples, int(took), kSamples);
     }
+    return int(took);
 }
 
 int RtcRepairTimes::roundTripMs() const {

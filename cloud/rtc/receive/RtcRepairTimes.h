@@ -23,8 +23,9 @@ public:
 
     // A request for a packet of stream ssrc made at nowMs.
     void asked(quint32 ssrc, quint16 seqnum, qint64 nowMs);
-    // A packet came at nowMs (a retransmission from the server, or not).
-    void came(quint32 ssrc, quint16 seqnum, qint64 nowMs, bool retransmission);
+    // A packet came at nowMs (a retransmission from the server, or not); how long after it was first
+    // asked for (ms; -1: it was not).
+    int came(quint32 ssrc, quint16 seqnum, qint64 nowMs, bool retransmission);
     // From the recent samples (-1: none yet).
     int roundTripMs() const;
     // The time within which nine in ten recent repairs came (-1: fewer than kFewest samples).
