@@ -27,6 +27,7 @@ private Q_SLOTS:
     void latenessStartsOverForANewSender();
     void picturesKeepTheirPace();
     void holdComesDownSlowly();
+    void holdGoesUpWithoutStandingStill();
     void newSenderClockStartsOver();
     void picturesShownInOrder();
 };
@@ -174,6 +175,28 @@ void TestRtcPlayout::holdComesDownSlowly() {
     playout.setHoldTarget(RtcPlayout::kMaxHoldMs + 500);
     playout.dueMs(capture + kInterval, capture + kInterval + 20);
     QCOMPARE(playout.holdMs(), RtcPlayout::kMaxHoldMs);
+}
+
+// The hold goes up from nothing to 400 ms (the first repairs came): the pictures get there within a
+// few intervals, none due more than kStillMs after the one before it (or its interval, where every
+// other picture was left out).
+void TestRtcPlayout::holdGoesUpWithoutStandingStill() {
+    for (const int stride : {1, 2}) {
+        RtcPlayout playout;
+        QList<qint64> shown;
+        for (int i = 0; i < 60; i += stride) {
+            const qint64 capture = 10'000 + i * kInterval;
+            playout.setHoldTarget(i < 30 ? 0 : 400);
+            shown.append(playout.dueMs(capture, capture + 20));
+        }
+        for (int i = 1; i < shown.size(); ++i) {
+            const qint64 still = shown.at(i) - shown.at(i - 1);
+            QVERIFY2(still <= std::max(RtcPlayout::kStillMs, stride * kInterval),
+                     qPrintable(QStringLiteral("picture %1 stood still %2 ms").arg(i).arg(still)));
+        }
+        QCOMPARE(playout.holdMs(), 400);
+        QCOMPARE(shown.last(), 10'000 + (60 - stride) * kInterval + 20 + 400);
+    }
 }
 
 void TestRtcPlayout::newSenderClockStartsOver() {

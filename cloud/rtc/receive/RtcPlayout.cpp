@@ -23,6 +23,7 @@ qint64 RtcPlayout::dueMs(qint64 captureMs, qint64 nowMs) {
         m_samples.clear();
         m_holdMs = 0;
         m_holdSetMs = -1;
+        m_offsetMs = kNoOffset;
     }
     m_samples.push_back({nowMs, late});
     while (m_samples.front().atMs < nowMs - kWindowMs) {
@@ -44,7 +45,14 @@ qint64 RtcPlayout::dueMs(qint64 captureMs, qint64 nowMs) {
             m_holdSetMs = m_holdMs == wanted ? nowMs : m_holdSetMs + fall * 1000 / kFallPerSecondMs;
         }
     }
-    return std::max(nowMs, captureMs + onTime + m_holdMs);
+    qint64 offset = onTime + m_holdMs;
+    if (m_offsetMs != kNoOffset) {
+        const qint64 interval = std::max<qint64>(0, captureMs - m_captureMs);
+        offset = std::min(offset, m_offsetMs + std::max<qint64>(0, kStillMs - interval));
+    }
+    m_offsetMs = offset;
+    m_captureMs = captureMs;
+    return std::max(nowMs, captureMs + offset);
 }
 
 void RtcPlayout::push(const QImage& image, qint64 bytes, qint64 captureMs) {
@@ -106,4 +114,5 @@ void RtcPlayout::clear() {
     m_samples.clear();
     m_holdMs = 0;
     m_holdSetMs = -1;
+    m_offsetMs = kNoOffset;
 }

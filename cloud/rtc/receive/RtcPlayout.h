@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QTimer>
 #include <deque>
+#include <limits>
 
 // The pictures of one received video stream, shown a steady time after their capture instead of each
 // as soon as it is decoded. On a lossy network a picture the jitter buffer held for a repair comes
@@ -13,7 +14,11 @@
 // is shown the hold after the earliest the pictures of the last kWindowMs came (each one's arrival
 // against its capture time). The hold is set from how late the pictures are complete as they come
 // off the network (RtcPictureLateness); it goes up at once and comes down slowly (kFallPerSecondMs),
-// so that the motion never visibly speeds up, and never beyond kMaxHoldMs. Where pictures come
+// so that the motion never visibly speeds up, and never beyond kMaxHoldMs. Where the hold goes up
+// (or the earliest picture of the window leaves it), the pictures take a few intervals to get there:
+// each is due at most kStillMs after the one before it, or its interval where that is longer (shown
+// at once that much later, the picture would stand still for the whole rise, which the browsers
+// count as a freeze from about 220 ms at 15 pictures a second). Where pictures come
 // evenly (no loss, little jitter) it is next to nil. The member's voice is held as long as its
 // camera's pictures (RtcSoundHold), so that the lips stay with the voice. A picture later than the
 // hold is shown as it comes.
@@ -24,6 +29,7 @@ public:
     static constexpr qint64 kWindowMs = 10000;
     static constexpr int kMaxHoldMs = 800;
     static constexpr int kFallPerSecondMs = 40;
+    static constexpr qint64 kStillMs = 170;
     // A jump in lateness as large as this is the stream starting over (a new sender's clock), not
     // the network: what was measured before is forgotten.
     static constexpr qint64 kRestartMs = 3000;
@@ -70,4 +76,7 @@ private:
     int m_holdMs = 0;
     int m_targetMs = 0;
     qint64 m_holdSetMs = -1;
+    static constexpr qint64 kNoOffset = std::numeric_limits<qint64>::min();
+    qint64 m_offsetMs = kNoOffset; // of the last picture's due time from its capture
+    qint64 m_captureMs = 0;        // the last picture's capture
 };
