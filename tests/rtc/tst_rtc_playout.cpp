@@ -116,6 +116,10 @@ void TestRtcPlayout::aRepairCountsForItsOwnPicture() {
     QCOMPARE(lateness.holdMs(now + 3000, 1000), hold);
     // Nothing for longer than the window: nothing to hold for.
     QCOMPARE(lateness.holdMs(now + RtcPictureLateness::kWindowMs + 100, 1000), 0);
+    // Nor when the only picture since is one not to count (repaired in a later round).
+    const qint64 later = now + RtcPictureLateness::kWindowMs + 200;
+    lateness.packet(kRtpStart + 300 * kRtpStep, 600, later, true);
+    QCOMPARE(lateness.holdMs(later, 1000), 0);
 }
 
 void TestRtcPlayout::latenessStartsOverForANewSender() {

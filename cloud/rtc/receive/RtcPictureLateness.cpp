@@ -63,6 +63,9 @@ int RtcPictureLateness::holdMs(qint64 nowMs, int boundMs) {
             lateness.push_back(p.lateMs);
         }
     }
+    if (lateness.empty()) {
+        return 0; // every picture of the window is one not to count
+    }
     const auto quantile = lateness.begin() + qsizetype(lateness.size() - 1) * kQuantilePercent / 100;
     std::nth_element(lateness.begin(), quantile, lateness.end());
     const qint64 atQuantile = *quantile;
