@@ -30,6 +30,7 @@ private Q_SLOTS:
     void holdGoesUpWithoutStandingStill();
     void newSenderClockStartsOver();
     void picturesShownInOrder();
+    void anOutageIsNotPlayedBack();
 };
 
 // A stream of two-packet pictures for 20 s over one of the benchmarks' networks (the sender's link to
@@ -242,6 +243,41 @@ void TestRtcPlayout::picturesShownInOrder() {
     playout.clear();
     QTest::qWait(RtcPlayout::kMaxHoldMs + 50);
     QCOMPARE(shown.count(), 2 * RtcPlayout::kMaxWaiting);
+}
+
+// After an outage of the link (3.3 s, longer than a new sender's clock is told apart by) the pictures
+// taken during it come all at once, repaired, with the live ones right behind them: only those no more than
+// half a second behind their turn are shown. Pictures that keep coming that late at their own pace are all
+// shown.
+void TestRtcPlayout::anOutageIsNotPlayedBack() {
+    RtcPlayout playout;
+    QSignalSpy shown(&playout, &RtcPlayout::show);
+    const qint64 start = RtcPlayout::monotonicMs() - 6000;
+    for (int i = 0; i < 40; ++i) {
+        playout.dueMs(start + i * kInterval, start + i * kInterval + 20);
+    }
+    const QImage picture(4, 4, QImage::Format_RGB32);
+    const qint64 back = RtcPlayout::monotonicMs();
+    const qint64 taken = back - 3300;
+    for (int i = 0; i < 49; ++i) {
+        playout.push(picture, taken + i * kInterval, taken + i * kInterval);
+    }
+    playout.push(picture, back - 20, back - 20);
+    QTRY_COMPARE_WITH_TIMEOUT(playout.waiting(), 0, 2000);
+    QVERIFY(shown.count() >= 2);
+    for (const QList<QVariant>& arguments : std::as_const(shown)) {
+        QVERIFY2(back - arguments.at(1).toLongLong() <= RtcPlayout::kBehindMs + 100,
+                 qPrintable(QString::number(back - arguments.at(1).toLongLong())));
+    }
+    QCOMPARE(shown.last().at(1).toLongLong(), back - 20);
+
+    shown.clear();
+    for (int i = 0; i < 8; ++i) {
+        const qint64 now = RtcPlayout::monotonicMs();
+        playout.push(picture, i, now - 1500);
+        QTest::qWait(int(kInterval));
+    }
+    QTRY_COMPARE(shown.count(), 8);
 }
 
 QTEST_GUILESS_MAIN(TestRtcPlayout)

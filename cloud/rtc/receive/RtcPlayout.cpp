@@ -19,7 +19,11 @@ qint64 RtcPlayout::monotonicMs() {
 
 qint64 RtcPlayout::dueMs(qint64 captureMs, qint64 nowMs) {
     const qint64 late = nowMs - captureMs;
-    if (!m_samples.empty() && std::abs(late - m_samples.back().lateMs) >= kRestartMs) {
+    // A picture taken after the last one and come that much later is late (the link was out, and
+    // the pictures of the outage come now, repaired), not of another clock.
+    const qint64 jump = m_samples.empty() ? 0 : late - m_samples.back().lateMs;
+    const bool stalled = jump > 0 && m_offsetMs != kNoOffset && captureMs >= m_captureMs;
+    if (std::abs(jump) >= kRestartMs && !stalled) {
         m_samples.clear();
         m_holdMs = 0;
         m_holdSetMs = -1;
@@ -52,21 +56,32 @@ qint64 RtcPlayout::dueMs(qint64 captureMs, qint64 nowMs) {
     }
     m_offsetMs = offset;
     m_captureMs = captureMs;
+    m_behindMs = nowMs - (captureMs + offset);
     return std::max(nowMs, captureMs + offset);
 }
 
 void RtcPlayout::push(const QImage& image, qint64 bytes, qint64 captureMs) {
     const qint64 now = monotonicMs();
     qint64 due = dueMs(captureMs, now);
+    // A picture long behind its turn that a newer one follows at once, faster than they were taken,
+    // is never shown: after an outage of the link the pictures taken during it can come all at once,
+    // and shown they would play the outage back at speed before the live picture.
+    while (!m_waiting.isEmpty() && m_waiting.last().behind && now - m_waiting.last().cameMs < kGatherMs &&
+           2 * (now - m_waiting.last().cameMs) < captureMs - m_waiting.last().captureMs) {
+        m_waiting.removeLast();
+    }
     // In order: never before a picture that came before it.
     if (!m_waiting.isEmpty()) {
         due = std::max(due, m_waiting.last().dueMs);
     }
-    if (due <= now && m_waiting.isEmpty()) {
+    const bool behind = m_behindMs > kBehindMs && m_waiting.isEmpty();
+    if (behind) {
+        due = now + kGatherMs;
+    } else if (due <= now && m_waiting.isEmpty()) {
         Q_EMIT show(image, bytes);
         return;
     }
-    m_waiting.append({image, bytes, due});
+    m_waiting.append({image, bytes, due, captureMs, now, behind});
     while (m_waiting.size() > kMaxWaiting) {
         const Waiting first = m_waiting.takeFirst();
         Q_EMIT show(first.image, first.bytes);

@@ -21,7 +21,8 @@
 // count as a freeze from about 220 ms at 15 pictures a second). Where pictures come
 // evenly (no loss, little jitter) it is next to nil. The member's voice is held as long as its
 // camera's pictures (RtcSoundHold), so that the lips stay with the voice. A picture later than the
-// hold is shown as it comes.
+// hold is shown as it comes, unless it is long behind its turn and a newer one comes right behind it
+// (the pictures of an outage of the link, come all at once when it is back): those are not shown.
 // On the owner's thread.
 class RtcPlayout : public QObject {
     Q_OBJECT
@@ -35,6 +36,10 @@ public:
     static constexpr qint64 kRestartMs = 3000;
     // Pictures waiting at most: beyond that the oldest is shown at once.
     static constexpr int kMaxWaiting = 24;
+    // A picture due this long before it came waits kGatherMs, and is not shown if a newer one
+    // follows within that time, sooner than half their capture interval (see push()).
+    static constexpr qint64 kBehindMs = 500;
+    static constexpr qint64 kGatherMs = 30;
 
     explicit RtcPlayout(QObject* parent = nullptr);
 
@@ -66,6 +71,9 @@ private:
         QImage image;
         qint64 bytes;
         qint64 dueMs;
+        qint64 captureMs;
+        qint64 cameMs;
+        bool behind;
     };
     void showDue();
     void arm();
@@ -79,4 +87,5 @@ private:
     static constexpr qint64 kNoOffset = std::numeric_limits<qint64>::min();
     qint64 m_offsetMs = kNoOffset; // of the last picture's due time from its capture
     qint64 m_captureMs = 0;        // the last picture's capture
+    qint64 m_behindMs = 0;         // how long before it came the last picture was due
 };
