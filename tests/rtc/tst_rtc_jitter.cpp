@@ -149,6 +149,7 @@ class TestRtcJitter : public QObject {
 private slots:
     void initTestCase() { gst_init(nullptr, nullptr); }
     void roundTripFromTheServersAnswers();
+    void lossesShowBehindTheBuffers();
     void layeredCameraWaitsLongForBaseOnly();
     void aKeyFrameEndsTheWait();
     void aKeyFrameKeepsTheRepairsBeforeIt();
@@ -190,6 +191,37 @@ void TestRtcJitter::roundTripFromTheServersAnswers() {
         const int jitter = int(buffers.first().value(QStringLiteral("avg-jitter")).toLongLong() / 1000000);
         QCOMPARE(control.videoLatencyMs(), RtcJitterControl::videoLatencyFor(rtt, jitter));
         QVERIFY(control.videoLatencyMs() != RtcJitterControl::kVideoStartMs);
+        gst_element_set_state(receiving.pipeline, GST_STATE_NULL);
+    }
+}
+
+// No stream carries FEC, yet the rtpbin puts the FEC decoder the webrtcbin gives it behind each
+// buffer, and the webrtcbin leaves some of them numbering the packets afresh (those of streams it did
+// not match to their transceivers at once): the packets come out with the sequence numbers they came
+// with, so that a packet the buffer gave up leaves its gap for the layers' loss handling to see.
+void TestRtcJitter::lossesShowBehindTheBuffers() {
+    Receiving receiving;
+    QVERIFY(receiving.make());
+    g_signal_connect(receiving.rtpbin, "request-fec-decoder",
+                     G_CALLBACK(+[](GstElement*, guint, gpointer) -> GstElement* {
+                         return gst_element_factory_make("rtpulpfecdec", nullptr);
+                     }),
+                     nullptr);
+    {
+        RtcJitterControl control;
+        control.watch(receiving.pipeline);
+        control.setVideoSsrcs({{kSsrc, true}});
+        gst_element_set_state(receiving.pipeline, GST_STATE_PLAYING);
+        for (guint16 seq = 0; seq < 30; ++seq) {
+            if (seq != 10) { // lost for good
+                receiving.push(rtpPacket(seq));
+            }
+            QTest::qWait(kSpacingMs);
+        }
+        QTRY_VERIFY(receiving.outAt(29) >= 0);
+        for (guint16 seq = 0; seq < 30; ++seq) {
+            QVERIFY2((receiving.outAt(seq) >= 0) == (seq != 10), qPrintable(QString::number(seq)));
+        }
         gst_element_set_state(receiving.pipeline, GST_STATE_NULL);
     }
 }

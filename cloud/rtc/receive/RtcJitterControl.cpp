@@ -50,6 +50,15 @@ void RtcJitterControl::onElementAdded(GstElement*, GstElement*, GstElement* elem
     if (factory && g_strcmp0(GST_OBJECT_NAME(factory), "rtpsession") == 0) {
         g_object_set(element, "probation", 0u, nullptr);
     }
+    // No stream carries FEC. The rtpbin puts a FEC decoder behind every stream's buffer, and the
+    // webrtcbin lets it through untouched only where it matched the stream to its transceiver at
+    // once, which in a subscription of several streams it misses for some: such a decoder numbers
+    // what it passes on afresh, so that what the buffer gave up leaves no gap in the sequence numbers
+    // behind it, and the layers' loss handling (RtcLayerSkip) saw none: every picture lost in an
+    // upper layer made the decoder ask for a key frame.
+    if (factory && g_strcmp0(GST_OBJECT_NAME(factory), "rtpulpfecdec") == 0) {
+        g_object_set(element, "passthrough", TRUE, nullptr);
+    }
 }
 
 void RtcJitterControl::onNewJitterBuffer(GstElement*, GstElement* buffer, unsigned session, unsigned ssrc,

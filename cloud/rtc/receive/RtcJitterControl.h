@@ -113,6 +113,7 @@ public:
     // a session passes a new stream's packets on only once two came in sequence ("probation"); the
     // server sends the retransmissions it is asked for at once in reverse order, so under bursty loss
     // the stream of retransmissions could stay on probation for seconds, every repair thrown away.
+    // And every FEC decoder behind the buffers passes the packets on as they are (none carries FEC).
     void watch(GstElement* webrtc);
     // Whether an incoming SSRC carries video (from the offer).
     void setVideoSsrcs(const QHash<quint32, bool>& video);
