@@ -151,6 +151,7 @@ private slots:
     void roundTripFromTheServersAnswers();
     void lossesShowBehindTheBuffers();
     void layeredCameraWaitsLongForBaseOnly();
+    void aCameraWithoutLayersWaitsLonger();
     void aKeyFrameEndsTheWait();
     void aKeyFrameKeepsTheRepairsBeforeIt();
     void repairTimes();
@@ -222,6 +223,37 @@ void TestRtcJitter::lossesShowBehindTheBuffers() {
         for (guint16 seq = 0; seq < 30; ++seq) {
             QVERIFY2((receiving.outAt(seq) >= 0) == (seq != 10), qPrintable(QString::number(seq)));
         }
+        gst_element_set_state(receiving.pipeline, GST_STATE_NULL);
+    }
+}
+
+// A camera without layers (a browser's) loses its picture until the next key frame with every packet
+// given up on: its buffer waits out one more lost retransmission (the server's resend gap) than a
+// layered camera's does for its base layer.
+void TestRtcJitter::aCameraWithoutLayersWaitsLonger() {
+    Receiving receiving;
+    QVERIFY(receiving.make());
+    {
+        RtcJitterControl control;
+        control.watch(receiving.pipeline);
+        control.setVideoSsrcs({{kSsrc, true}});
+        control.setRoundTripHint(20);
+        control.adapt();
+        const int layered = control.videoLatencyMs();
+        const int plain =
+            RtcJitterControl::videoLatencyFor(20, 0, -1, RtcJitterControl::kLostResendsWithoutLayers);
+        QCOMPARE(layered, RtcJitterControl::videoLatencyFor(20, 0));
+        QCOMPARE(plain, layered + RtcJitterControl::kServerResendGapMs);
+        gst_element_set_state(receiving.pipeline, GST_STATE_PLAYING);
+        const auto latency = [&control] {
+            const QList<QVariantMap> buffers = control.statistics();
+            return buffers.isEmpty() ? -1 : buffers.first().value(QStringLiteral("latency")).toInt();
+        };
+        for (guint16 seq = 0; seq < 6; ++seq) {
+            receiving.push(rtpPacket(seq));
+        }
+        receiving.push(rtpPacket(7)); // 6 is missing
+        QTRY_COMPARE(latency(), plain);
         gst_element_set_state(receiving.pipeline, GST_STATE_NULL);
     }
 }
@@ -467,6 +499,12 @@ void TestRtcJitter::waitsForANetwork() {
     // its resend gap: on a long path that request goes within a picture's interval of it.
     QVERIFY2(askAgain <= RtcJitterControl::kNoticeMs, qPrintable(QString::number(askAgain)));
     QVERIFY(askAfter + askAgain + rttMs + 4 * jitterMs < wait || wait == RtcJitterControl::kVideoMaxMs);
+    // A camera without layers waits out one more lost retransmission, as far as the bound allows.
+    QCOMPARE(
+        RtcJitterControl::videoLatencyFor(rttMs, jitterMs, -1, RtcJitterControl::kLostResendsWithoutLayers),
+        qMin(RtcJitterControl::kVideoMaxMs,
+             qMax(RtcJitterControl::kVideoMinMs,
+                  qMax(fetchedAgain, sentAgain + RtcJitterControl::kServerResendGapMs) + 4 * jitterMs + 20)));
     // Repairs measured slower than that lengthen the wait; faster ones do not shorten it.
     QCOMPARE(RtcJitterControl::videoLatencyFor(rttMs, jitterMs, 10), wait);
     QVERIFY(RtcJitterControl::videoLatencyFor(rttMs, jitterMs, wait) > wait ||

@@ -146,6 +146,7 @@ int RtcJitterControl::onPacket(GstPad*, GstPadProbeInfo* info, void* data) {
             }
             b.lastArrivalMs = now;
             if (video) {
+                b.layered = packet.layer >= 0;
                 const bool afterGap = b.gaps.arrived(packet, now);
                 // Nothing before a key frame is of use any more: what is missing before it is waited
                 // for no longer than an upper layer's packet, and what its first packet shows missing
@@ -184,6 +185,9 @@ uint RtcJitterControl::latencyFor(Buffer& buffer, qint64 now) {
         return guint(m_soundLatencyMs);
     }
     const int layer = buffer.gaps.lowestMissing(now);
+    if (layer == 0 && !buffer.layered) {
+        return guint(m_plainVideoLatencyMs);
+    }
     return guint(layer == 0 ? m_videoLatencyMs
                             : upperLayerLatencyFor(m_videoLatencyMs, m_holds.value(buffer.ssrc),
                                                    std::min(layer, RtcBaseGaps::kNone - 1)));
@@ -235,7 +239,7 @@ void RtcJitterControl::setRoundTripHint(int ms) {
     m_rttHintMs = ms;
 }
 
-int RtcJitterControl::videoLatencyFor(int rttMs, int jitterMs, int slowRepairMs) {
+int RtcJitterControl::videoLatencyFor(int rttMs, int jitterMs, int slowRepairMs, int lostResends) {
     if (rttMs < 0) {
         return -1;
     }
@@ -247,8 +251,10 @@ int RtcJitterControl::videoLatencyFor(int rttMs, int jitterMs, int slowRepairMs)
     // second attempt is that much later than it would have come.
     const int repair = kServerRetryMs + rttMs;
     // A retransmission lost on the way here is sent again when asked for after the server's resend
-    // gap: noticed, asked for, resent and lost, asked for again, resent.
-    const int resend = kNoticeMs + retransmissionDelayFor(jitterMs) + kServerResendGapMs +
+    // gap: noticed, asked for, resent and lost, asked for again (after the gap as many times as it was
+    // lost), resent. A packet the server fetched again from its sender and then lost on the way here
+    // comes about as late.
+    const int resend = kNoticeMs + retransmissionDelayFor(jitterMs) + lostResends * kServerResendGapMs +
                        retryTimeoutFor(rttMs, jitterMs) + rttMs;
     return std::clamp(std::max({measured, repair, resend}) + 4 * std::max(0, jitterMs) + 20, kVideoMinMs,
                       kVideoMaxMs);
@@ -324,6 +330,8 @@ void RtcJitterControl::adapt() {
     // round trip to the server late, and seldom, so its jitter is the network's.
     const int networkJitter = soundJitter > 0 ? soundJitter : videoJitter;
     const int video = videoLatencyFor(rtt, networkJitter, m_repairs.slowRepairMs());
+    const int plainVideo =
+        videoLatencyFor(rtt, networkJitter, m_repairs.slowRepairMs(), kLostResendsWithoutLayers);
     const int askAfter = retransmissionDelayFor(networkJitter);
     const int askAgainAfter = retryTimeoutFor(rtt, networkJitter);
     if (soundLost > m_soundLost) {
@@ -335,6 +343,7 @@ void RtcJitterControl::adapt() {
     const bool setVideo = video > 0 && differs(m_videoLatencyMs, video);
     const bool setSound = differs(m_soundLatencyMs, sound);
     m_videoLatencyMs = setVideo ? video : m_videoLatencyMs;
+    m_plainVideoLatencyMs = setVideo ? plainVideo : m_plainVideoLatencyMs;
     m_soundLatencyMs = setSound ? sound : m_soundLatencyMs;
     m_askAfterMs = askAfter;
     m_askAgainMs = askAgainAfter;
@@ -374,12 +383,14 @@ qint64 RtcJitterControl::silentMs() const {
 
 QString RtcJitterControl::describe() const {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return QStringLiteral(
-               "round trip %1 ms, jitter %2 ms, slow repairs %3 ms; waits: video %4 ms, sound %5 ms")
+    return QStringLiteral("round trip %1 ms, jitter %2 ms, slow repairs %3 ms; waits: video %4 ms (without "
+                          "layers %5 ms), "
+                          "sound %6 ms")
         .arg(m_roundTripMs)
         .arg(m_networkJitterMs)
         .arg(m_slowRepairMs)
         .arg(m_videoLatencyMs)
+        .arg(m_plainVideoLatencyMs)
         .arg(m_soundLatencyMs);
 }
 

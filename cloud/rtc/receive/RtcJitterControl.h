@@ -23,11 +23,11 @@ typedef struct _GstPadProbeInfo GstPadProbeInfo;
 //   for the server's second attempt to fetch from the sender what it lost on the way in (it asks
 //   again about 170 ms after its first request, and the sender's answer takes the sender's round trip,
 //   taken as ours) and for a retransmission lost on the way here to be sent again (the server resends
-//   a packet at most once in 200 ms), plus the arrival jitter; on a long path (a round trip of 300 ms)
-//   that is most of a second, hence the bound kVideoMaxMs, and it comes down again with the round
-//   trip. The round trip is measured here too, from the server's answers to the buffers' requests (the
-//   buffers measure one only for a packet asked for once, and they ask more often than that), else
-//   the buffers' own, else the connection's until there is one;
+//   a packet at most once in 200 ms; for a camera without layers, lost twice), plus the arrival jitter; on a
+//   long path (a round trip of 300 ms) that is most of a second, hence the bound kVideoMaxMs, and it comes
+//   down again with the round trip. The round trip is measured here too, from the server's answers to the
+//   buffers' requests (the buffers measure one only for a packet asked for once, and they ask more often than
+//   that), else the buffers' own, else the connection's until there is one;
 // - sound: the arrival jitter, and while it loses packets a round trip more (kSoundRepairMs). The
 //   server has only what it received: a sound packet lost on the way from its sender stays lost
 //   (its in-band FEC in the next packet stands in for it), one lost on the way here comes again.
@@ -96,6 +96,12 @@ public:
     static constexpr int kResumeWaitMs = 1;
     // The server sends a packet again at most once in this time, whatever is asked (ms).
     static constexpr int kServerResendGapMs = 200;
+    // Retransmissions of one packet lost on the way here in a row that a video buffer waits out: one
+    // for a camera in layers, two for one without them (a browser's), where every packet given up
+    // on stops the picture until the next key frame; at 10 % loss each way one request or its answer
+    // in five is lost.
+    static constexpr int kLostResends = 1;
+    static constexpr int kLostResendsWithoutLayers = 2;
     // A packet at a picture's end is known to be missing only when the next picture's first comes:
     // up to a picture's interval (15 pictures a second) after it was due (ms).
     static constexpr int kNoticeMs = 70;
@@ -146,7 +152,8 @@ public:
 
     // The waiting time for a measured round trip, arrival jitter and time within which most repairs
     // came (ms; -1 unknown).
-    static int videoLatencyFor(int rttMs, int jitterMs, int slowRepairMs = -1);
+    static int videoLatencyFor(int rttMs, int jitterMs, int slowRepairMs = -1,
+                               int lostResends = kLostResends);
     // repairRttMs: the round trip while its losses are repaired (-1: none are waited for).
     static int soundLatencyFor(int jitterMs, int repairRttMs = -1);
     // How long after a request a video buffer waits before it asks again: a third of a round trip
@@ -177,6 +184,7 @@ private:
         qint64 lastArrivalMs = 0;
         qint64 resumedAtMs = -1;
         bool giveUpNow = false;
+        bool layered = true; // its last packet named its layer
     };
     static void onNewJitterBuffer(GstElement* rtpbin, GstElement* buffer, unsigned session, unsigned ssrc,
                                   void* self);
@@ -198,6 +206,7 @@ private:
     QHash<quint32, int> m_holds;
     int m_rttHintMs = -1;
     int m_videoLatencyMs = kVideoStartMs;
+    int m_plainVideoLatencyMs = kVideoStartMs; // of a camera without layers
     int m_soundLatencyMs = kSoundMinMs + 20;
     int m_askAfterMs = kAskMinMs + 10;
     int m_askAgainMs = -1;
